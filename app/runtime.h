@@ -1,0 +1,23 @@
+// What every step of a run works with: the machine, the console and the
+// file channels. All three live in `main`, outside the `try`.
+#ifndef TROVANE_APP_RUNTIME_H_
+#define TROVANE_APP_RUNTIME_H_
+
+#include "files/channels.h"
+#include "platform/platform.h"
+
+namespace trovane {
+
+class Console;
+
+struct Runtime {
+  Platform& platform;
+  Console& console;
+  Channels& channels;
+  // Settled by the start-up check; DOS 5.00 on the real backends.
+  DosVersion version{};
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_APP_RUNTIME_H_

@@ -1,0 +1,205 @@
+// The seam between Trovane and the machine.
+//
+// Trovane was written against MS-DOS, the video BIOS and the keyboard BIOS.
+// These interfaces answer in exactly those terms (DOS error codes, DOS paths,
+// character/attribute cells, BIOS key codes), so every rule of the program is
+// written once above the seam and tested with the fakes in tests/support.
+// Each backend (platform/posix, platform/win32) translates its native
+// services and errors into these terms; nothing above the seam sees errno or
+// GetLastError.
+#ifndef TROVANE_PLATFORM_PLATFORM_H_
+#define TROVANE_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trovane {
+
+// A counted byte string in code page 437; any byte value may occur.
+using Text = std::string;
+
+// What a failing DOS service reports. A default-constructed value is success.
+struct DosError {
+  // DOS error code as returned with carry set: 02h file not found,
+  // 03h path not found, 04h too many open files, 05h access denied,
+  // 50h file exists. 0 when the call succeeded.
+  uint8_t code = 0;
+  // Extended error (INT 21h function 59h): 20h sharing violation,
+  // 21h lock violation, 52h directory entry cannot be made. 0 when the
+  // platform has nothing more specific than `code`.
+  uint8_t extended = 0;
+  // Critical-error code (INT 24h, low byte of DI) when the failure was
+  // reported at device level: 00h write-protected, 01h unknown unit,
+  // 02h not ready, 07h unknown media, 09h out of paper, 0Ah write fault,
+  // 0Bh read fault, 0Ch general failure. -1 when not device level.
+  int critical = -1;
+  // For a device-level failure: it struck a character device (the device
+  // attribute word's bit 15), not a disk.
+  bool character_device = false;
+
+  bool ok() const { return code == 0 && critical < 0; }
+};
+
+inline constexpr uint8_t kDosFileNotFound = 0x02;
+inline constexpr uint8_t kDosPathNotFound = 0x03;
+inline constexpr uint8_t kDosTooManyOpenFiles = 0x04;
+inline constexpr uint8_t kDosAccessDenied = 0x05;
+inline constexpr uint8_t kDosFileExists = 0x50;
+inline constexpr uint8_t kDosSharingViolation = 0x20;
+inline constexpr uint8_t kDosLockViolation = 0x21;
+inline constexpr uint8_t kDosCannotMakeDirEntry = 0x52;
+// Code a DOS call returns when its critical error was answered with "fail".
+inline constexpr uint8_t kDosFailOnInt24 = 0x53;
+
+struct DosVersion {
+  uint8_t major = 5;
+  uint8_t minor = 0;
+  // major * 256 + minor, as DOS compares versions.
+  int Packed() const { return major * 256 + minor; }
+};
+
+// INT 21h, AH=3Dh: access bits 0-2 and sharing bits 4-6 of the open mode.
+enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+enum class Sharing : uint8_t {
+  kCompatibility = 0,
+  kDenyAll = 1,
+  kDenyWrite = 2,
+  kDenyRead = 3,
+  kDenyNone = 4
+};
+enum class SeekFrom : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+using Handle = int;
+
+// Process-level DOS services: the PSP, version, date, Ctrl-Break state and
+// the standard handles.
+class System {
+ public:
+  virtual ~System() = default;
+  // The raw command tail: the bytes after the PSP's count byte, closed by
+  // CR (0Dh); at most 127 bytes including the CR.
+  virtual Text CommandTail() = 0;
+  // The environment block as its raw "NAME=value" entries, in order.
+  virtual std::vector<Text> Environment() = 0;
+  // INT 21h AH=30h.
+  virtual DosVersion Version() = 0;
+  // Year of today's date (INT 21h AH=2Ah), 1980-2099 on DOS.
+  virtual int CurrentYear() = 0;
+  // Extended Ctrl-Break checking (INT 21h AH=33h).
+  virtual bool BreakChecking() = 0;
+  virtual void SetBreakChecking(bool on) = 0;
+  // The device-error interception (INT 24h handler) on or off.
+  virtual void InterceptDeviceErrors(bool on) = 0;
+  // Device information of handles 0 and 1 (IOCTL 4400h): a character
+  // device marked as console input / console output.
+  virtual bool StdinIsConsole() = 0;
+  virtual bool StdoutIsConsole() = 0;
+  // Bytes to handle 1 when it is redirected, unchanged.
+  virtual void WriteStdout(const char* bytes, size_t n) = 0;
+  // Next byte of handle 0 when it is redirected; -1 at its end.
+  virtual int ReadStdin() = 0;
+  // The short pause before the failure report's key wait.
+  virtual void ShortPause() = 0;
+};
+
+// File services. Paths are prepared DOS paths ("C:\BBS\MCMAIL1.INH"):
+// upper case, with drive, from the root, "." and ".." resolved.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // Current drive, 0 = A:, 2 = C: (INT 21h AH=19h).
+  virtual int CurrentDrive() = 0;
+  // Current directory of a drive (INT 21h AH=47h) without drive and
+  // leading backslash ("" at the root); nullopt when there is no such drive.
+  virtual std::optional<Text> CurrentDirectory(int drive) = 0;
+  // INT 21h AH=3Dh.
+  virtual DosError Open(const Text& path, Access access, Sharing sharing,
+                        Handle* handle) = 0;
+  // Creates a new empty file with normal attributes, failing with 50h when
+  // one exists (INT 21h AH=5Bh): a file made by another process in the
+  // meantime is never truncated.
+  virtual DosError CreateNew(const Text& path, Handle* handle) = 0;
+  // INT 21h AH=3Fh / 40h; a short count is not an error.
+  virtual DosError Read(Handle handle, char* buffer, size_t n,
+                        size_t* got) = 0;
+  virtual DosError Write(Handle handle, const char* buffer, size_t n,
+                         size_t* written) = 0;
+  // INT 21h AH=42h.
+  virtual DosError Seek(Handle handle, int64_t offset, SeekFrom from,
+                        int64_t* position) = 0;
+  // Cuts the file at its current position (a write of 0 bytes on DOS).
+  virtual DosError Truncate(Handle handle) = 0;
+  // Writes the file's data through to the disk (INT 21h AH=68h).
+  virtual DosError Commit(Handle handle) = 0;
+  // INT 21h AH=3Eh.
+  virtual DosError Close(Handle handle) = 0;
+  // Flushes the system's disk buffers (INT 21h AH=0Dh); failures ignored.
+  virtual void FlushBuffers() = 0;
+};
+
+// A character cell of the text screen.
+struct Cell {
+  uint8_t ch = 0x20;
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// The colour text screen. Rows and columns are counted from 1.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual int Width() = 0;
+  virtual int Height() = 0;
+  virtual void Put(int row, int col, Cell cell) = 0;
+  virtual Cell Get(int row, int col) = 0;
+  // Rows top..bottom move up one row; the bottom one becomes spaces in
+  // attr (INT 10h AH=06h, AL=1).
+  virtual void ScrollUp(int top, int bottom, uint8_t attr) = 0;
+  // Rows top..bottom become spaces in attr.
+  virtual void Fill(int top, int bottom, uint8_t attr) = 0;
+  // Hides the cursor, keeping the shape it had (INT 10h AH=01h).
+  virtual void HideCursor() = 0;
+  // Shows the cursor again in the shape it had at start.
+  virtual void ShowCursor() = 0;
+  // INT 10h AH=02h.
+  virtual void PlaceCursor(int row, int col) = 0;
+  virtual void Beep() = 0;
+  // Makes what was drawn visible (a no-op where cells show at once).
+  virtual void Present() = 0;
+};
+
+// A key as the keyboard BIOS gives it (INT 16h): character code and scan
+// code. Keys without a character code have ch 00h.
+struct BiosKey {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool operator==(const BiosKey&) const = default;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // INT 16h AH=01h: a key is waiting in the type-ahead.
+  virtual bool KeyWaiting() = 0;
+  // INT 16h AH=00h; called only after KeyWaiting said yes.
+  virtual BiosKey TakeKey() = 0;
+  // Empties the type-ahead.
+  virtual void DiscardTypeAhead() = 0;
+  // Waits for the next key, without echo.
+  virtual BiosKey WaitKey() = 0;
+};
+
+// The machine as the program sees it.
+struct Platform {
+  System& system;
+  Disk& disk;
+  Screen& screen;
+  Keyboard& keyboard;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_PLATFORM_PLATFORM_H_
