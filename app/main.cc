@@ -1,0 +1,2 @@
+// Placeholder until the backends land.
+int main() { return 0; }

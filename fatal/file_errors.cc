@@ -1,0 +1,90 @@
+#include "fatal/file_errors.h"
+
+#include "fatal/messages.h"
+
+namespace trovane {
+namespace {
+
+// Sharing modes, and so the extended error's sharing and lock codes, came
+// with DOS 3.0.
+bool HasSharing(DosVersion version) { return version.major >= 3; }
+
+bool IsSharingOrLock(const DosError& error) {
+  return error.extended == kDosSharingViolation ||
+         error.extended == kDosLockViolation;
+}
+
+}  // namespace
+
+int AccessRuleNumber(const DosError& error, DosVersion version) {
+  if (HasSharing(version) && IsSharingOrLock(error)) return kPermissionDenied;
+  return kPathFileAccess;
+}
+
+FileFailureChoice ChooseDeviceFailure(const DosError& error,
+                                      DosVersion version) {
+  if (HasSharing(version) && IsSharingOrLock(error)) {
+    return {kPermissionDenied, true};
+  }
+  // INT 24h critical-error codes.
+  switch (error.critical) {
+    case 0x00: return {kPermissionDenied, true};   // write-protected disk
+    case 0x01: return {kDeviceUnavailable, false};  // unknown unit
+    case 0x09: return {kOutOfPaper, false};         // printer out of paper
+    case 0x0A: return {kDeviceFault, false};        // write fault
+    case 0x02:                                      // not ready
+      if (error.character_device) return {kDeviceTimeout, false};
+      return {kDiskNotReady, true};
+    case 0x07:  // unknown media type
+      if (!error.character_device) return {kDiskMediaError, true};
+      return {kDeviceIoError, true};
+    default: return {kDeviceIoError, true};
+  }
+}
+
+FileFailureChoice ChooseFileFailure(const DosError& error,
+                                    FileOperation operation,
+                                    DosVersion version, int open_number) {
+  if (error.critical >= 0) return ChooseDeviceFailure(error, version);
+  switch (operation) {
+    case FileOperation::kOpenForInput:
+      if (error.code == kDosPathNotFound) return {kPathNotFound, true};
+      if (error.code == kDosAccessDenied) {
+        return {AccessRuleNumber(error, version), true};
+      }
+      return {kFileNotFound, true};
+    case FileOperation::kOpen: return {open_number, true};
+    case FileOperation::kSeek: return {kBadRecordNumber, false};
+    case FileOperation::kRead:
+    case FileOperation::kWrite:
+    case FileOperation::kCommit:
+    case FileOperation::kClose:
+      return {AccessRuleNumber(error, version), true};
+  }
+  return {kPathFileAccess, true};
+}
+
+void ReleaseChannel(Runtime& runtime, int channel, bool close_handle) {
+  if (channel <= 0 || !runtime.channels.IsOpen(channel)) return;
+  Handle handle = runtime.channels.Get(channel).handle;
+  runtime.channels.Forget(channel);
+  if (close_handle) runtime.platform.disk.Close(handle);
+}
+
+void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                      FileOperation operation, CallSite site, int in_progress,
+                      int open_number) {
+  // A write-protected disk: the system's buffers are flushed before the
+  // decision, so that nothing it still holds for other files is lost;
+  // failures of that flush are ignored.
+  if (error.critical == 0x00) runtime.platform.disk.FlushBuffers();
+  FileFailureChoice choice =
+      ChooseFileFailure(error, operation, runtime.version, open_number);
+  if (choice.release) {
+    ReleaseChannel(runtime, in_progress,
+                   operation != FileOperation::kClose);
+  }
+  Raise(choice.number, site);
+}
+
+}  // namespace trovane

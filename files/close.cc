@@ -1,0 +1,76 @@
+#include "files/close.h"
+
+#include "fatal/file_errors.h"
+#include "fatal/messages.h"
+
+namespace trovane {
+
+void RestoreOldContents(Runtime& runtime, int channel) {
+  Disk& disk = runtime.platform.disk;
+  Channel& file = runtime.channels.Get(channel);
+  int64_t position = 0;
+  if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart,
+                 &position)
+           .ok()) {
+    return;
+  }
+  size_t written = 0;
+  if (!file.old_tail.empty()) {
+    if (!disk.Write(file.handle, file.old_tail.data(), file.old_tail.size(),
+                    &written)
+             .ok() ||
+        written != file.old_tail.size()) {
+      return;
+    }
+  }
+  disk.Truncate(file.handle);
+}
+
+void WritePending(Runtime& runtime, int channel, CallSite site,
+                  bool in_progress) {
+  Channel& file = runtime.channels.Get(channel);
+  Text data;
+  data.swap(file.pending);
+  if (data.empty()) return;
+  size_t written = 0;
+  DosError error = runtime.platform.disk.Write(file.handle, data.data(),
+                                               data.size(), &written);
+  if (!error.ok()) {
+    RestoreOldContents(runtime, channel);
+    RaiseFileFailure(runtime, error, FileOperation::kWrite, site,
+                     in_progress ? channel : 0);
+  }
+  if (written < data.size()) {
+    // The disk took less than it was given: the disk is full. The file is
+    // closed at once, so the close step has nothing more to do with it.
+    RestoreOldContents(runtime, channel);
+    ReleaseChannel(runtime, channel);
+    Raise(kDiskFull, site);
+  }
+}
+
+void CloseChannel(Runtime& runtime, int channel, CallSite site) {
+  Disk& disk = runtime.platform.disk;
+  if (runtime.channels.Get(channel).output) {
+    WritePending(runtime, channel, site, /*in_progress=*/true);
+    // The record must survive a power cut once the run has said it is done.
+    DosError error = disk.Commit(runtime.channels.Get(channel).handle);
+    if (!error.ok()) {
+      RestoreOldContents(runtime, channel);
+      RaiseFileFailure(runtime, error, FileOperation::kCommit, site, channel);
+    }
+  }
+  DosError error = disk.Close(runtime.channels.Get(channel).handle);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kClose, site, channel);
+  }
+  runtime.channels.Forget(channel);
+}
+
+void CloseAll(Runtime& runtime, CallSite site) {
+  while (int channel = runtime.channels.FirstOpen()) {
+    CloseChannel(runtime, channel, site);
+  }
+}
+
+}  // namespace trovane

@@ -1,0 +1,34 @@
+// Writing out and closing the open files.
+#ifndef TROVANE_FILES_CLOSE_H_
+#define TROVANE_FILES_CLOSE_H_
+
+#include "app/runtime.h"
+#include "fatal/failure.h"
+
+namespace trovane {
+
+// Hands the channel's pending output to the disk in one write. The buffer is
+// emptied first, so output whose writing failed is never tried again. A
+// write that is refused or falls short puts the file back as it was when it
+// was opened, then raises: a short write is "Disk full" with the file closed
+// at once; a refusal goes by the file rules, releasing the file when it is
+// `in_progress` (being closed).
+void WritePending(Runtime& runtime, int channel, CallSite site,
+                  bool in_progress);
+
+// Closes one open channel: an output channel has its pending output written,
+// is committed to the disk and then closed. On success the channel is free.
+void CloseChannel(Runtime& runtime, int channel, CallSite site);
+
+// Closes every open file in channel order; the first failure raises.
+void CloseAll(Runtime& runtime, CallSite site);
+
+// Puts an output channel's file back as it was when it was opened: the old
+// bytes from the append position on are written back and the file is cut to
+// its old size. Best effort: failures here are ignored, since the failure
+// that led here is the one to report.
+void RestoreOldContents(Runtime& runtime, int channel);
+
+}  // namespace trovane
+
+#endif  // TROVANE_FILES_CLOSE_H_

@@ -1,0 +1,216 @@
+#include "tests/support/fake_platform.h"
+
+#include <algorithm>
+
+namespace trovane::testing {
+
+DosError DosCode(uint8_t code, uint8_t extended) {
+  DosError error;
+  error.code = code;
+  error.extended = extended;
+  return error;
+}
+
+DosError Critical(int code, bool character_device) {
+  DosError error;
+  error.code = kDosFailOnInt24;
+  error.critical = code;
+  error.character_device = character_device;
+  return error;
+}
+
+// ---- FakeDisk ----
+
+FakeDisk::FakeDisk() { directories.insert("C:\\"); }
+
+void FakeDisk::AddFile(const Text& path, const Text& contents) {
+  files[path] = contents;
+}
+
+void FakeDisk::AddDirectory(const Text& path) { directories.insert(path); }
+
+bool FakeDisk::IsOpenFile(const Text& path) const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const auto& h) { return h.second.path == path; });
+}
+
+Text FakeDisk::Parent(const Text& path) const {
+  size_t slash = path.rfind('\\');
+  if (slash == Text::npos) return "";
+  Text parent = path.substr(0, slash);
+  if (parent.size() == 2 && parent[1] == ':') parent += '\\';
+  return parent;
+}
+
+DosError FakeDisk::Scripted(Op op) {
+  if (!next[op].empty()) {
+    DosError error = next[op].front();
+    next[op].pop_front();
+    return error;
+  }
+  return always[op];
+}
+
+std::optional<Text> FakeDisk::CurrentDirectory(int drive) {
+  auto found = current_directories.find(drive);
+  if (found == current_directories.end()) return std::nullopt;
+  return found->second;
+}
+
+DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
+                        Handle* handle) {
+  log.push_back("open " + path + " " + std::to_string(int(access)) + " " +
+                std::to_string(int(sharing)));
+  if (DosError e = Scripted(kOpen); !e.ok()) return e;
+  if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  if (directories.count(path)) return DosCode(kDosAccessDenied);
+  if (!files.count(path)) return DosCode(kDosFileNotFound);
+  if (access != Access::kRead && read_only.count(path)) {
+    return DosCode(kDosAccessDenied);
+  }
+  if (held_by_other.count(path)) {
+    return DosCode(kDosAccessDenied, kDosSharingViolation);
+  }
+  *handle = next_handle_++;
+  handles_[*handle] = OpenFile{path, access, 0};
+  return {};
+}
+
+DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
+  log.push_back("create " + path);
+  if (DosError e = Scripted(kCreate); !e.ok()) return e;
+  if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  if (files.count(path) || directories.count(path)) {
+    return DosCode(kDosFileExists);
+  }
+  files[path] = "";
+  *handle = next_handle_++;
+  handles_[*handle] = OpenFile{path, Access::kReadWrite, 0};
+  return {};
+}
+
+DosError FakeDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  if (DosError e = Scripted(kRead); !e.ok()) return e;
+  OpenFile& file = handles_.at(handle);
+  const Text& data = files[file.path];
+  size_t start = std::min<size_t>(file.position, data.size());
+  *got = std::min(n, data.size() - start);
+  std::copy_n(data.data() + start, *got, buffer);
+  file.position = start + *got;
+  return {};
+}
+
+DosError FakeDisk::Write(Handle handle, const char* buffer, size_t n,
+                         size_t* written) {
+  log.push_back("write " + std::to_string(n));
+  if (DosError e = Scripted(kWrite); !e.ok()) return e;
+  OpenFile& file = handles_.at(handle);
+  if (file.access == Access::kRead) return DosCode(kDosAccessDenied);
+  Text& data = files[file.path];
+  size_t take = write_room ? std::min(n, *write_room) : n;
+  if (data.size() < size_t(file.position)) data.resize(file.position, '\0');
+  data.replace(file.position, std::min(take, data.size() - file.position),
+               buffer, take);
+  file.position += take;
+  *written = take;
+  return {};
+}
+
+DosError FakeDisk::Seek(Handle handle, int64_t offset, SeekFrom from,
+                        int64_t* position) {
+  if (DosError e = Scripted(kSeek); !e.ok()) return e;
+  OpenFile& file = handles_.at(handle);
+  int64_t base = 0;
+  if (from == SeekFrom::kCurrent) base = file.position;
+  if (from == SeekFrom::kEnd) base = int64_t(files[file.path].size());
+  file.position = base + offset;
+  *position = file.position;
+  return {};
+}
+
+DosError FakeDisk::Truncate(Handle handle) {
+  log.push_back("truncate");
+  if (DosError e = Scripted(kTruncate); !e.ok()) return e;
+  OpenFile& file = handles_.at(handle);
+  files[file.path].resize(file.position);
+  return {};
+}
+
+DosError FakeDisk::Commit(Handle) {
+  log.push_back("commit");
+  return Scripted(kCommit);
+}
+
+DosError FakeDisk::Close(Handle handle) {
+  log.push_back("close");
+  // Like a real close, a failing one still gives the handle up.
+  DosError error = Scripted(kClose);
+  handles_.erase(handle);
+  return error;
+}
+
+// ---- FakeScreen ----
+
+FakeScreen::FakeScreen(int width, int height)
+    : width_(width), height_(height), cells_(width * height) {}
+
+void FakeScreen::Put(int row, int col, Cell cell) {
+  cells_.at((row - 1) * width_ + (col - 1)) = cell;
+}
+
+Cell FakeScreen::Get(int row, int col) {
+  return cells_.at((row - 1) * width_ + (col - 1));
+}
+
+void FakeScreen::ScrollUp(int top, int bottom, uint8_t attr) {
+  ++scrolls;
+  for (int row = top; row < bottom; ++row) {
+    for (int col = 1; col <= width_; ++col) Put(row, col, Get(row + 1, col));
+  }
+  for (int col = 1; col <= width_; ++col) Put(bottom, col, Cell{0x20, attr});
+}
+
+void FakeScreen::Fill(int top, int bottom, uint8_t attr) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = 1; col <= width_; ++col) Put(row, col, Cell{0x20, attr});
+  }
+}
+
+void FakeScreen::FillAll(Cell cell) {
+  std::fill(cells_.begin(), cells_.end(), cell);
+}
+
+Text FakeScreen::RowText(int row, int from, int to) {
+  if (to == 0) to = width_;
+  Text text;
+  for (int col = from; col <= to; ++col) text += char(Get(row, col).ch);
+  return text;
+}
+
+// ---- FakeKeyboard ----
+
+bool FakeKeyboard::KeyWaiting() { return !type_ahead.empty(); }
+
+BiosKey FakeKeyboard::TakeKey() {
+  BiosKey key = type_ahead.front();
+  type_ahead.pop_front();
+  return key;
+}
+
+void FakeKeyboard::DiscardTypeAhead() {
+  ++discards;
+  type_ahead.clear();
+}
+
+BiosKey FakeKeyboard::WaitKey() {
+  ++waits;
+  if (!type_ahead.empty()) return TakeKey();
+  if (!arriving_later.empty()) {
+    BiosKey key = arriving_later.front();
+    arriving_later.pop_front();
+    return key;
+  }
+  return BiosKey{0x0D, 0x1C};  // Enter, so that a test never hangs
+}
+
+}  // namespace trovane::testing

@@ -1,0 +1,178 @@
+// In-memory stand-ins for the machine, for unit tests: a disk whose every
+// operation can be made to fail with any DosError or to fall short, an
+// 80x25 screen, a scripted keyboard and a system with any DOS version.
+#ifndef TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
+#define TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace trovane::testing {
+
+class FakeSystem : public System {
+ public:
+  Text tail = "\r";
+  std::vector<Text> environment;
+  DosVersion version{5, 0};
+  int year = 2026;
+  bool break_checking = true;
+  bool intercepting = false;
+  bool stdin_console = true;
+  bool stdout_console = true;
+  Text stdout_bytes;  // everything written to standard output
+  Text stdin_bytes;   // what redirected standard input holds
+  size_t stdin_position = 0;
+  int pauses = 0;
+
+  Text CommandTail() override { return tail; }
+  std::vector<Text> Environment() override { return environment; }
+  DosVersion Version() override { return version; }
+  int CurrentYear() override { return year; }
+  bool BreakChecking() override { return break_checking; }
+  void SetBreakChecking(bool on) override { break_checking = on; }
+  void InterceptDeviceErrors(bool on) override { intercepting = on; }
+  bool StdinIsConsole() override { return stdin_console; }
+  bool StdoutIsConsole() override { return stdout_console; }
+  void WriteStdout(const char* bytes, size_t n) override {
+    stdout_bytes.append(bytes, n);
+  }
+  int ReadStdin() override {
+    if (stdin_position >= stdin_bytes.size()) return -1;
+    return static_cast<unsigned char>(stdin_bytes[stdin_position++]);
+  }
+  void ShortPause() override { ++pauses; }
+};
+
+// Files and directories keyed by prepared DOS path ("C:\BBS\MCMAIL1.INH").
+class FakeDisk : public Disk {
+ public:
+  enum Op { kOpen, kCreate, kRead, kWrite, kSeek, kTruncate, kCommit, kClose,
+            kOpCount };
+
+  FakeDisk();
+
+  // Scripted failures: each call of an operation takes the next queued error
+  // (an ok() entry lets that call proceed normally); with the queue empty,
+  // `always[op]` applies when it is not ok().
+  std::deque<DosError> next[kOpCount];
+  DosError always[kOpCount];
+  // Every write takes at most this many bytes (a full disk); nullopt: all.
+  std::optional<size_t> write_room;
+
+  std::map<Text, Text> files;
+  std::set<Text> directories;    // "C:\" and "C:\BBS" style, no trailing '\'
+  std::set<Text> read_only;      // files that refuse write access
+  std::set<Text> held_by_other;  // files another process holds deny-write
+  int current_drive = 2;         // C:
+  std::map<int, Text> current_directories{{2, ""}};
+
+  // What happened, in order ("open C:\X r", "write 202", "close", ...).
+  std::vector<std::string> log;
+  int buffer_flushes = 0;
+  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+  bool IsOpenFile(const Text& path) const;
+
+  void AddFile(const Text& path, const Text& contents);
+  void AddDirectory(const Text& path);
+
+  int CurrentDrive() override { return current_drive; }
+  std::optional<Text> CurrentDirectory(int drive) override;
+  DosError Open(const Text& path, Access access, Sharing sharing,
+                Handle* handle) override;
+  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
+  DosError Write(Handle handle, const char* buffer, size_t n,
+                 size_t* written) override;
+  DosError Seek(Handle handle, int64_t offset, SeekFrom from,
+                int64_t* position) override;
+  DosError Truncate(Handle handle) override;
+  DosError Commit(Handle handle) override;
+  DosError Close(Handle handle) override;
+  void FlushBuffers() override { ++buffer_flushes; }
+
+ private:
+  struct OpenFile {
+    Text path;
+    Access access;
+    int64_t position = 0;
+  };
+  DosError Scripted(Op op);
+  Text Parent(const Text& path) const;
+  std::map<Handle, OpenFile> handles_;
+  Handle next_handle_ = 5;
+};
+
+// An 80x25 (or any size) text screen in memory.
+class FakeScreen : public Screen {
+ public:
+  explicit FakeScreen(int width = 80, int height = 25);
+
+  int Width() override { return width_; }
+  int Height() override { return height_; }
+  void Put(int row, int col, Cell cell) override;
+  Cell Get(int row, int col) override;
+  void ScrollUp(int top, int bottom, uint8_t attr) override;
+  void Fill(int top, int bottom, uint8_t attr) override;
+  void HideCursor() override { cursor_visible = false; }
+  void ShowCursor() override { cursor_visible = true; }
+  void PlaceCursor(int row, int col) override {
+    cursor_row = row;
+    cursor_col = col;
+  }
+  void Beep() override { ++beeps; }
+  void Present() override { ++presents; }
+
+  // The characters of a row, columns from..to, as bytes.
+  Text RowText(int row, int from = 1, int to = 0);
+  // Fills the whole screen with a cell, to see what the program touches.
+  void FillAll(Cell cell);
+
+  bool cursor_visible = true;
+  int cursor_row = 1;
+  int cursor_col = 1;
+  int beeps = 0;
+  int presents = 0;
+  int scrolls = 0;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<Cell> cells_;
+};
+
+// Keys waiting in the type-ahead, and keys that arrive only once the program
+// waits (after DiscardTypeAhead, say).
+class FakeKeyboard : public Keyboard {
+ public:
+  std::deque<BiosKey> type_ahead;
+  std::deque<BiosKey> arriving_later;
+  int discards = 0;
+  int waits = 0;
+
+  bool KeyWaiting() override;
+  BiosKey TakeKey() override;
+  void DiscardTypeAhead() override;
+  BiosKey WaitKey() override;
+};
+
+struct FakePlatform {
+  FakeSystem system;
+  FakeDisk disk;
+  FakeScreen screen;
+  FakeKeyboard keyboard;
+  Platform platform{system, disk, screen, keyboard};
+};
+
+// A DosError with just a DOS code, or a device-level one.
+DosError DosCode(uint8_t code, uint8_t extended = 0);
+DosError Critical(int code, bool character_device = false);
+
+}  // namespace trovane::testing
+
+#endif  // TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
