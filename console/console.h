@@ -1,0 +1,114 @@
+// The text console: every screen output of the program and its one keyboard
+// test go through here. It keeps its own logical cursor, the current colour
+// attribute and a text window (rows 1 to R-1), and places text items by the
+// fit rule and the byte rules that the program's two screens count on.
+//
+// When standard output is redirected, items go to standard output as a byte
+// stream with a column count in place of the cursor; when standard input is
+// redirected, key polls read it byte by byte.
+#ifndef TROVANE_CONSOLE_CONSOLE_H_
+#define TROVANE_CONSOLE_CONSOLE_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+class Console {
+ public:
+  // Does not touch the screen: the picture found at start stays until the
+  // program clears it.
+  explicit Console(Platform& platform);
+
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Reads once whether handles 0 and 1 are the console (start-up check).
+  void SettleFlags();
+  bool stdin_is_console() const { return stdin_is_console_; }
+  bool stdout_is_console() const { return stdout_is_console_; }
+
+  // Current attribute = (background AND 7) * 16 + (foreground AND 15), plus
+  // the blink bit 80h when foreground is 16 or more. Cells already on the
+  // screen keep theirs.
+  void SetColours(int foreground, int background);
+  // Every cell, row R included, becomes a space in the current attribute;
+  // the cursor goes to row 1, column 1. Acts on the screen even when
+  // standard output is redirected.
+  void ClearScreen();
+  // One text item by the fit rule and the byte rules; no line end follows.
+  void WriteItem(const Text& text);
+  // WriteItem, then EndLine.
+  void WriteItemLine(const Text& text);
+  // Column 1 of the next row; on the bottom row of the text window the
+  // window scrolls up one row instead.
+  void EndLine();
+  // Never waits: empty when no key is waiting, else the key as one byte (its
+  // character code) or two (00h and its scan code). Keys with neither form
+  // are dropped and report nothing. Makes the screen visible first. With
+  // standard input redirected it returns the next byte of it and throws
+  // EndOfInput at its end.
+  Text PollKey();
+
+  // Bytes of DOS standard output (the failure report and its prompt). With
+  // standard output redirected they go out unchanged; otherwise they show
+  // as DOS character output shows them: glyphs at the output position in
+  // the attribute already in the cell, CR to column 1, LF one row down
+  // (scrolling the whole screen on row R), a glyph in column W moving on to
+  // column 1 of the next row. The output position starts at the logical
+  // cursor and follows the DOS output from then on. Presents the screen.
+  void WriteStandardOutput(const Text& bytes);
+  // The logical cursor's move for a line end of the failure report: column
+  // 1 of the next row, or of the same row on the bottom row of the text
+  // window. Scrolls nothing and writes nothing.
+  void MoveCursorForLineEnd();
+  // End of run: the screen cursor shown again in its shape from start and
+  // placed at the logical cursor (the pending column shows at column W).
+  void Restore();
+  // Makes what was drawn visible.
+  void Present();
+
+  // The logical cursor; column W+1 is the pending column.
+  int row() const { return row_; }
+  int column() const { return column_; }
+  // The column count kept for redirected standard output.
+  int output_column() const { return output_column_; }
+  uint8_t attribute() const { return attribute_; }
+
+ private:
+  int Width() const;
+  int Height() const;
+  // Bottom row of the text window.
+  int WindowBottom() const;
+  void HideScreenCursor();
+  // Byte rules on the screen.
+  void PutByte(uint8_t byte);
+  void PutGlyph(uint8_t byte);
+  void ScreenEndLine();
+  // Byte stream on redirected standard output.
+  void StreamByte(uint8_t byte);
+  void StreamEndLine();
+  void Emit(const char* bytes, size_t n);
+  // DOS character output onto the screen (teletype rules).
+  void TeletypeByte(uint8_t byte);
+  void TeletypeLineFeed();
+
+  Platform& platform_;
+  bool stdin_is_console_ = true;
+  bool stdout_is_console_ = true;
+  uint8_t attribute_ = 0x07;
+  int row_ = 1;
+  int column_ = 1;
+  int output_column_ = 1;
+  bool cursor_hidden_ = false;
+  // DOS output position; re-taken from the logical cursor after any move of
+  // the console's own.
+  bool teletype_synced_ = false;
+  int teletype_row_ = 1;
+  int teletype_column_ = 1;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_CONSOLE_CONSOLE_H_
