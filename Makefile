@@ -1,0 +1,35 @@
+# Thin wrapper over CMake: the two set-up commands are `make demo` and
+# `make test`.
+BUILD ?= build
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build test demo install bench fuzz sanitize windows clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# A transfer on the bundled sample log, into a scratch Mcmail directory;
+# then the record it appended.
+demo: build
+	@rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo/mcmail
+	@BGFAX="$(CURDIR)/examples" MCMAIL="$(CURDIR)/$(BUILD)/demo/mcmail" \
+	  $(BUILD)/trovane 01; status=$$?; echo; echo; \
+	  echo "trovane exited with $$status; the record it appended to $(BUILD)/demo/mcmail/MCMAIL1.INH:"; \
+	  od -A d -t x1z -v $(BUILD)/demo/mcmail/MCMAIL1.INH; exit $$status
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: build
+	bench/run.sh $(BUILD)/trovane
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-fuzz build-win

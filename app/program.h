@@ -1,0 +1,20 @@
+// The program from start-up check to exit.
+#ifndef TROVANE_APP_PROGRAM_H_
+#define TROVANE_APP_PROGRAM_H_
+
+#include "app/runtime.h"
+
+namespace trovane {
+
+// Runs the start-up check, the transfer run or the usage run and the end of
+// run, or the fatal stop after a failure. Returns the exit code: 0 after a
+// normal end, the error number after a failure.
+int RunProgram(Runtime& runtime);
+
+// The main sequence proper: screen prepared, designator formed, one of the
+// two runs. Raises Failure; EndOfInput when redirected input ends.
+void MainSequence(Runtime& runtime);
+
+}  // namespace trovane
+
+#endif  // TROVANE_APP_PROGRAM_H_
