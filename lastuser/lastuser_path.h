@@ -1,0 +1,17 @@
+// The name of the Mcmail Lastuser file of one task.
+#ifndef TROVANE_LASTUSER_LASTUSER_PATH_H_
+#define TROVANE_LASTUSER_LASTUSER_PATH_H_
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+// The value of MCMAIL (empty when it is absent), "\Mcmail", the last byte of
+// the task designator and ".Inh", joined with nothing between them. No
+// separator is tested, added or removed: the path preparation and the disk
+// decide what the result names.
+Text BuildLastuserPath(const Text& mcmail_value, const Text& designator);
+
+}  // namespace trovane
+
+#endif  // TROVANE_LASTUSER_LASTUSER_PATH_H_

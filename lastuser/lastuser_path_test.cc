@@ -1,0 +1,44 @@
+#include "lastuser/lastuser_path.h"
+
+#include <gtest/gtest.h>
+
+namespace trovane {
+namespace {
+
+struct PathCase {
+  const char* name;
+  Text mcmail;
+  Text designator;
+  Text expected;
+};
+
+class BuildLastuserPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(BuildLastuserPathTest, JoinsTheFourPieces) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(BuildLastuserPath(c.mcmail, c.designator), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildLastuserPathTest,
+    ::testing::Values(
+        PathCase{"TwoDigits", "C:\\BBS", "01", "C:\\BBS\\Mcmail1.Inh"},
+        PathCase{"OnlyLastDigit", "C:\\BBS", "12", "C:\\BBS\\Mcmail2.Inh"},
+        PathCase{"OneDigit", "C:\\BBS", "5", "C:\\BBS\\Mcmail5.Inh"},
+        PathCase{"Letters", "C:\\BBS", "AB", "C:\\BBS\\McmailB.Inh"},
+        PathCase{"TrailingSpace", "C:\\BBS", "7  ", "C:\\BBS\\Mcmail .Inh"},
+        PathCase{"SpaceInside", "C:\\BBS", "1 2", "C:\\BBS\\Mcmail2.Inh"},
+        PathCase{"Dot", "C:\\BBS", "1.", "C:\\BBS\\Mcmail..Inh"},
+        PathCase{"Tab", "X", "\t", "X\\Mcmail\t.Inh"},
+        PathCase{"HighByte", "X", "1\x82", "X\\Mcmail\x82.Inh"},
+        PathCase{"McmailAbsent", "", "01", "\\Mcmail1.Inh"},
+        PathCase{"DriveAlone", "C:", "01", "C:\\Mcmail1.Inh"},
+        PathCase{"TrailingBackslash", "C:\\BBS\\", "01",
+                 "C:\\BBS\\\\Mcmail1.Inh"},
+        PathCase{"Relative", "bbs", "3", "bbs\\Mcmail3.Inh"},
+        PathCase{"ValueKeptAsItIs", "c:\\Bbs Dir", "9",
+                 "c:\\Bbs Dir\\Mcmail9.Inh"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trovane
