@@ -93,6 +93,7 @@ class Console {
   // DOS character output onto the screen (teletype rules).
   void TeletypeByte(uint8_t byte);
   void TeletypeLineFeed();
+  void SyncTeletype();
 
   Platform& platform_;
   bool stdin_is_console_ = true;
