@@ -1,0 +1,202 @@
+#include "lastuser/lastuser_file.h"
+
+#include <algorithm>
+
+#include "fatal/file_errors.h"
+#include "fatal/messages.h"
+#include "files/close.h"
+#include "files/path_preparation.h"
+
+namespace trovane {
+namespace {
+
+constexpr CallSite kSite = kSiteOpenLastuser;
+
+// The end-of-file byte (Ctrl-Z) that DOS editors and the COPY command leave
+// at the end of a text file. The new record replaces it and whatever
+// follows it.
+constexpr char kEndOfFileByte = 0x1A;
+// Only the file's last 128 bytes (one CP/M record, where the custom comes
+// from) are searched for it.
+constexpr int64_t kEndOfFileSearch = 128;
+
+bool IsDeviceLevel(const DosError& error) {
+  return error.critical >= 0;
+}
+
+// An open or creation refused: device-level failures by their table, every
+// other failure with `number`. The file is still being opened, so there is
+// no channel to release.
+[[noreturn]] void RefuseOpen(Runtime& runtime, const DosError& error,
+                             int number) {
+  RaiseFileFailure(runtime, error, FileOperation::kOpen, kSite,
+                   /*in_progress=*/0, number);
+}
+
+// Reading and writing was refused: find out whether writing alone would be
+// allowed. If it is, the file is there but cannot be read back, which the
+// append search needs; if it is not, the access rule names the cause.
+[[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path) {
+  Disk& disk = runtime.platform.disk;
+  Handle handle = -1;
+  DosError error =
+      disk.Open(path, Access::kWrite, Sharing::kDenyWrite, &handle);
+  if (error.ok()) {
+    // The test handle is given back at once; the report that follows is
+    // the one that matters, whatever this close says.
+    disk.Close(handle);
+    Raise(kPathFileAccess, kSite);
+  }
+  RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
+}
+
+// Reading and writing, others may read but not write (DOS open mode 22h).
+DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
+  return disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, handle);
+}
+
+// The file was not there: make it, empty and with normal attributes. A file
+// that another process made in the meantime is left as it is.
+void CreateMissing(Runtime& runtime, const Text& path) {
+  Disk& disk = runtime.platform.disk;
+  Handle handle = -1;
+  DosError error = disk.CreateNew(path, &handle);
+  if (error.ok()) {
+    // The creation's handle has no sharing mode; the file is opened again
+    // with the right one.
+    DosError closed = disk.Close(handle);
+    if (!closed.ok()) {
+      RaiseFileFailure(runtime, closed, FileOperation::kClose, kSite,
+                       /*in_progress=*/0);
+    }
+    return;
+  }
+  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return;
+  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
+  if (error.extended == kDosCannotMakeDirEntry) {
+    RefuseOpen(runtime, error, kTooManyFiles);
+  }
+  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
+  RefuseOpen(runtime, error, kPathFileAccess);
+}
+
+// The open after the creation, exactly as the first one.
+Handle OpenCreated(Runtime& runtime, const Text& path) {
+  Handle handle = -1;
+  DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
+  if (error.ok()) return handle;
+  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
+  if (error.code == kDosAccessDenied) RefusedAccess(runtime, path);
+  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
+  RefuseOpen(runtime, error, kPathFileAccess);
+}
+
+Handle OpenOrCreate(Runtime& runtime, const Text& path) {
+  Handle handle = -1;
+  DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
+  if (error.ok()) return handle;
+  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
+  switch (error.code) {
+    case kDosPathNotFound: RefuseOpen(runtime, error, kPathNotFound);
+    case kDosAccessDenied: RefusedAccess(runtime, path);
+    case kDosFileNotFound:
+      CreateMissing(runtime, path);
+      return OpenCreated(runtime, path);
+    default: RefuseOpen(runtime, error, kPathFileAccess);
+  }
+}
+
+// A positioning or reading failure while the append position is sought: the
+// file is open on the channel and in progress.
+[[noreturn]] void FailPositioning(Runtime& runtime, const DosError& error,
+                                  FileOperation operation) {
+  RaiseFileFailure(runtime, error, operation, kSite, kLastuserChannel);
+}
+
+int64_t SeekTo(Runtime& runtime, Handle handle, int64_t offset, SeekFrom from) {
+  int64_t position = 0;
+  DosError error = runtime.platform.disk.Seek(handle, offset, from, &position);
+  if (!error.ok()) FailPositioning(runtime, error, FileOperation::kSeek);
+  return position;
+}
+
+// Reads from the current position to the end of the file, at most `n` bytes.
+Text ReadUpTo(Runtime& runtime, Handle handle, size_t n) {
+  Text bytes(n, '\0');
+  size_t have = 0;
+  while (have < n) {
+    size_t got = 0;
+    DosError error =
+        runtime.platform.disk.Read(handle, bytes.data() + have, n - have, &got);
+    if (!error.ok()) FailPositioning(runtime, error, FileOperation::kRead);
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// Finds the append position, keeps what the file holds from there to its
+// end (so that a failed write can put it back), and places the file there.
+void PrepareForAppend(Runtime& runtime, Channel& channel) {
+  int64_t size = SeekTo(runtime, channel.handle, 0, SeekFrom::kEnd);
+  int64_t append = 0;
+  Text tail;
+  if (size > 0) {
+    int64_t from = std::max<int64_t>(0, size - kEndOfFileSearch);
+    SeekTo(runtime, channel.handle, from, SeekFrom::kStart);
+    Text last = ReadUpTo(runtime, channel.handle, size_t(size - from));
+    // The end as read: the same as `size` unless the file shrank meanwhile.
+    size = from + int64_t(last.size());
+    size_t mark = last.find(kEndOfFileByte);
+    if (mark == Text::npos) {
+      append = size;
+    } else {
+      append = from + int64_t(mark);
+      tail = last.substr(mark);
+    }
+  }
+  SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
+  channel.append_position = append;
+  channel.old_size = size;
+  channel.old_tail = tail;
+  channel.pending.clear();
+  // Only now is the channel an output channel: the close writes and commits
+  // it, and a failed write puts back what was found above.
+  channel.output = true;
+}
+
+}  // namespace
+
+void OpenLastuserFile(Runtime& runtime, const Text& path) {
+  // The deny-write sharing mode came with DOS 3.0; without it the file
+  // cannot be kept from other writers.
+  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
+  Text prepared = PreparePath(runtime.platform.disk, path, kSite);
+  Handle handle = OpenOrCreate(runtime, prepared);
+  // Until the append position is known the channel is a plain one: a
+  // failure now closes the handle and writes nothing.
+  Channel channel;
+  channel.handle = handle;
+  runtime.channels.Attach(kLastuserChannel, channel);
+  PrepareForAppend(runtime, runtime.channels.Get(kLastuserChannel));
+}
+
+void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
+                CallSite site) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    Text& pending = runtime.channels.Get(channel).pending;
+    size_t take =
+        std::min(kChannelBufferSize - pending.size(), bytes.size() - at);
+    pending.append(bytes, at, take);
+    at += take;
+    // A write in the middle of the run is not part of a close, so the file
+    // is not in progress if it fails.
+    if (pending.size() == kChannelBufferSize) {
+      WritePending(runtime, channel, site, /*in_progress=*/false);
+    }
+  }
+}
+
+}  // namespace trovane

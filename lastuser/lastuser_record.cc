@@ -1,0 +1,78 @@
+#include "lastuser/lastuser_record.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "fatal/failure.h"
+#include "lastuser/lastuser_file.h"
+
+namespace trovane {
+namespace {
+
+// The constant bytes of Mcmail's Lastuser record. Their meaning to Mcmail
+// is its own; these are the bytes it expects at these places.
+constexpr char kRecordLead = 0x13;  // first byte of every record
+constexpr int kLeadZeros = 13;      // 00h bytes after it
+constexpr int kSlotWidth = 40;      // text bytes of a slot
+constexpr char kField7Lead = 0x05;  // full length of Field7
+constexpr int kField7Zeros = 6;     // 00h bytes after Field7
+constexpr char kField1Lead = 0x0B;  // Field1 + year + two spaces, full
+constexpr const char* kRecordEnd = "  ";
+
+// One length byte, the text, then spaces up to the slot width. The log
+// columns give no field more than 20 bytes, so the slot never cuts one;
+// a longer text would be cut at the slot width so that every slot keeps its
+// place in the record.
+Text Slot(const Text& text) {
+  Text shown = text.substr(0, kSlotWidth);
+  Text slot(1, static_cast<char>(shown.size()));
+  slot += shown;
+  slot.append(kSlotWidth - shown.size(), ' ');
+  return slot;
+}
+
+// Four ASCII digits. DOS dates run from 1980 to 2099; a clock outside four
+// digits keeps its last four, so that the record keeps its length.
+Text YearDigits(int year) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d",
+                ((year % 10000) + 10000) % 10000);
+  return digits;
+}
+
+// The record as the sequence of pieces it is written in.
+std::vector<Text> RecordPieces(const LogFields& fields, int year) {
+  return {
+      Text(1, kRecordLead),
+      Text(kLeadZeros, '\0'),
+      // The slots' order is Mcmail's, not the order of the log columns.
+      Slot(fields.Field46),
+      Slot(fields.Field72),
+      Slot(fields.Field18),
+      Slot(fields.Field33),
+      Text(1, kField7Lead),
+      fields.Field7,
+      Text(kField7Zeros, '\0'),
+      Text(1, kField1Lead),
+      fields.Field1,
+      YearDigits(year),
+      kRecordEnd,
+  };
+}
+
+}  // namespace
+
+Text LastuserRecord(const LogFields& fields, int year) {
+  Text record;
+  for (const Text& piece : RecordPieces(fields, year)) record += piece;
+  return record;
+}
+
+void WriteLastuserRecord(Runtime& runtime, const LogFields& fields) {
+  int year = runtime.platform.system.CurrentYear();
+  for (const Text& piece : RecordPieces(fields, year)) {
+    WriteBytes(runtime, kLastuserChannel, piece, kSiteWriteRecord);
+  }
+}
+
+}  // namespace trovane
