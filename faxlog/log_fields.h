@@ -16,6 +16,15 @@ struct LogFields {
   Text Field7;   // at most 5 bytes
 };
 
+// Cuts the six fields out of the last log line at their fixed columns and
+// cleans each one. Columns are byte positions counted from 1; a line too
+// short for a field leaves it cut short or empty. Never fails.
+LogFields ExtractLogFields(const Text& line);
+
+// Removes at most three leading spaces (20h) from a cut field; any other
+// byte, and every space after the third, stays.
+Text CleanLogField(const Text& field);
+
 }  // namespace trovane
 
 #endif  // TROVANE_FAXLOG_LOG_FIELDS_H_

@@ -1,0 +1,20 @@
+// The environment lookup: how the program finds the directories of BGFAX
+// and Mcmail.
+#ifndef TROVANE_FAXLOG_ENVIRONMENT_H_
+#define TROVANE_FAXLOG_ENVIRONMENT_H_
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+// The value of the first entry that spells `name` exactly, byte for byte
+// and in the same case, followed by "=": every byte after the "=",
+// unchanged. Empty when no entry matches. An empty entry ends the
+// environment block, as on DOS, so entries behind it are never seen.
+Text LookUpEnvironment(const std::vector<Text>& entries, const Text& name);
+
+}  // namespace trovane
+
+#endif  // TROVANE_FAXLOG_ENVIRONMENT_H_

@@ -1,0 +1,122 @@
+#include "files/path_preparation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fatal/messages.h"
+
+namespace trovane {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char UpperCase(char c) {
+  // Only the ASCII letters: DOS upper-cases names this way before the
+  // country table is consulted, and the program never consults it.
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+// Adds the components of `text` (separated by "\" or "/") to `components`,
+// resolving "." and "..". `text` starts right after a separator or at the
+// start of a relative part; an empty `text` adds nothing.
+void AddComponents(const Text& text, std::vector<Text>& components) {
+  if (text.empty()) return;
+  size_t start = 0;
+  while (true) {
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    Text component = text.substr(start, end - start);
+    if (component == ".") {
+      // The directory itself.
+    } else if (component == "..") {
+      // At the root ".." stays at the root, as DOS has it.
+      if (!components.empty()) components.pop_back();
+    } else {
+      components.push_back(std::move(component));
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+}
+
+// The DOS file-name characters that can never stand in a name: the
+// switch, separator and redirection characters of COMMAND.COM and the
+// FCB terminators.
+bool IsRefusedCharacter(char c) {
+  static constexpr char kRefused[] = "+,:;<=>[]|\"";
+  return std::find(std::begin(kRefused), std::end(kRefused) - 1, c) !=
+         std::end(kRefused) - 1;
+}
+
+bool IsRefusedByte(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  // Control characters and everything from DEL (7Fh) up.
+  return byte < 0x20 || byte >= 0x7F || IsRefusedCharacter(c);
+}
+
+bool IsValid(const std::vector<Text>& components, size_t full_length) {
+  if (full_length > kMaxPreparedPath) return false;
+  for (const Text& component : components) {
+    if (std::any_of(component.begin(), component.end(), IsRefusedByte)) {
+      return false;
+    }
+    // An 8.3 name has one dot at most.
+    if (std::count(component.begin(), component.end(), '.') >= 2) {
+      return false;
+    }
+  }
+  // Wildcards name several files; only the last component could match
+  // them, and the program opens exactly one file.
+  if (!components.empty() &&
+      components.back().find_first_of("*?") != Text::npos) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Text PreparePath(Disk& disk, const Text& path, CallSite site) {
+  int drive = disk.CurrentDrive();
+  Text rest = path;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = UpperCase(path[0]);
+    // A drive "letter" outside A-Z names no drive at all.
+    drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+    rest = path.substr(2);
+  }
+  std::optional<Text> current;
+  if (drive >= 0) current = disk.CurrentDirectory(drive);
+  if (!current) Raise(kDeviceUnavailable, site);
+
+  std::vector<Text> components;
+  if (!rest.empty() && IsSeparator(rest[0])) {
+    AddComponents(rest.substr(1), components);
+  } else {
+    Text directory = *current;
+    // The current directory comes without its leading backslash; be
+    // lenient about one anyway.
+    if (!directory.empty() && IsSeparator(directory[0])) {
+      directory.erase(0, 1);
+    }
+    AddComponents(directory, components);
+    AddComponents(rest, components);
+  }
+
+  Text prepared;
+  prepared += char('A' + drive);
+  prepared += ":\\";
+  for (size_t i = 0; i < components.size(); ++i) {
+    Text& component = components[i];
+    std::transform(component.begin(), component.end(), component.begin(),
+                   UpperCase);
+    if (i > 0) prepared += '\\';
+    prepared += component;
+  }
+  if (!IsValid(components, prepared.size())) Raise(kBadFileName, site);
+  return prepared;
+}
+
+}  // namespace trovane

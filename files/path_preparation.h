@@ -1,0 +1,28 @@
+// Preparing a path: every path the program opens is made into a full DOS
+// path and tested before the operating system receives it.
+#ifndef TROVANE_FILES_PATH_PREPARATION_H_
+#define TROVANE_FILES_PATH_PREPARATION_H_
+
+#include "fatal/failure.h"
+#include "platform/platform.h"
+
+namespace trovane {
+
+// The longest full path the program hands to DOS ("C:\" included).
+inline constexpr size_t kMaxPreparedPath = 129;
+
+// Returns the full path: drive letter and colon, a backslash, then the
+// components from the root, "\" and "/" both read as separators and
+// written as "\", a-z upper-cased, "." and ".." resolved (".." at the root
+// stays at the root). Empty components (a doubled backslash) are kept.
+//
+// Raises 68 "Device unavailable" when the drive has no current directory,
+// and 64 "Bad file name" when the full path holds a byte below 20h or of
+// 7Fh and above, one of + , : ; < = > [ ] | " (the drive's colon aside), a
+// "*" or "?" in its last component, a component with two dots, or more
+// than kMaxPreparedPath characters. Both report `site`.
+Text PreparePath(Disk& disk, const Text& path, CallSite site);
+
+}  // namespace trovane
+
+#endif  // TROVANE_FILES_PATH_PREPARATION_H_

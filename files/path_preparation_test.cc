@@ -1,0 +1,181 @@
+#include "files/path_preparation.h"
+
+#include <gtest/gtest.h>
+
+#include "fatal/messages.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+constexpr CallSite kSite{0x1234, 0x5678};
+
+struct PathCase {
+  const char* what;
+  Text path;
+  // Prepared path, or empty when `error` is expected.
+  Text expected;
+  int error = 0;
+};
+
+// Drive C: is current with current directory C:\BBS\NODE1; drive A: is at
+// its root; drive D: has a lower-case current directory; no other drive
+// exists.
+class PreparePathTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  PreparePathTest() {
+    disk_.current_drive = 2;
+    disk_.current_directories = {{0, ""}, {2, "BBS\\NODE1"}, {3, "fax\\in"}};
+  }
+  testing::FakeDisk disk_;
+};
+
+TEST_P(PreparePathTest, Prepares) {
+  const PathCase& c = GetParam();
+  if (c.error == 0) {
+    EXPECT_EQ(PreparePath(disk_, c.path, kSite), c.expected) << c.what;
+    return;
+  }
+  try {
+    Text got = PreparePath(disk_, c.path, kSite);
+    ADD_FAILURE() << c.what << ": prepared as " << got;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, c.error) << c.what;
+    EXPECT_EQ(failure.site, kSite) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, PreparePathTest,
+    ::testing::Values(PathCase{"absolute on the current drive",
+                               "\\BGFAX\\FAXIN.LOG", "C:\\BGFAX\\FAXIN.LOG"},
+                      PathCase{"absent variable: root of the current drive",
+                               "\\FAXIN.LOG", "C:\\FAXIN.LOG"},
+                      PathCase{"drive and root", "C:\\BGFAX\\FAXIN.LOG",
+                               "C:\\BGFAX\\FAXIN.LOG"},
+                      PathCase{"lower-case drive letter", "a:\\x", "A:\\X"},
+                      PathCase{"drive alone then the log name", "C:\\FAXIN.LOG",
+                               "C:\\FAXIN.LOG"},
+                      PathCase{"relative to the current directory", "FAXIN.LOG",
+                               "C:\\BBS\\NODE1\\FAXIN.LOG"},
+                      PathCase{"drive without root: that drive's directory",
+                               "D:x.log", "D:\\FAX\\IN\\X.LOG"},
+                      PathCase{"relative at a drive's root", "A:x", "A:\\X"},
+                      PathCase{"drive that does not exist", "Q:\\FAXIN.LOG", "",
+                               kDeviceUnavailable},
+                      PathCase{"no such drive even for a bad name", "Q:\\<", "",
+                               kDeviceUnavailable},
+                      PathCase{"a drive 'letter' that is no letter", "1:\\X",
+                               "", kDeviceUnavailable},
+                      PathCase{"root only", "\\", "C:\\"},
+                      PathCase{"empty path: the current directory", "",
+                               "C:\\BBS\\NODE1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Components, PreparePathTest,
+    ::testing::Values(
+        PathCase{"slash separates too", "/bgfax/faxin.log",
+                 "C:\\BGFAX\\FAXIN.LOG"},
+        PathCase{"mixed separators", "C:/BBS\\x/y", "C:\\BBS\\X\\Y"},
+        PathCase{"only a-z change", "\\a1_b-c~@{}", "C:\\A1_B-C~@{}"},
+        PathCase{"dot component", "\\A\\.\\B", "C:\\A\\B"},
+        PathCase{"dot-dot component", "\\A\\B\\..\\C", "C:\\A\\C"},
+        PathCase{"dot-dot from the current directory", "..\\X", "C:\\BBS\\X"},
+        PathCase{"dot-dot twice to the root", "..\\..\\X", "C:\\X"},
+        PathCase{"dot-dot at the root stays at the root", "\\..\\..\\X",
+                 "C:\\X"},
+        PathCase{"dot-dot above the current directory's root",
+                 "..\\..\\..\\..\\X", "C:\\X"},
+        PathCase{"trailing dot component", "\\A\\.", "C:\\A"},
+        PathCase{"doubled backslash kept", "C:\\BGFAX\\\\FAXIN.LOG",
+                 "C:\\BGFAX\\\\FAXIN.LOG"},
+        PathCase{"doubled backslash at the start kept", "\\\\FAXIN.LOG",
+                 "C:\\\\FAXIN.LOG"},
+        PathCase{"trailing space stays in the directory name",
+                 "C:\\BGFAX \\FAXIN.LOG", "C:\\BGFAX \\FAXIN.LOG"},
+        PathCase{"one dot per component is fine", "\\A.B\\C.D", "C:\\A.B\\C.D"},
+        PathCase{"dot-dot removes a bad component first", "\\A<\\..\\B",
+                 "C:\\B"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PreparePathTest,
+    ::testing::Values(
+        PathCase{"control byte", "\\A\x01", "", kBadFileName},
+        PathCase{"tab", "\\A\tB", "", kBadFileName},
+        PathCase{"DEL", "\\A\x7f", "", kBadFileName},
+        PathCase{"byte above 7Fh", "\\A\xff", "", kBadFileName},
+        PathCase{"NUL byte", Text("\\A\0B", 4), "", kBadFileName},
+        PathCase{"plus", "\\A+B", "", kBadFileName},
+        PathCase{"comma", "\\A,B", "", kBadFileName},
+        PathCase{"colon after the drive", "C:\\A:B", "", kBadFileName},
+        PathCase{"colon as the first byte", ":\\A", "", kBadFileName},
+        PathCase{"semicolon", "\\A;B", "", kBadFileName},
+        PathCase{"less than", "\\A<B", "", kBadFileName},
+        PathCase{"equals", "\\A=B", "", kBadFileName},
+        PathCase{"greater than", "\\A>B", "", kBadFileName},
+        PathCase{"left bracket", "\\A[B", "", kBadFileName},
+        PathCase{"right bracket", "\\A]B", "", kBadFileName},
+        PathCase{"bar", "\\A|B", "", kBadFileName},
+        PathCase{"double quote", "\\A\"B", "", kBadFileName},
+        PathCase{"refused character in a directory", "\\A+\\B", "",
+                 kBadFileName},
+        PathCase{"star in the last component", "\\A\\*.LOG", "", kBadFileName},
+        PathCase{"question mark in the last component", "\\A\\B?", "",
+                 kBadFileName},
+        PathCase{"star in a directory is left to DOS", "\\A*\\B", "C:\\A*\\B"},
+        PathCase{"two dots in one component", "\\A.B.C", "", kBadFileName},
+        PathCase{"two dots side by side", "\\A..B", "", kBadFileName},
+        PathCase{"three dots", "\\...\\X", "", kBadFileName},
+        PathCase{"two dots in a directory", "\\A.B.C\\X", "", kBadFileName},
+        PathCase{"space is allowed", "\\A B", "C:\\A B"}));
+
+// The full path, drive and backslash included, may hold 129 characters.
+TEST(PreparePathLength, LimitIsOnTheFullPath) {
+  testing::FakeDisk disk;
+  Text name126(126, 'A');
+  EXPECT_EQ(PreparePath(disk, "\\" + name126, kSite).size(), 129u);
+  try {
+    PreparePath(disk, "\\" + name126 + "B", kSite);
+    ADD_FAILURE() << "130 characters accepted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kBadFileName);
+  }
+  // Measured after "." and ".." are resolved.
+  EXPECT_EQ(PreparePath(disk, "\\X\\..\\" + name126, kSite).size(), 129u);
+}
+
+TEST(PreparePathLength, CurrentDirectoryCounts) {
+  testing::FakeDisk disk;
+  disk.current_directories[2] = Text(120, 'D');
+  // "C:\" + 120 + "\" + 5 = 129.
+  EXPECT_EQ(PreparePath(disk, "ABCDE", kSite).size(), 129u);
+  EXPECT_THROW(PreparePath(disk, "ABCDEF", kSite), Failure);
+}
+
+TEST(PreparePathCurrentDirectory, BadBytesThereRefuseRelativePaths) {
+  testing::FakeDisk disk;
+  disk.current_directories[2] = "WORK\\A;B";
+  EXPECT_THROW(PreparePath(disk, "FAXIN.LOG", kSite), Failure);
+  // An absolute path never sees the current directory.
+  EXPECT_EQ(PreparePath(disk, "\\FAXIN.LOG", kSite), "C:\\FAXIN.LOG");
+}
+
+TEST(PreparePathCurrentDirectory, IsUpperCased) {
+  testing::FakeDisk disk;
+  disk.current_directories[2] = "home\\sysop";
+  EXPECT_EQ(PreparePath(disk, "x", kSite), "C:\\HOME\\SYSOP\\X");
+}
+
+TEST(PreparePathCurrentDirectory, CurrentDriveWithoutDirectory) {
+  testing::FakeDisk disk;
+  disk.current_drive = 5;  // F:, which has no current directory
+  try {
+    PreparePath(disk, "\\FAXIN.LOG", kSite);
+    ADD_FAILURE() << "prepared";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kDeviceUnavailable);
+  }
+}
+
+}  // namespace
+}  // namespace trovane
