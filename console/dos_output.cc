@@ -1,0 +1,90 @@
+// DOS standard output shown on the console screen, and the console's part
+// in the end of a run: the failure report and its prompt are written through
+// the operating system's character output, which the video BIOS puts on the
+// screen by teletype rules independent of the console's own item rules.
+#include <algorithm>
+
+#include "console/console.h"
+
+namespace trovane {
+
+namespace {
+
+// The control bytes that BIOS teletype output (INT 10h AH=0Eh) acts on.
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kReturn = 0x0D;
+
+}  // namespace
+
+void Console::WriteStandardOutput(const Text& bytes) {
+  if (!stdout_is_console_) {
+    Emit(bytes.data(), bytes.size());
+    return;
+  }
+  SyncTeletype();
+  for (char c : bytes) TeletypeByte(static_cast<uint8_t>(c));
+  platform_.screen.Present();
+}
+
+void Console::TeletypeLineFeed() {
+  if (teletype_row_ < Height()) {
+    ++teletype_row_;
+  } else {
+    // The video BIOS scrolls the whole screen and gives the new bottom row
+    // the attribute found at the output position.
+    uint8_t attr =
+        platform_.screen.Get(teletype_row_, std::min(teletype_column_, Width()))
+            .attr;
+    platform_.screen.ScrollUp(1, Height(), attr);
+  }
+}
+
+void Console::TeletypeByte(uint8_t byte) {
+  const int width = Width();
+  switch (byte) {
+    case kReturn: teletype_column_ = 1; return;
+    case kLineFeed: TeletypeLineFeed(); return;
+    case kBell: platform_.screen.Beep(); return;
+    case kBackspace:
+      if (teletype_column_ > width) teletype_column_ = width;
+      if (teletype_column_ > 1) --teletype_column_;
+      return;
+    default: break;
+  }
+  // Only the start may find the position in the console's pending column.
+  if (teletype_column_ > width) {
+    teletype_column_ = 1;
+    TeletypeLineFeed();
+  }
+  Cell cell = platform_.screen.Get(teletype_row_, teletype_column_);
+  cell.ch = byte;
+  platform_.screen.Put(teletype_row_, teletype_column_, cell);
+  if (++teletype_column_ > width) {
+    teletype_column_ = 1;
+    TeletypeLineFeed();
+  }
+}
+
+void Console::SyncTeletype() {
+  if (teletype_synced_) return;
+  teletype_row_ = row_;
+  teletype_column_ = column_;
+  teletype_synced_ = true;
+}
+
+void Console::MoveCursorForLineEnd() {
+  // The DOS output position stays where it is, whichever comes first.
+  SyncTeletype();
+  column_ = 1;
+  if (row_ < WindowBottom()) ++row_;
+}
+
+void Console::Restore() {
+  platform_.screen.ShowCursor();
+  platform_.screen.PlaceCursor(row_, std::min(column_, Width()));
+  platform_.screen.Present();
+}
+
+}  // namespace trovane
