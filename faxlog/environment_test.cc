@@ -12,6 +12,10 @@ struct LookUpCase {
   Text expected;
 };
 
+void PrintTo(const LookUpCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class LookUpEnvironmentTest : public ::testing::TestWithParam<LookUpCase> {};
 
 TEST_P(LookUpEnvironmentTest, FindsTheValue) {

@@ -25,6 +25,10 @@ struct CutCase {
   LogFields expected;
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << "line of " << c.length << " bytes";
+}
+
 class ExtractLogFieldsTest : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(ExtractLogFieldsTest, CutsAtFixedColumns) {
@@ -84,6 +88,10 @@ struct CleanCase {
   Text field;
   Text expected;
 };
+
+void PrintTo(const CleanCase& c, std::ostream* os) {
+  *os << "[" << c.field << "]";
+}
 
 class CleanLogFieldTest : public ::testing::TestWithParam<CleanCase> {};
 

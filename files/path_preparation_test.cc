@@ -18,6 +18,10 @@ struct PathCase {
   int error = 0;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 // Drive C: is current with current directory C:\BBS\NODE1; drive A: is at
 // its root; drive D: has a lower-case current directory; no other drive
 // exists.

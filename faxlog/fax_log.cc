@@ -1,0 +1,91 @@
+#include "faxlog/fax_log.h"
+
+#include <memory>
+#include <new>
+
+#include "fatal/failure.h"
+#include "fatal/file_errors.h"
+#include "fatal/messages.h"
+#include "faxlog/environment.h"
+#include "faxlog/line_reader.h"
+#include "files/close.h"
+#include "files/path_preparation.h"
+
+namespace trovane {
+namespace {
+
+// The program has one file open at a time, always on channel 1.
+constexpr int kLogChannel = 1;
+
+// The open log as the line reader sees it.
+class LogFile : public ByteSource {
+ public:
+  explicit LogFile(Disk& disk) : disk_(disk) {}
+  void set_handle(Handle handle) { handle_ = handle; }
+  DosError Read(char* buffer, size_t n, size_t* got) override {
+    return disk_.Read(handle_, buffer, n, got);
+  }
+
+ private:
+  Disk& disk_;
+  Handle handle_ = -1;
+};
+
+}  // namespace
+
+Text BuildFaxLogPath(Runtime& runtime) {
+  return LookUpEnvironment(runtime.platform.system.Environment(), "BGFAX") +
+         kFaxLogName;
+}
+
+Text ReadFaxLog(Runtime& runtime) {
+  Disk& disk = runtime.platform.disk;
+  Text prepared = PreparePath(disk, BuildFaxLogPath(runtime), kSiteReadFaxLog);
+
+  // The file's buffer comes before the file: without room for it the log
+  // is never opened.
+  LogFile file(disk);
+  std::unique_ptr<LineReader> reader;
+  try {
+    reader = std::make_unique<LineReader>(file);
+  } catch (const std::bad_alloc&) {
+    Raise(kOutOfMemory, kSiteReadFaxLog);
+  }
+
+  Handle handle = -1;
+  DosError error =
+      disk.Open(prepared, Access::kRead, Sharing::kCompatibility, &handle);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput,
+                     kSiteReadFaxLog, /*in_progress=*/0);
+  }
+  // From here on a failure leaves the log open for the fatal stop's close
+  // step, like any open file.
+  Channel channel;
+  channel.handle = handle;
+  runtime.channels.Attach(kLogChannel, std::move(channel));
+  file.set_handle(handle);
+
+  LastLineResult result;
+  try {
+    result = reader->ReadLastLine();
+  } catch (const std::bad_alloc&) {
+    Raise(kOutOfStringSpace, kSiteReadLine);
+  }
+  switch (result.outcome) {
+    case LastLineResult::Outcome::kLastLine: break;
+    case LastLineResult::Outcome::kPastEnd: Raise(kInputPastEnd, kSiteReadLine);
+    case LastLineResult::Outcome::kLineTooLong:
+      Raise(kIllegalFunctionCall, kSiteReadLine);
+    case LastLineResult::Outcome::kReadError:
+      // A read is not a file in progress: the log stays open.
+      RaiseFileFailure(runtime, result.error, FileOperation::kRead,
+                       result.step == ReadStep::kEndOfFileTest ? kSiteEndOfLog
+                                                               : kSiteReadLine,
+                       /*in_progress=*/0);
+  }
+  CloseAll(runtime, kSiteCloseLog);
+  return std::move(result.line);
+}
+
+}  // namespace trovane

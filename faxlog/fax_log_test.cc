@@ -1,0 +1,312 @@
+#include "faxlog/fax_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "fatal/failure.h"
+#include "fatal/messages.h"
+#include "files/channels.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+using testing::Critical;
+using testing::DosCode;
+using testing::FakeDisk;
+using testing::FakePlatform;
+
+const Text kLog = "C:\\BGFAX\\FAXIN.LOG";
+const Text kTwoLines = "12-20 09:12 first\r\n12-21 14:05 second\r\n";
+
+// The machine, the console and the channels of one run, with BGFAX set to
+// C:\BGFAX unless a test says otherwise.
+struct World {
+  World() {
+    fake.disk.AddDirectory("C:\\BGFAX");
+    fake.system.environment = {"PATH=C:\\DOS", "BGFAX=C:\\BGFAX"};
+  }
+  FakePlatform fake;
+  Console console{fake.platform};
+  Channels channels;
+  Runtime runtime{fake.platform, console, channels};
+
+  struct Outcome {
+    int number = 0;  // 0: the log was read
+    CallSite site;
+    Text line;
+  };
+  Outcome Read() {
+    Outcome outcome;
+    try {
+      outcome.line = ReadFaxLog(runtime);
+    } catch (const Failure& failure) {
+      outcome.number = failure.number;
+      outcome.site = failure.site;
+    }
+    return outcome;
+  }
+  // The opens the disk saw.
+  std::vector<std::string> Opens() const {
+    std::vector<std::string> opens;
+    for (const std::string& entry : fake.disk.log) {
+      if (entry.rfind("open ", 0) == 0) opens.push_back(entry);
+    }
+    return opens;
+  }
+  bool WroteAnything() const {
+    return std::any_of(fake.disk.log.begin(), fake.disk.log.end(),
+                       [](const std::string& entry) {
+                         return entry.rfind("write", 0) == 0 ||
+                                entry.rfind("create", 0) == 0 ||
+                                entry.rfind("truncate", 0) == 0;
+                       });
+  }
+};
+
+TEST(ReadFaxLogTest, ReturnsTheLastLineAndClosesTheLog) {
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  World::Outcome got = world.Read();
+  EXPECT_EQ(got.number, 0);
+  EXPECT_EQ(got.line, "12-21 14:05 second");
+  // Read-only, compatibility mode (DOS open mode byte 00h).
+  EXPECT_EQ(world.Opens(), std::vector<std::string>{"open " + kLog + " 0 0"});
+  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+  EXPECT_EQ(world.fake.disk.log.back(), "close");
+  EXPECT_FALSE(world.WroteAnything());
+  EXPECT_EQ(world.fake.disk.files[kLog], kTwoLines);
+}
+
+struct PathCase {
+  const char* what;
+  std::vector<Text> environment;
+  // What the disk is asked to open.
+  Text opened;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class FaxLogPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(FaxLogPathTest, OpensThePreparedPath) {
+  const PathCase& c = GetParam();
+  World world;
+  world.fake.system.environment = c.environment;
+  world.fake.disk.current_directories[2] = "WORK";
+  world.Read();
+  ASSERT_EQ(world.Opens().size(), 1u) << c.what;
+  EXPECT_EQ(world.Opens()[0], "open " + c.opened + " 0 0") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FaxLogPathTest,
+    ::testing::Values(
+        PathCase{"BGFAX absent: the root of the current drive",
+                 {"PATH=X"},
+                 "C:\\FAXIN.LOG"},
+        PathCase{"BGFAX empty", {"BGFAX="}, "C:\\FAXIN.LOG"},
+        PathCase{
+            "lower-case name does not count", {"bgfax=C:\\X"}, "C:\\FAXIN.LOG"},
+        PathCase{"the first of two entries",
+                 {"BGFAX=C:\\A", "BGFAX=C:\\B"},
+                 "C:\\A\\FAXIN.LOG"},
+        PathCase{"plain directory", {"BGFAX=C:\\BGFAX"}, kLog},
+        PathCase{"lower-case value", {"BGFAX=c:/bgfax"}, kLog},
+        PathCase{"trailing backslash: two in a row",
+                 {"BGFAX=C:\\BGFAX\\"},
+                 "C:\\BGFAX\\\\FAXIN.LOG"},
+        PathCase{"drive alone: its root", {"BGFAX=C:"}, "C:\\FAXIN.LOG"},
+        PathCase{"trailing space stays",
+                 {"BGFAX=C:\\BGFAX "},
+                 "C:\\BGFAX \\FAXIN.LOG"},
+        PathCase{"relative: from the current directory",
+                 {"BGFAX=FAX"},
+                 "C:\\WORK\\FAX\\FAXIN.LOG"}));
+
+struct FailureCase {
+  const char* what;
+  int number;
+  CallSite site;
+};
+
+void ExpectFailure(World& world, const FailureCase& c) {
+  World::Outcome got = world.Read();
+  EXPECT_EQ(got.number, c.number) << c.what;
+  EXPECT_EQ(got.site, c.site) << c.what;
+  EXPECT_FALSE(world.WroteAnything()) << c.what;
+}
+
+TEST(ReadFaxLogOpenTest, PathRefusedBeforeAnyOpen) {
+  for (const auto& [value, number] : std::vector<std::pair<Text, int>>{
+           {"Q:\\BGFAX", kDeviceUnavailable},
+           {"C:\\BG<FAX", kBadFileName},
+           {"C:\\" + Text(120, 'D'), kBadFileName}}) {
+    World world;
+    world.fake.system.environment = {"BGFAX=" + value};
+    ExpectFailure(world, {value.c_str(), number, kSiteReadFaxLog});
+    EXPECT_TRUE(world.Opens().empty()) << value;
+  }
+}
+
+TEST(ReadFaxLogOpenTest, MissingLog) {
+  World world;
+  ExpectFailure(world, {"missing", kFileNotFound, kSiteReadFaxLog});
+  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+}
+
+TEST(ReadFaxLogOpenTest, MissingDirectory) {
+  World world;
+  world.fake.system.environment = {"BGFAX=C:\\NOWHERE"};
+  ExpectFailure(world, {"missing directory", kPathNotFound, kSiteReadFaxLog});
+}
+
+TEST(ReadFaxLogOpenTest, DirectoryNamedLikeTheLog) {
+  World world;
+  world.fake.disk.AddDirectory(kLog);
+  ExpectFailure(world, {"directory", kPathFileAccess, kSiteReadFaxLog});
+}
+
+struct OpenErrorCase {
+  const char* what;
+  DosError error;
+  DosVersion version;
+  int number;
+};
+
+void PrintTo(const OpenErrorCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ReadFaxLogOpenErrorTest : public ::testing::TestWithParam<OpenErrorCase> {
+};
+
+TEST_P(ReadFaxLogOpenErrorTest, ChoosesTheNumber) {
+  const OpenErrorCase& c = GetParam();
+  World world;
+  world.runtime.version = c.version;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.next[FakeDisk::kOpen].push_back(c.error);
+  ExpectFailure(world, {c.what, c.number, kSiteReadFaxLog});
+  EXPECT_FALSE(world.channels.AnyOpen()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReadFaxLogOpenErrorTest,
+    ::testing::Values(
+        OpenErrorCase{"path not found", DosCode(0x03), {5, 0}, kPathNotFound},
+        OpenErrorCase{"sharing violation",
+                      DosCode(0x05, 0x20),
+                      {5, 0},
+                      kPermissionDenied},
+        OpenErrorCase{
+            "lock violation", DosCode(0x05, 0x21), {3, 30}, kPermissionDenied},
+        OpenErrorCase{"sharing code before DOS 3",
+                      DosCode(0x05, 0x20),
+                      {2, 10},
+                      kPathFileAccess},
+        OpenErrorCase{
+            "plain access denied", DosCode(0x05), {5, 0}, kPathFileAccess},
+        OpenErrorCase{
+            "too many open files", DosCode(0x04), {5, 0}, kFileNotFound},
+        OpenErrorCase{"drive not ready", Critical(0x02), {5, 0}, kDiskNotReady},
+        OpenErrorCase{
+            "general failure", Critical(0x0C), {5, 0}, kDeviceIoError}));
+
+struct ContentCase {
+  const char* what;
+  Text log;
+  int number;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ReadFaxLogContentTest : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(ReadFaxLogContentTest, FailsWhileReading) {
+  const ContentCase& c = GetParam();
+  World world;
+  world.fake.disk.AddFile(kLog, c.log);
+  ExpectFailure(world, {c.what, c.number, kSiteReadLine});
+  // The log stays open on channel 1 for the fatal stop to close.
+  EXPECT_TRUE(world.channels.IsOpen(1)) << c.what;
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ReadFaxLogContentTest,
+    ::testing::Values(ContentCase{"empty log", "", kInputPastEnd},
+                      ContentCase{"log beginning with 1Ah",
+                                  "\x1a"
+                                  "A\r\nB\r\n",
+                                  kInputPastEnd},
+                      ContentCase{"one line", "12-21 14:05\r\n", kInputPastEnd},
+                      ContentCase{"one line without a line end", "12-21",
+                                  kInputPastEnd},
+                      ContentCase{"LF line ends", "A\nB\nC\n", kInputPastEnd},
+                      ContentCase{"a line of 32,767 bytes",
+                                  "A\r\n" + Text(32767, 'x') + "\r\nB\r\n",
+                                  kIllegalFunctionCall}));
+
+TEST(ReadFaxLogReadTest, ReadRefusedInALine) {
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.next[FakeDisk::kRead].push_back(DosCode(0x05, 0x21));
+  ExpectFailure(world, {"lock violation", kPermissionDenied, kSiteReadLine});
+  EXPECT_TRUE(world.channels.IsOpen(1));
+}
+
+TEST(ReadFaxLogReadTest, ReadRefusedInTheEndOfFileTest) {
+  // The whole log arrives with the first read; the next one is the
+  // end-of-file test's.
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.next[FakeDisk::kRead] = {DosError{}, DosCode(0x05)};
+  ExpectFailure(world, {"refused", kPathFileAccess, kSiteEndOfLog});
+  EXPECT_TRUE(world.channels.IsOpen(1));
+}
+
+TEST(ReadFaxLogReadTest, ReadRefusedInsideTheLastLine) {
+  // No line end after the last line: the next read is still the line's.
+  World world;
+  world.fake.disk.AddFile(kLog, "A\r\nB");
+  world.fake.disk.next[FakeDisk::kRead] = {DosError{}, DosCode(0x05)};
+  ExpectFailure(world, {"refused", kPathFileAccess, kSiteReadLine});
+}
+
+TEST(ReadFaxLogReadTest, DeviceFailureWhileReadingKeepsTheLogOpen) {
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.next[FakeDisk::kRead].push_back(Critical(0x0B));
+  ExpectFailure(world, {"read fault", kDeviceIoError, kSiteReadLine});
+  // A read is not a file in progress: the close step still has it.
+  EXPECT_TRUE(world.channels.IsOpen(1));
+}
+
+TEST(ReadFaxLogReadTest, CloseRefused) {
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.next[FakeDisk::kClose].push_back(DosCode(0x05));
+  ExpectFailure(world, {"close refused", kPathFileAccess, kSiteCloseLog});
+}
+
+TEST(ReadFaxLogTest, LongLogsAreReadToTheEnd) {
+  World world;
+  Text log;
+  for (int i = 1; i <= 20000; ++i) {
+    log += "12-21 14:05 entry " + std::to_string(i) + "\r\n";
+  }
+  world.fake.disk.AddFile(kLog, log);
+  EXPECT_EQ(world.Read().line, "12-21 14:05 entry 20000");
+}
+
+}  // namespace
+}  // namespace trovane

@@ -1,0 +1,97 @@
+// Reading the fax log to its last line.
+//
+// Text files are read the DOS way: lines end with CR or CR LF, an LF alone
+// is part of the line (and so is a CR right after such an LF), NUL bytes
+// vanish, and the first 1Ah ends the data. The read loop takes one line,
+// then goes on taking a line and asking whether more data remains, so a
+// log must hold at least two lines.
+//
+// Logs grow for years, so the reader holds only the last line and the line
+// it is gathering, reads in large blocks and looks at the few bytes that
+// steer the splitting; memory does not grow with the log. Every line is
+// still held to the line-length limit.
+#ifndef TROVANE_FAXLOG_LINE_READER_H_
+#define TROVANE_FAXLOG_LINE_READER_H_
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+// A line holds fewer bytes than this; a line of this many bytes or more
+// (dropped NULs not counted) is refused.
+inline constexpr size_t kLineLimit = 32767;
+
+// How much of the log one read asks for.
+inline constexpr size_t kDefaultBlockSize = 256 * 1024;
+
+// Where the log's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `n` bytes into `buffer`; a short count is not the end, *got == 0
+  // is.
+  virtual DosError Read(char* buffer, size_t n, size_t* got) = 0;
+};
+
+// Which step of the read loop met an outcome: a line read or the
+// end-of-file test between two line reads.
+enum class ReadStep { kLineRead, kEndOfFileTest };
+
+struct LastLineResult {
+  enum class Outcome {
+    kLastLine,     // `line` is the last line of the log
+    kPastEnd,      // a line read found no data left
+    kLineTooLong,  // a line reached kLineLimit bytes
+    kReadError,    // the source refused a read; see `error`
+  };
+  Outcome outcome = Outcome::kLastLine;
+  Text line;
+  DosError error;
+  ReadStep step = ReadStep::kLineRead;
+};
+
+// Reads the whole log from `source` in blocks of `block_size` bytes.
+class LineReader {
+ public:
+  explicit LineReader(ByteSource& source,
+                      size_t block_size = kDefaultBlockSize);
+
+  // Runs the read loop to the end of the data and reports its outcome.
+  // Nothing behind the first 1Ah is ever asked of the source.
+  LastLineResult ReadLastLine();
+
+ private:
+  // Splits one block; false once the data has ended (1Ah) or a line is
+  // too long.
+  bool Split(const char* begin, const char* end);
+  // The open line ends with its bytes up to `end`; false when too long.
+  bool EndLine(const char* segment, const char* end);
+  // Copies what the block still holds for later before it is reused.
+  void KeepBlockTail(const char* segment, const char* end);
+  ReadStep NextReadStep() const;
+
+  ByteSource& source_;
+  size_t block_size_;
+  std::unique_ptr<char[]> block_;
+
+  // Splitter state.
+  bool line_open_ = false;   // the current line has taken its first byte
+  bool after_lf_ = false;    // state After-LF: the last byte stored was LF
+  bool pending_cr_ = false;  // a line-ending CR closed the last block
+  bool too_long_ = false;
+  size_t lines_ = 0;  // lines completed so far
+  Text gathered_;     // the open line's bytes not in the block
+  Text last_;         // the last completed line
+  // While set, the last completed line is this range of the current block
+  // rather than last_; it is copied out before the block is reused.
+  bool last_in_block_ = false;
+  const char* last_begin_ = nullptr;
+  const char* last_end_ = nullptr;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_FAXLOG_LINE_READER_H_

@@ -1,0 +1,388 @@
+#include "faxlog/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/reference_line_reader.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace trovane {
+namespace {
+
+using Outcome = LastLineResult::Outcome;
+using testing::MemorySource;
+using testing::ReferenceReadLastLine;
+
+const Text kNul("\0", 1);
+
+LastLineResult ReadWithBlocks(const Text& log, size_t block_size) {
+  MemorySource source(log);
+  return LineReader(source, block_size).ReadLastLine();
+}
+
+// Block sizes that put block ends everywhere, and the real one.
+const size_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 64, kDefaultBlockSize};
+
+struct LogCase {
+  const char* what;
+  Text log;
+  Outcome outcome;
+  Text line;  // the last line, for kLastLine
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class LogEndingTest : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogEndingTest, GivesTheLastLine) {
+  const LogCase& c = GetParam();
+  for (size_t block_size : kBlockSizes) {
+    LastLineResult got = ReadWithBlocks(c.log, block_size);
+    EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
+    EXPECT_EQ(got.line, c.line) << c.what << ", blocks of " << block_size;
+    if (c.outcome == Outcome::kPastEnd) {
+      EXPECT_EQ(got.step, ReadStep::kLineRead) << c.what;
+    }
+  }
+  // The plain reading agrees.
+  LastLineResult reference = ReferenceReadLastLine(c.log);
+  EXPECT_EQ(reference.outcome, c.outcome) << c.what << " (reference)";
+  EXPECT_EQ(reference.line, c.line) << c.what << " (reference)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, LogEndingTest,
+    ::testing::Values(
+        LogCase{"two lines with CR LF", "A\r\nB\r\n", Outcome::kLastLine, "B"},
+        LogCase{"last line without a line end", "A\r\nB", Outcome::kLastLine,
+                "B"},
+        LogCase{"1Ah after the last CR LF", "A\r\nB\r\n\x1a",
+                Outcome::kLastLine, "B"},
+        LogCase{"text behind the 1Ah is never read",
+                "A\r\nB\r\n\x1a"
+                "C\r\nD\r\n",
+                Outcome::kLastLine, "B"},
+        LogCase{"1Ah right after the line", "A\r\nB\x1a more text",
+                Outcome::kLastLine, "B"},
+        LogCase{"CR LF CR LF: an empty last line", "A\r\nB\r\n\r\n",
+                Outcome::kLastLine, ""},
+        LogCase{"CR LF then spaces", "A\r\nB\r\n   ", Outcome::kLastLine,
+                "   "},
+        LogCase{"CR LF then LF: a line of one LF", "A\r\nB\r\n\n",
+                Outcome::kLastLine, "\n"},
+        LogCase{"lone CR ends a line", "A\rB\r", Outcome::kLastLine, "B"},
+        LogCase{"byte after a lone CR starts the next line", "A\rB\rC",
+                Outcome::kLastLine, "C"},
+        LogCase{"LF CR stays in the line", "A\r\nB\n\rC\r\n",
+                Outcome::kLastLine, "B\n\rC"},
+        LogCase{"LF LF CR: the CR is data", "A\r\nB\n\n\rC\r\n",
+                Outcome::kLastLine, "B\n\n\rC"},
+        LogCase{"LF x CR: the CR ends the line", "A\r\nB\nx\rC",
+                Outcome::kLastLine, "C"},
+        LogCase{"LF NUL CR: the NUL ends After-LF", "A\r\nB\n" + kNul + "\r",
+                Outcome::kLastLine, "B\n"},
+        LogCase{"NUL bytes vanish", "A\r\nA" + kNul + "B\r\n",
+                Outcome::kLastLine, "AB"},
+        LogCase{"a line of NULs only is empty", "A\r\n" + kNul + kNul,
+                Outcome::kLastLine, ""},
+        LogCase{"CR CR LF: an empty line, then LF starts one", "A\r\nB\r\r\n",
+                Outcome::kLastLine, ""},
+        LogCase{"CR LF LF: LF is the next line's data", "A\r\n\nB\r\n",
+                Outcome::kLastLine, "\nB"},
+        LogCase{"three lines", "ONE\r\nTWO\r\nTHREE\r\n", Outcome::kLastLine,
+                "THREE"},
+        LogCase{"empty log", "", Outcome::kPastEnd, ""},
+        LogCase{"log beginning with 1Ah",
+                "\x1a"
+                "A\r\nB\r\n",
+                Outcome::kPastEnd, ""},
+        LogCase{"one line with CR LF", "A\r\n", Outcome::kPastEnd, ""},
+        LogCase{"one line without a line end", "A", Outcome::kPastEnd, ""},
+        LogCase{"one line then 1Ah",
+                "A\r\n\x1a"
+                "B\r\n",
+                Outcome::kPastEnd, ""},
+        LogCase{"LF line ends only: a single line", "A\nB\nC\n",
+                Outcome::kPastEnd, ""},
+        LogCase{"one empty line", "\r\n", Outcome::kPastEnd, ""},
+        LogCase{"two empty lines", "\r\n\r\n", Outcome::kLastLine, ""},
+        LogCase{"a NUL is a first byte", "A\r\n" + kNul, Outcome::kLastLine,
+                ""}));
+
+TEST(LineReaderTest, LongLineComesWhole) {
+  Text line300;
+  for (int i = 0; i < 300; ++i) line300 += char('!' + i % 90);
+  for (size_t block_size : kBlockSizes) {
+    EXPECT_EQ(ReadWithBlocks("A\r\n" + line300 + "\r\n", block_size).line,
+              line300);
+  }
+}
+
+TEST(LineReaderTest, ManyLines) {
+  // More lines than DOS's line store of 101 slots held; the last one is
+  // returned all the same.
+  for (int count : {2, 100, 101, 102, 5000}) {
+    Text log;
+    for (int i = 1; i <= count; ++i)
+      log += "LINE " + std::to_string(i) + "\r\n";
+    for (size_t block_size : kBlockSizes) {
+      LastLineResult got = ReadWithBlocks(log, block_size);
+      EXPECT_EQ(got.outcome, Outcome::kLastLine);
+      EXPECT_EQ(got.line, "LINE " + std::to_string(count))
+          << count << " lines, blocks of " << block_size;
+    }
+  }
+}
+
+struct LimitCase {
+  const char* what;
+  Text log;
+  Outcome outcome;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class LineLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LineLimitTest, RefusesLinesOf32767Bytes) {
+  const LimitCase& c = GetParam();
+  for (size_t block_size : {size_t{1000}, size_t{4096}, size_t{32766},
+                            size_t{32767}, size_t{65536}, kDefaultBlockSize}) {
+    LastLineResult got = ReadWithBlocks(c.log, block_size);
+    EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
+    if (c.outcome == Outcome::kLastLine) {
+      EXPECT_EQ(got.line, ReferenceReadLastLine(c.log).line) << c.what;
+    }
+  }
+  EXPECT_EQ(ReferenceReadLastLine(c.log).outcome, c.outcome)
+      << c.what << " (reference)";
+}
+
+const Text k32766(32766, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, LineLimitTest,
+    ::testing::Values(
+        LimitCase{"32,766 bytes are fine", "A\r\n" + k32766 + "\r\n",
+                  Outcome::kLastLine},
+        LimitCase{"32,767 bytes are not", "A\r\n" + k32766 + "x\r\n",
+                  Outcome::kLineTooLong},
+        LimitCase{"without a line end", "A\r\n" + k32766 + "x",
+                  Outcome::kLineTooLong},
+        LimitCase{"ended by 1Ah", "A\r\n" + k32766 + "x\x1a",
+                  Outcome::kLineTooLong},
+        LimitCase{"a long first line", k32766 + "xyz\r\nB\r\n",
+                  Outcome::kLineTooLong},
+        LimitCase{"a long line in the middle",
+                  "A\r\n" + k32766 + "x\r\nB\r\nC\r\n", Outcome::kLineTooLong},
+        LimitCase{"a long single line: the limit comes first", k32766 + "x",
+                  Outcome::kLineTooLong},
+        LimitCase{"NULs do not count",
+                  "A\r\n" + kNul + k32766 + kNul + kNul + "\r\n",
+                  Outcome::kLastLine},
+        LimitCase{"LF and LF CR count", "A\r\n" + k32766.substr(2) + "\n\r\r\n",
+                  Outcome::kLastLine},
+        LimitCase{"LF and LF CR count, one more",
+                  "A\r\n" + k32766.substr(1) + "\n\r\r\n",
+                  Outcome::kLineTooLong},
+        LimitCase{"far longer than a block",
+                  "A\r\n" + Text(300000, 'y') + "\r\nB\r\n",
+                  Outcome::kLineTooLong}));
+
+TEST(LineReaderTest, NothingBehindTheEndOfFileMarkIsRead) {
+  Text log = "A\r\nB\r\n\x1a" + Text(100000, 'z');
+  MemorySource source(log);
+  LastLineResult got = LineReader(source, 16).ReadLastLine();
+  EXPECT_EQ(got.line, "B");
+  // The read that brought the 1Ah was the last one.
+  EXPECT_EQ(source.position(), 16u);
+  EXPECT_EQ(source.reads(), 1);
+}
+
+struct ErrorCase {
+  const char* what;
+  Text log;
+  size_t fail_at;
+  Outcome outcome;
+  ReadStep step;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ReadErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ReadErrorTest, NamesTheStepThatRead) {
+  const ErrorCase& c = GetParam();
+  DosError error;
+  error.code = 0x05;
+  error.extended = 0x21;
+  for (size_t block_size : kBlockSizes) {
+    MemorySource source(c.log);
+    source.fail_at = c.fail_at;
+    source.error = error;
+    LastLineResult got = LineReader(source, block_size).ReadLastLine();
+    EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
+    if (c.outcome == Outcome::kReadError) {
+      EXPECT_EQ(got.step, c.step) << c.what << ", blocks of " << block_size;
+      EXPECT_EQ(got.error.extended, 0x21) << c.what;
+    }
+  }
+  LastLineResult reference = ReferenceReadLastLine(c.log, c.fail_at, error);
+  EXPECT_EQ(reference.outcome, c.outcome) << c.what << " (reference)";
+  EXPECT_EQ(reference.step, c.step) << c.what << " (reference)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReadErrorTest,
+    ::testing::Values(
+        ErrorCase{"the first byte", "A\r\nB\r\nC\r\n", 0, Outcome::kReadError,
+                  ReadStep::kLineRead},
+        ErrorCase{"inside the first line", "AAA\r\nB\r\n", 2,
+                  Outcome::kReadError, ReadStep::kLineRead},
+        ErrorCase{"the LF after a CR", "A\r\nB\r\n", 2, Outcome::kReadError,
+                  ReadStep::kLineRead},
+        ErrorCase{"the start of the second line", "A\r\nB\r\nC\r\n", 3,
+                  Outcome::kReadError, ReadStep::kLineRead},
+        ErrorCase{"the LF after the second line's CR", "A\r\nB\r\nC\r\n", 5,
+                  Outcome::kReadError, ReadStep::kLineRead},
+        ErrorCase{"after the second line: the end-of-file test",
+                  "A\r\nB\r\nC\r\n", 6, Outcome::kReadError,
+                  ReadStep::kEndOfFileTest},
+        ErrorCase{"at the very end, after two lines", "A\r\nB\r\n", 6,
+                  Outcome::kReadError, ReadStep::kEndOfFileTest},
+        ErrorCase{"inside the third line", "A\r\nB\r\nCC\r\n", 7,
+                  Outcome::kReadError, ReadStep::kLineRead},
+        ErrorCase{"behind the 1Ah: never read",
+                  "A\r\nB\r\n\x1a"
+                  "CCCC",
+                  8, Outcome::kLastLine, ReadStep::kLineRead}));
+
+// The fast reader against the plain one on many random logs, with block
+// ends, short reads and read errors anywhere.
+TEST(LineReaderProperty, AgreesWithThePlainReading) {
+  std::mt19937 random(1987);
+  const char alphabet[] = {'A',  'A',  'A',  ' ',  '\r',
+                           '\r', '\n', '\n', '\0', '\x1a'};
+  for (int round = 0; round < 30000; ++round) {
+    Text log;
+    size_t length = random() % 60;
+    // Now and then the end-of-file mark is left out altogether.
+    bool with_mark = random() % 3 == 0;
+    for (size_t i = 0; i < length; ++i) {
+      char c = alphabet[random() % sizeof alphabet];
+      if (c == '\x1a' && !with_mark) c = 'B';
+      log += c;
+    }
+    std::optional<size_t> fail_at;
+    if (random() % 4 == 0) fail_at = random() % (log.size() + 1);
+    DosError error;
+    error.code = 0x05;
+
+    MemorySource source(log);
+    source.fail_at = fail_at;
+    source.error = error;
+    if (random() % 2 == 0) source.random = &random;
+    size_t block_size = 1 + random() % 12;
+    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
+
+    std::string where = "round " + std::to_string(round) + ", blocks of " +
+                        std::to_string(block_size);
+    ASSERT_EQ(fast.outcome, plain.outcome) << where;
+    ASSERT_EQ(fast.line, plain.line) << where;
+    if (plain.outcome == Outcome::kReadError) {
+      ASSERT_EQ(fast.step, plain.step) << where;
+    }
+  }
+}
+
+// The same near the line limit: long runs of text between the steering
+// bytes, so lines fall just below, on and above 32,767 bytes.
+TEST(LineReaderProperty, AgreesNearTheLimit) {
+  std::mt19937 random(42);
+  const char steering[] = {'\r', '\n', '\0', '\x1a', 'A'};
+  for (int round = 0; round < 120; ++round) {
+    Text log;
+    int pieces = 1 + random() % 6;
+    for (int i = 0; i < pieces; ++i) {
+      log += Text(32760 + random() % 10 - (random() % 2) * 20000, 'x');
+      int steer = random() % 4;
+      for (int k = 0; k < steer; ++k) {
+        char c = steering[random() % sizeof steering];
+        if (c == '\x1a' && random() % 4 != 0) c = '\r';
+        log += c;
+      }
+    }
+    std::optional<size_t> fail_at;
+    if (random() % 4 == 0) fail_at = random() % (log.size() + 1);
+    DosError error;
+    error.critical = 0x0B;  // read fault
+    MemorySource source(log);
+    source.fail_at = fail_at;
+    source.error = error;
+    size_t block_size = 500 + random() % 70000;
+    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
+    std::string where = "round " + std::to_string(round) + ", " +
+                        std::to_string(log.size()) + " bytes, blocks of " +
+                        std::to_string(block_size) + ", failing at " +
+                        std::to_string(fail_at.value_or(0));
+    ASSERT_EQ(fast.outcome, plain.outcome) << where;
+    ASSERT_EQ(fast.line, plain.line) << where;
+    if (plain.outcome == Outcome::kReadError) {
+      ASSERT_EQ(fast.step, plain.step) << where;
+    }
+  }
+}
+
+#if defined(__GLIBC__)
+// A log far larger than anything the reader may hold, made up as it is
+// read. The memory in use, sampled at every read, stays flat.
+class EndlessLog : public ByteSource {
+ public:
+  explicit EndlessLog(size_t size) : size_(size) {
+    line_ = Text(78, 'L') + "\r\n";
+  }
+  DosError Read(char* buffer, size_t n, size_t* got) override {
+    size_t in_use = mallinfo2().uordblks;
+    if (reads_++ == 2) baseline_ = in_use;
+    if (reads_ > 2) peak_ = std::max(peak_, in_use);
+    *got = std::min(n, size_ - position_);
+    for (size_t i = 0; i < *got; ++i) {
+      buffer[i] = line_[(position_ + i) % line_.size()];
+    }
+    position_ += *got;
+    return {};
+  }
+  size_t growth() const { return peak_ > baseline_ ? peak_ - baseline_ : 0; }
+
+ private:
+  size_t size_;
+  size_t position_ = 0;
+  Text line_;
+  int reads_ = 0;
+  size_t baseline_ = 0;
+  size_t peak_ = 0;
+};
+
+TEST(LineReaderTest, MemoryDoesNotGrowWithTheLog) {
+  EndlessLog log(size_t{80} * 800000);  // 61 MiB of 80-byte lines
+  LastLineResult got = LineReader(log).ReadLastLine();
+  EXPECT_EQ(got.outcome, Outcome::kLastLine);
+  EXPECT_EQ(got.line, Text(78, 'L'));
+  EXPECT_LT(log.growth(), size_t{64} << 10);
+}
+#endif
+
+}  // namespace
+}  // namespace trovane
