@@ -80,9 +80,14 @@ void RaiseFileFailure(Runtime& runtime, const DosError& error,
   if (error.critical == 0x00) runtime.platform.disk.FlushBuffers();
   FileFailureChoice choice =
       ChooseFileFailure(error, operation, runtime.version, open_number);
-  if (choice.release) {
-    ReleaseChannel(runtime, in_progress,
-                   operation != FileOperation::kClose);
+  if (operation == FileOperation::kClose) {
+    // A close that fails has still given the handle up (as it does on
+    // POSIX and Win32), so the channel is forgotten whatever the table
+    // says: closing it again could only fail again, or close a handle that
+    // has meanwhile been given to another file.
+    ReleaseChannel(runtime, in_progress, /*close_handle=*/false);
+  } else if (choice.release) {
+    ReleaseChannel(runtime, in_progress);
   }
   Raise(choice.number, site);
 }

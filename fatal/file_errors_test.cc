@@ -1,0 +1,279 @@
+#include "fatal/file_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "fatal/messages.h"
+#include "files/channels.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+using testing::Critical;
+using testing::DosCode;
+using testing::FakeDisk;
+using testing::FakePlatform;
+
+constexpr DosVersion kDos5{5, 0};
+constexpr DosVersion kDos3{3, 0};
+constexpr DosVersion kDos2{2, 10};
+
+DosError WithExtended(DosError error, uint8_t extended) {
+  error.extended = extended;
+  return error;
+}
+
+struct ChoiceCase {
+  const char* name;
+  DosError error;
+  FileOperation operation;
+  DosVersion version;
+  int number;
+  bool release;
+};
+
+// Every row of the table of device-level failures and of the table for
+// choosing the error number, on DOS with sharing (3.0 and later) and on
+// DOS 2.x, where the extended sharing and lock codes mean nothing.
+std::vector<ChoiceCase> ChoiceCases() {
+  const auto kRead = FileOperation::kRead;
+  const auto kWrite = FileOperation::kWrite;
+  const auto kClose = FileOperation::kClose;
+  const auto kCommit = FileOperation::kCommit;
+  const auto kSeek = FileOperation::kSeek;
+  const auto kInput = FileOperation::kOpenForInput;
+  const auto kOpen = FileOperation::kOpen;
+  return {
+      // Device level: a sharing or lock violation, whatever the code.
+      {"DeviceSharing", WithExtended(Critical(0x0A), 0x20), kWrite, kDos5,
+       kPermissionDenied, true},
+      {"DeviceLock", WithExtended(Critical(0x02), 0x21), kRead, kDos3,
+       kPermissionDenied, true},
+      {"DeviceSharingOnCharDevice", WithExtended(Critical(0x02, true), 0x20),
+       kRead, kDos5, kPermissionDenied, true},
+      {"DeviceSharingOnDos2IsTheCode", WithExtended(Critical(0x0A), 0x20),
+       kWrite, kDos2, kDeviceFault, false},
+      {"DeviceLockOnDos2IsTheCode", WithExtended(Critical(0x02), 0x21), kRead,
+       kDos2, kDiskNotReady, true},
+      // Device level: by the critical-error code.
+      {"WriteProtected", Critical(0x00), kWrite, kDos5, kPermissionDenied,
+       true},
+      {"WriteProtectedDos2", Critical(0x00), kWrite, kDos2, kPermissionDenied,
+       true},
+      {"InvalidUnit", Critical(0x01), kRead, kDos5, kDeviceUnavailable, false},
+      {"OutOfPaper", Critical(0x09, true), kWrite, kDos5, kOutOfPaper, false},
+      {"OutOfPaperOnDisk", Critical(0x09), kWrite, kDos5, kOutOfPaper, false},
+      {"WriteFault", Critical(0x0A), kWrite, kDos5, kDeviceFault, false},
+      {"WriteFaultOnCharDevice", Critical(0x0A, true), kWrite, kDos5,
+       kDeviceFault, false},
+      {"DiskNotReady", Critical(0x02), kOpen, kDos5, kDiskNotReady, true},
+      {"DiskNotReadyDos2", Critical(0x02), kInput, kDos2, kDiskNotReady, true},
+      {"UnknownMedia", Critical(0x07), kRead, kDos5, kDiskMediaError, true},
+      {"CharDeviceNotReady", Critical(0x02, true), kWrite, kDos5,
+       kDeviceTimeout, false},
+      {"UnknownMediaOnCharDevice", Critical(0x07, true), kRead, kDos5,
+       kDeviceIoError, true},
+      {"BadCommand", Critical(0x03), kRead, kDos5, kDeviceIoError, true},
+      {"DataError", Critical(0x04), kRead, kDos5, kDeviceIoError, true},
+      {"BadRequestLength", Critical(0x05), kRead, kDos5, kDeviceIoError, true},
+      {"SeekError", Critical(0x06), kSeek, kDos5, kDeviceIoError, true},
+      {"SectorNotFound", Critical(0x08), kRead, kDos5, kDeviceIoError, true},
+      {"ReadFault", Critical(0x0B), kRead, kDos5, kDeviceIoError, true},
+      {"GeneralFailure", Critical(0x0C), kClose, kDos5, kDeviceIoError, true},
+      {"GeneralFailureDos2", Critical(0x0C), kCommit, kDos2, kDeviceIoError,
+       true},
+      {"UnknownCode", Critical(0x0F), kRead, kDos5, kDeviceIoError, true},
+      // Device level beats the operation's own rule.
+      {"DeviceDuringSeek", Critical(0x02), kSeek, kDos5, kDiskNotReady, true},
+      {"DeviceDuringOpenForInput", Critical(0x0A), kInput, kDos5, kDeviceFault,
+       false},
+
+      // Opening the log for reading.
+      {"InputPathNotFound", DosCode(0x03), kInput, kDos5, kPathNotFound, true},
+      {"InputAccessDenied", DosCode(0x05), kInput, kDos5, kPathFileAccess,
+       true},
+      {"InputSharing", DosCode(0x05, 0x20), kInput, kDos5, kPermissionDenied,
+       true},
+      {"InputLock", DosCode(0x05, 0x21), kInput, kDos3, kPermissionDenied,
+       true},
+      {"InputSharingDos2", DosCode(0x05, 0x20), kInput, kDos2, kPathFileAccess,
+       true},
+      {"InputNotFound", DosCode(0x02), kInput, kDos5, kFileNotFound, true},
+      {"InputTooManyFiles", DosCode(0x04), kInput, kDos5, kFileNotFound, true},
+      {"InputOtherCode", DosCode(0x0C), kInput, kDos5, kFileNotFound, true},
+      // Other opens: the number is the caller's.
+      {"OpenCallersNumber", DosCode(0x05, 0x52), kOpen, kDos5, kTooManyFiles,
+       true},
+      // Reading, writing, committing and closing: the access rule.
+      {"ReadRefused", DosCode(0x05), kRead, kDos5, kPathFileAccess, true},
+      {"ReadSharing", DosCode(0x05, 0x20), kRead, kDos5, kPermissionDenied,
+       true},
+      {"ReadLockDos2", DosCode(0x05, 0x21), kRead, kDos2, kPathFileAccess,
+       true},
+      {"WriteRefused", DosCode(0x06), kWrite, kDos5, kPathFileAccess, true},
+      {"WriteLock", DosCode(0x05, 0x21), kWrite, kDos5, kPermissionDenied,
+       true},
+      {"WriteSharingDos2", DosCode(0x05, 0x20), kWrite, kDos2, kPathFileAccess,
+       true},
+      {"CommitRefused", DosCode(0x05), kCommit, kDos5, kPathFileAccess, true},
+      {"CommitSharing", DosCode(0x05, 0x20), kCommit, kDos5, kPermissionDenied,
+       true},
+      {"CloseRefused", DosCode(0x06), kClose, kDos5, kPathFileAccess, true},
+      {"CloseLock", DosCode(0x05, 0x21), kClose, kDos5, kPermissionDenied,
+       true},
+      {"CloseLockDos2", DosCode(0x05, 0x21), kClose, kDos2, kPathFileAccess,
+       true},
+      {"OtherExtendedIsNotSharing", DosCode(0x05, 0x52), kWrite, kDos5,
+       kPathFileAccess, true},
+      // Positioning.
+      {"SeekRefused", DosCode(0x01), kSeek, kDos5, kBadRecordNumber, false},
+      {"SeekSharing", DosCode(0x05, 0x20), kSeek, kDos5, kBadRecordNumber,
+       false},
+      {"SeekDos2", DosCode(0x19), kSeek, kDos2, kBadRecordNumber, false},
+  };
+}
+
+class FileFailureChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(FileFailureChoice, NumberAndRelease) {
+  const ChoiceCase& c = GetParam();
+  auto choice =
+      ChooseFileFailure(c.error, c.operation, c.version, kTooManyFiles);
+  EXPECT_EQ(choice.number, c.number);
+  EXPECT_EQ(choice.release, c.release);
+  if (c.error.critical >= 0) {
+    auto device = ChooseDeviceFailure(c.error, c.version);
+    EXPECT_EQ(device.number, c.number);
+    EXPECT_EQ(device.release, c.release);
+  } else if (c.operation != FileOperation::kSeek &&
+             c.operation != FileOperation::kOpenForInput &&
+             c.operation != FileOperation::kOpen) {
+    EXPECT_EQ(AccessRuleNumber(c.error, c.version), c.number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileFailureChoice,
+                         ::testing::ValuesIn(ChoiceCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- raising: the release of the file in progress and the flush ----
+
+class RaiseFileFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.disk.AddFile("C:\\A", "a");
+    fake_.disk.AddFile("C:\\B", "b");
+    channels_.Attach(1, OpenChannel("C:\\A"));
+    channels_.Attach(2, OpenChannel("C:\\B"));
+    fake_.disk.log.clear();
+  }
+  Channel OpenChannel(const Text& path) {
+    Channel channel;
+    EXPECT_TRUE(fake_.disk
+                    .Open(path, Access::kReadWrite, Sharing::kDenyWrite,
+                          &channel.handle)
+                    .ok());
+    return channel;
+  }
+  // Raises and returns what was raised.
+  Failure Raised(const DosError& error, FileOperation operation,
+                 int in_progress, int open_number = 0) {
+    try {
+      RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
+                       in_progress, open_number);
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+  }
+
+  FakePlatform fake_;
+  Console console_{fake_.platform};
+  Channels channels_;
+  Runtime runtime_{fake_.platform, console_, channels_};
+};
+
+TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
+  Failure failure = Raised(DosCode(0x05, 0x20), FileOperation::kWrite, 1);
+  EXPECT_EQ(failure.number, kPermissionDenied);
+  EXPECT_EQ(failure.site, kSiteWriteRecord);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_TRUE(channels_.IsOpen(2));
+  EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
+  EXPECT_FALSE(fake_.disk.IsOpenFile("C:\\A"));
+  EXPECT_TRUE(fake_.disk.IsOpenFile("C:\\B"));
+}
+
+TEST_F(RaiseFileFailureTest, KeepsTheFileWhenTheTableSaysNo) {
+  for (DosError error :
+       {Critical(0x0A), Critical(0x01), Critical(0x09), Critical(0x02, true)}) {
+    Raised(error, FileOperation::kWrite, 1);
+    EXPECT_TRUE(channels_.IsOpen(1)) << error.critical;
+  }
+  Failure failure = Raised(DosCode(0x01), FileOperation::kSeek, 1);
+  EXPECT_EQ(failure.number, kBadRecordNumber);
+  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_TRUE(fake_.disk.log.empty());
+}
+
+TEST_F(RaiseFileFailureTest, NoFileInProgressReleasesNothing) {
+  Failure failure = Raised(Critical(0x02), FileOperation::kOpen, 0);
+  EXPECT_EQ(failure.number, kDiskNotReady);
+  Raised(DosCode(0x05), FileOperation::kWrite, 0);
+  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_TRUE(channels_.IsOpen(2));
+  EXPECT_TRUE(fake_.disk.log.empty());
+}
+
+TEST_F(RaiseFileFailureTest, OpenUsesTheCallersNumber) {
+  EXPECT_EQ(Raised(DosCode(0x05, 0x52), FileOperation::kOpen, 0, kTooManyFiles)
+                .number,
+            kTooManyFiles);
+  EXPECT_EQ(
+      Raised(DosCode(0x04), FileOperation::kOpen, 0, kPathFileAccess).number,
+      kPathFileAccess);
+}
+
+// The handle of a file whose close failed is gone already: it is neither
+// closed a second time nor left on the channel for the close step to try
+// again, whatever the table says about releasing it.
+TEST_F(RaiseFileFailureTest, FailedCloseGivesTheChannelUpWithoutClosing) {
+  for (DosError error : {DosCode(0x05), Critical(0x0A), Critical(0x0C)}) {
+    SetUp();
+    Raised(error, FileOperation::kClose, 1);
+    EXPECT_FALSE(channels_.IsOpen(1)) << int(error.code);
+    EXPECT_TRUE(fake_.disk.log.empty()) << int(error.code);
+  }
+}
+
+TEST_F(RaiseFileFailureTest, WriteProtectedDiskFlushesTheBuffersFirst) {
+  Raised(Critical(0x0A), FileOperation::kWrite, 0);
+  Raised(Critical(0x02), FileOperation::kRead, 0);
+  EXPECT_EQ(fake_.disk.buffer_flushes, 0);
+  Failure failure = Raised(Critical(0x00), FileOperation::kWrite, 1);
+  EXPECT_EQ(failure.number, kPermissionDenied);
+  EXPECT_EQ(fake_.disk.buffer_flushes, 1);
+  EXPECT_FALSE(channels_.IsOpen(1));
+}
+
+TEST_F(RaiseFileFailureTest, ReleaseChannelIgnoresChannelsNotOpen) {
+  ReleaseChannel(runtime_, 0);
+  ReleaseChannel(runtime_, 5);
+  EXPECT_TRUE(fake_.disk.log.empty());
+  ReleaseChannel(runtime_, 2);
+  EXPECT_FALSE(channels_.IsOpen(2));
+  EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
+  ReleaseChannel(runtime_, 1, /*close_handle=*/false);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_EQ(fake_.disk.log.size(), 1u);
+}
+
+}  // namespace
+}  // namespace trovane
