@@ -1,0 +1,259 @@
+#include "files/close.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "fatal/messages.h"
+#include "files/channels.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+using testing::Critical;
+using testing::DosCode;
+using testing::FakeDisk;
+using testing::FakePlatform;
+using Log = std::vector<std::string>;
+
+const Text kFile = "C:\\MCMAIL1.INH";
+// 50 bytes with an end-of-file byte at 10: output goes to offset 10 on.
+const Text kOld = Text("0123456789") + '\x1A' + Text(39, 'o');
+const Text kRecord = Text(202, 'R');
+
+class CloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.disk.AddFile(kFile, kOld);
+    fake_.disk.AddFile("C:\\LOG", "log");
+    Channel channel;
+    ASSERT_TRUE(fake_.disk
+                    .Open(kFile, Access::kReadWrite, Sharing::kDenyWrite,
+                          &channel.handle)
+                    .ok());
+    int64_t position = 0;
+    fake_.disk.Seek(channel.handle, 10, SeekFrom::kStart, &position);
+    channel.output = true;
+    channel.append_position = 10;
+    channel.old_size = 50;
+    channel.old_tail = kOld.substr(10);
+    channel.pending = kRecord;
+    channels_.Attach(1, channel);
+    fake_.disk.log.clear();
+  }
+  // Opens the plain file on another channel.
+  void AttachPlain(int number) {
+    Channel channel;
+    ASSERT_TRUE(fake_.disk
+                    .Open("C:\\LOG", Access::kRead, Sharing::kCompatibility,
+                          &channel.handle)
+                    .ok());
+    channels_.Attach(number, channel);
+    fake_.disk.log.clear();
+  }
+  // The number that closing channel 1 raises, 0 when it succeeds.
+  int Close() {
+    try {
+      CloseChannel(runtime_, 1, kSiteCloseAll);
+      return 0;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.site, kSiteCloseAll);
+      return failure.number;
+    }
+  }
+  Text& file() { return fake_.disk.files[kFile]; }
+  Log& log() { return fake_.disk.log; }
+
+  FakePlatform fake_;
+  Console console_{fake_.platform};
+  Channels channels_;
+  Runtime runtime_{fake_.platform, console_, channels_};
+};
+
+TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
+  EXPECT_EQ(Close(), 0);
+  EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
+  EXPECT_EQ(file(), kOld.substr(0, 10) + kRecord);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_EQ(fake_.disk.OpenHandles(), 0);
+}
+
+TEST_F(CloseTest, NothingPendingWritesNothing) {
+  channels_.Get(1).pending.clear();
+  EXPECT_EQ(Close(), 0);
+  EXPECT_EQ(log(), (Log{"commit", "close"}));
+  EXPECT_EQ(file(), kOld);
+}
+
+TEST_F(CloseTest, PlainChannelIsJustClosed) {
+  AttachPlain(2);
+  CloseChannel(runtime_, 2, kSiteCloseLog);
+  EXPECT_EQ(log(), (Log{"close"}));
+  EXPECT_FALSE(channels_.IsOpen(2));
+  EXPECT_TRUE(channels_.IsOpen(1));
+}
+
+struct WriteFailureCase {
+  const char* name;
+  FakeDisk::Op op;
+  DosError error;
+  int number;
+  bool released;  // the channel given up and its handle closed
+};
+
+class CloseFailure : public CloseTest,
+                     public ::testing::WithParamInterface<WriteFailureCase> {};
+
+// Whatever goes wrong once output has reached the file, the file is put
+// back as it was: a half record would spoil every record after it.
+TEST_P(CloseFailure, PutsTheFileBackAndReleasesByTheRules) {
+  const WriteFailureCase& c = GetParam();
+  fake_.disk.next[c.op] = {c.error};
+  EXPECT_EQ(Close(), c.number);
+  EXPECT_EQ(file(), kOld);
+  EXPECT_EQ(channels_.IsOpen(1), !c.released);
+  EXPECT_EQ(fake_.disk.OpenHandles(), c.released ? 0 : 1);
+  if (!c.released) {
+    // Output whose writing failed is never tried again.
+    EXPECT_TRUE(channels_.Get(1).pending.empty());
+    log().clear();
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(log(), (Log{"commit", "close"}));
+    EXPECT_EQ(file(), kOld);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseFailure,
+    ::testing::Values(WriteFailureCase{"WriteRefused", FakeDisk::kWrite,
+                                       DosCode(0x05), kPathFileAccess, true},
+                      WriteFailureCase{"WriteSharing", FakeDisk::kWrite,
+                                       DosCode(0x05, 0x20), kPermissionDenied,
+                                       true},
+                      WriteFailureCase{"WriteProtected", FakeDisk::kWrite,
+                                       Critical(0x00), kPermissionDenied, true},
+                      WriteFailureCase{"WriteFault", FakeDisk::kWrite,
+                                       Critical(0x0A), kDeviceFault, false},
+                      WriteFailureCase{"WriteNotReady", FakeDisk::kWrite,
+                                       Critical(0x02), kDiskNotReady, true},
+                      WriteFailureCase{"CommitRefused", FakeDisk::kCommit,
+                                       DosCode(0x05), kPathFileAccess, true},
+                      WriteFailureCase{"CommitFault", FakeDisk::kCommit,
+                                       Critical(0x0A), kDeviceFault, false},
+                      WriteFailureCase{"CommitGeneralFailure",
+                                       FakeDisk::kCommit, Critical(0x0C),
+                                       kDeviceIoError, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ShortWrite : public CloseTest,
+                   public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ShortWrite, IsDiskFullWithTheFileClosedAndAsItWas) {
+  fake_.disk.write_room = GetParam();
+  EXPECT_EQ(Close(), kDiskFull);
+  EXPECT_EQ(file(), kOld);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_EQ(fake_.disk.OpenHandles(), 0);
+  EXPECT_EQ(log().back(), "close");
+}
+
+// Shorter than the old tail, as long as it, longer, one byte short.
+INSTANTIATE_TEST_SUITE_P(Rooms, ShortWrite,
+                         ::testing::Values(0, 1, 39, 40, 41, 201));
+
+TEST_F(CloseTest, RefusedCloseIsNotTriedAgain) {
+  fake_.disk.next[FakeDisk::kClose] = {DosCode(0x06)};
+  EXPECT_EQ(Close(), kPathFileAccess);
+  EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
+  EXPECT_FALSE(channels_.IsOpen(1));
+}
+
+TEST_F(CloseTest, CloseFaultLeavesNothingForTheCloseStep) {
+  fake_.disk.next[FakeDisk::kClose] = {Critical(0x0A)};
+  EXPECT_EQ(Close(), kDeviceFault);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
+}
+
+TEST_F(CloseTest, MidRunWriteIsNotInProgress) {
+  fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
+  try {
+    WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kPathFileAccess);
+    EXPECT_EQ(failure.site, kSiteWriteRecord);
+  }
+  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_EQ(file(), kOld);
+}
+
+TEST_F(CloseTest, WritePendingSucceedsQuietly) {
+  WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+  EXPECT_EQ(log(), (Log{"write 202"}));
+  EXPECT_TRUE(channels_.Get(1).pending.empty());
+  WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+  EXPECT_EQ(log().size(), 1u);
+}
+
+TEST_F(CloseTest, CloseAllGoesInChannelOrderAndStopsAtTheFirstFailure) {
+  AttachPlain(3);
+  CloseAll(runtime_, kSiteCloseAll);
+  EXPECT_EQ(log(), (Log{"write 202", "commit", "close", "close"}));
+  EXPECT_FALSE(channels_.AnyOpen());
+
+  SetUp();
+  AttachPlain(3);
+  fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
+  EXPECT_THROW(CloseAll(runtime_, kSiteCloseAll), Failure);
+  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_TRUE(channels_.IsOpen(3));
+
+  channels_.Forget(3);
+  log().clear();
+  CloseAll(runtime_, kSiteCloseAll);
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(CloseTest, RestoreWritesTheOldTailBackAndCuts) {
+  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  ASSERT_EQ(file().size(), 212u);
+  log().clear();
+  RestoreOldContents(runtime_, 1);
+  EXPECT_EQ(log(), (Log{"write 40", "truncate"}));
+  EXPECT_EQ(file(), kOld);
+}
+
+TEST_F(CloseTest, RestoreOfAFileThatHadNoTailOnlyCuts) {
+  Channel& channel = channels_.Get(1);
+  channel.append_position = 50;
+  channel.old_tail.clear();
+  int64_t position = 0;
+  fake_.disk.Seek(channel.handle, 50, SeekFrom::kStart, &position);
+  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  log().clear();
+  RestoreOldContents(runtime_, 1);
+  EXPECT_EQ(log(), (Log{"truncate"}));
+  EXPECT_EQ(file(), kOld);
+}
+
+TEST_F(CloseTest, RestoreGivesUpQuietlyWhenItCannot) {
+  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  const Text written = file();
+  fake_.disk.next[FakeDisk::kSeek] = {DosCode(0x01)};
+  RestoreOldContents(runtime_, 1);
+  EXPECT_EQ(file(), written);
+  // A tail that does not go back whole is not followed by a cut, which
+  // would lose what it could not write.
+  fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
+  log().clear();
+  RestoreOldContents(runtime_, 1);
+  EXPECT_EQ(log(), (Log{"write 40"}));
+  EXPECT_EQ(file(), written);
+}
+
+}  // namespace
+}  // namespace trovane
