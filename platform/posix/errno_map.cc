@@ -1,0 +1,112 @@
+#include "platform/posix/errno_map.h"
+
+#include <cerrno>
+
+namespace trovane::posix {
+namespace {
+
+// DOS error codes (INT 21h, carry set) beyond the ones of platform.h.
+constexpr uint8_t kDosInvalidFunction = 0x01;
+constexpr uint8_t kDosInvalidHandle = 0x06;
+constexpr uint8_t kDosInsufficientMemory = 0x08;
+constexpr uint8_t kDosSeekError = 0x19;
+constexpr uint8_t kDosGeneralFailure = 0x1F;
+
+// INT 24h critical-error codes (low byte of DI).
+constexpr int kCriticalWriteProtected = 0x00;
+constexpr int kCriticalNotReady = 0x02;
+constexpr int kCriticalUnknownMedia = 0x07;
+constexpr int kCriticalWriteFault = 0x0A;
+constexpr int kCriticalReadFault = 0x0B;
+constexpr int kCriticalGeneralFailure = 0x0C;
+
+DosError Code(uint8_t code, uint8_t extended = 0) {
+  DosError error;
+  error.code = code;
+  error.extended = extended;
+  return error;
+}
+
+bool Writes(HostOperation operation) {
+  return operation == HostOperation::kWrite ||
+         operation == HostOperation::kTruncate ||
+         operation == HostOperation::kCommit ||
+         operation == HostOperation::kClose;
+}
+
+}  // namespace
+
+DosError DiskCriticalError(int code) {
+  DosError error;
+  error.code = kDosFailOnInt24;
+  error.critical = code;
+  return error;
+}
+
+DosError DosErrorFromErrno(int error, HostOperation operation) {
+  switch (error) {
+    case ENOENT: return Code(kDosFileNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return Code(kDosPathNotFound);
+    case EMFILE:
+    case ENFILE: return Code(kDosTooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      // A lock that another process holds is refused with EACCES by some
+      // systems (fcntl) and EAGAIN by others.
+      if (operation == HostOperation::kLock) {
+        return Code(kDosAccessDenied, kDosSharingViolation);
+      }
+      return Code(kDosAccessDenied);
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      if (operation == HostOperation::kLock) {
+        return Code(kDosAccessDenied, kDosSharingViolation);
+      }
+      return Code(kDosGeneralFailure);
+    case ETXTBSY: return Code(kDosAccessDenied, kDosSharingViolation);
+    case ENOSPC:
+    case EDQUOT:
+      // No room for a new directory entry; on anything that writes data
+      // the disk failed to take it.
+      if (operation == HostOperation::kCreate ||
+          operation == HostOperation::kOpen) {
+        return Code(kDosAccessDenied, kDosCannotMakeDirEntry);
+      }
+      if (Writes(operation)) return DiskCriticalError(kCriticalWriteFault);
+      return Code(kDosAccessDenied);
+    case EEXIST: return Code(kDosFileExists);
+    case EROFS: return DiskCriticalError(kCriticalWriteProtected);
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+    case ETIMEDOUT:
+    case ESTALE:
+    case ENOTCONN: return DiskCriticalError(kCriticalNotReady);
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE: return DiskCriticalError(kCriticalUnknownMedia);
+#endif
+    case EIO:
+      if (Writes(operation)) return DiskCriticalError(kCriticalWriteFault);
+      if (operation == HostOperation::kRead) {
+        return DiskCriticalError(kCriticalReadFault);
+      }
+      return DiskCriticalError(kCriticalGeneralFailure);
+    case EBADF: return Code(kDosInvalidHandle);
+    case ENOMEM: return Code(kDosInsufficientMemory);
+    case ESPIPE:
+    case EOVERFLOW:
+    case EINVAL:
+      if (operation == HostOperation::kSeek) return Code(kDosSeekError);
+      return Code(kDosInvalidFunction);
+    default: return Code(kDosGeneralFailure);
+  }
+}
+
+}  // namespace trovane::posix

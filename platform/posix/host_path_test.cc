@@ -1,0 +1,141 @@
+#include "platform/posix/host_path.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_tree.h"
+
+namespace trovane::posix {
+namespace {
+
+// ChooseCaseVariant on its own: which spelling stands for a DOS name.
+struct VariantCase {
+  const char* what;
+  std::vector<std::string> entries;
+  std::string expected;
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ChooseCaseVariantTest : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(ChooseCaseVariantTest, Chooses) {
+  EXPECT_EQ(ChooseCaseVariant("FAXIN.LOG", GetParam().entries),
+            GetParam().expected)
+      << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooseCaseVariantTest,
+    ::testing::Values(
+        VariantCase{"none", {}, ""},
+        VariantCase{"only other names", {"FAXOUT.LOG", "FAXIN.LO"}, ""},
+        VariantCase{"exact", {"faxin.log", "FAXIN.LOG"}, "FAXIN.LOG"},
+        VariantCase{"lower case", {"Faxin.Log", "faxin.log"}, "faxin.log"},
+        VariantCase{"smallest of mixed ones",
+                    {"faXin.log", "Faxin.Log", "FAxin.log"},
+                    "FAxin.log"},
+        VariantCase{"one mixed", {"FaxIn.Log"}, "FaxIn.Log"}));
+
+// Resolution in a real directory tree.
+class ResolveTest : public ::testing::Test {
+ protected:
+  testing::TempTree tree_;
+};
+
+TEST_F(ResolveTest, ExactNames) {
+  tree_.MakeFile("BGFAX/FAXIN.LOG");
+  HostPath got = ResolveExisting(tree_.Dos("BGFAX\\FAXIN.LOG"));
+  ASSERT_TRUE(got.error.ok());
+  EXPECT_EQ(got.path, tree_.Host("BGFAX/FAXIN.LOG"));
+}
+
+TEST_F(ResolveTest, CaseVariantsOfEveryComponent) {
+  tree_.MakeFile("bgfax/Fax/faxin.log");
+  HostPath got = ResolveExisting(tree_.Dos("BGFAX\\FAX\\FAXIN.LOG"));
+  ASSERT_TRUE(got.error.ok());
+  EXPECT_EQ(got.path, tree_.Host("bgfax/Fax/faxin.log"));
+}
+
+TEST_F(ResolveTest, SeveralVariants) {
+  tree_.MakeFile("d/Faxin.Log");
+  tree_.MakeFile("d/faxin.log");
+  tree_.MakeFile("d/FAxin.log");
+  EXPECT_EQ(ResolveExisting(tree_.Dos("D\\FAXIN.LOG")).path,
+            tree_.Host("d/faxin.log"));
+  tree_.MakeFile("d/FAXIN.LOG");
+  EXPECT_EQ(ResolveExisting(tree_.Dos("D\\FAXIN.LOG")).path,
+            tree_.Host("d/FAXIN.LOG"));
+  tree_.MakeFile("e/Faxin.Log");
+  tree_.MakeFile("e/FAxin.log");
+  EXPECT_EQ(ResolveExisting(tree_.Dos("E\\FAXIN.LOG")).path,
+            tree_.Host("e/FAxin.log"));
+}
+
+struct FailureCase {
+  const char* what;
+  const char* dos;  // below the tree
+  uint8_t code;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ResolveFailureTest : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  ResolveFailureTest() {
+    tree_.MakeFile("bgfax/faxin.log");
+    tree_.MakeFile("plain.txt");
+  }
+  testing::TempTree tree_;
+};
+
+TEST_P(ResolveFailureTest, Fails) {
+  const FailureCase& c = GetParam();
+  HostPath got = ResolveExisting(tree_.Dos(c.dos));
+  EXPECT_EQ(int(got.error.code), int(c.code)) << c.what << ": " << got.path;
+  EXPECT_LT(got.error.critical, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveFailureTest,
+    ::testing::Values(
+        FailureCase{"missing file", "BGFAX\\FAXOUT.LOG", 0x02},
+        FailureCase{"missing directory", "NOFAX\\FAXIN.LOG", 0x03},
+        FailureCase{"doubled backslash", "BGFAX\\\\FAXIN.LOG", 0x03},
+        FailureCase{"file as a directory", "PLAIN.TXT\\FAXIN.LOG", 0x03},
+        FailureCase{"trailing backslash", "BGFAX\\", 0x03}));
+
+TEST_F(ResolveTest, OtherDrivesAreNotThere) {
+  EXPECT_EQ(int(ResolveExisting("D:\\X").error.code), 0x0F);
+  EXPECT_EQ(int(ResolveNew("A:\\X").error.code), 0x0F);
+}
+
+TEST_F(ResolveTest, RootOfTheDrive) {
+  HostPath got = ResolveExisting("C:\\");
+  ASSERT_TRUE(got.error.ok());
+  EXPECT_EQ(got.path, "/");
+}
+
+TEST_F(ResolveTest, NewFileGetsTheDosName) {
+  tree_.MakeDirectory("bbs");
+  HostPath got = ResolveNew(tree_.Dos("BBS\\MCMAIL1.INH"));
+  ASSERT_TRUE(got.error.ok());
+  EXPECT_EQ(got.path, tree_.Host("bbs/MCMAIL1.INH"));
+}
+
+TEST_F(ResolveTest, NewFileNeverBesideACaseVariant) {
+  tree_.MakeFile("bbs/Mcmail1.Inh");
+  EXPECT_EQ(int(ResolveNew(tree_.Dos("BBS\\MCMAIL1.INH")).error.code), 0x50);
+  tree_.MakeFile("bbs/MCMAIL2.INH");
+  EXPECT_EQ(int(ResolveNew(tree_.Dos("BBS\\MCMAIL2.INH")).error.code), 0x50);
+}
+
+TEST_F(ResolveTest, NewFileInAMissingDirectory) {
+  EXPECT_EQ(int(ResolveNew(tree_.Dos("NOBBS\\MCMAIL1.INH")).error.code), 0x03);
+}
+
+}  // namespace
+}  // namespace trovane::posix

@@ -1,0 +1,246 @@
+#include "platform/posix/posix_disk.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix/errno_map.h"
+#include "platform/posix/host_path.h"
+
+namespace trovane::posix {
+namespace {
+
+// Drive numbers as INT 21h AH=19h counts them: 0 = A:, 2 = C:.
+constexpr int kDriveC = 2;
+
+#if defined(__linux__)
+// Linux NFS emulates flock() with whole-file POSIX locks, which would
+// collide with the program's own open-file-description lock (statfs
+// f_type, see linux/magic.h).
+constexpr long kNfsSuperMagic = 0x6969;
+
+bool OnNfs(int fd) {
+  struct statfs volume;
+  return fstatfs(fd, &volume) == 0 && volume.f_type == kNfsSuperMagic;
+}
+#else
+bool OnNfs(int) {
+  return false;
+}
+#endif
+
+DosError FromErrno(HostOperation operation) {
+  return DosErrorFromErrno(errno, operation);
+}
+
+int OpenFlags(Access access) {
+  switch (access) {
+    case Access::kRead: return O_RDONLY;
+    case Access::kWrite: return O_WRONLY;
+    case Access::kReadWrite: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+bool Denies(Sharing sharing) {
+  return sharing == Sharing::kDenyWrite || sharing == Sharing::kDenyAll;
+}
+
+// Lock failures that only say the file system cannot lock: the open goes
+// on without the lock, as DOS does without SHARE loaded.
+bool LockingUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP ||
+         error == ENOSYS;
+}
+
+// Takes the deny-write locks on a fresh descriptor. A descriptor opened for
+// writing takes exclusive locks; a read-only one, shared locks (which still
+// keep writers that lock out).
+DosError TakeSharingLocks(int fd, Access access) {
+  bool exclusive = access != Access::kRead;
+  struct flock range = {};
+  range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;  // to the end of the file, however it grows
+#ifdef F_OFD_SETLK
+  int command = F_OFD_SETLK;
+#else
+  int command = F_SETLK;
+#endif
+  if (fcntl(fd, command, &range) != 0 && !LockingUnsupported(errno)) {
+    return FromErrno(HostOperation::kLock);
+  }
+  if (!OnNfs(fd)) {
+    int result;
+    do {
+      result = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 && !LockingUnsupported(errno)) {
+      return FromErrno(HostOperation::kLock);
+    }
+  }
+  return {};
+}
+
+DosError AccessDenied() {
+  DosError error;
+  error.code = kDosAccessDenied;
+  return error;
+}
+
+}  // namespace
+
+std::optional<Text> DosFormOfWorkingDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  Text directory = buffer.data();
+  // getcwd can answer "(unreachable)/..." for a directory outside the
+  // process's root.
+  if (directory.empty() || directory[0] != '/') return std::nullopt;
+  directory.erase(0, 1);
+  std::replace(directory.begin(), directory.end(), '/', '\\');
+  return directory;
+}
+
+int PosixDisk::CurrentDrive() {
+  return kDriveC;
+}
+
+std::optional<Text> PosixDisk::CurrentDirectory(int drive) {
+  if (drive != kDriveC) return std::nullopt;
+  return DosFormOfWorkingDirectory();
+}
+
+DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
+                         Handle* handle) {
+  HostPath host = ResolveExisting(path);
+  if (!host.error.ok()) return host.error;
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
+  int fd;
+  do {
+    fd = open(host.path.c_str(),
+              OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno(HostOperation::kOpen);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    // DOS opens no directory as a file.
+    close(fd);
+    return AccessDenied();
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (Denies(sharing)) {
+    DosError error = TakeSharingLocks(fd, access);
+    if (!error.ok()) {
+      close(fd);
+      return error;
+    }
+  }
+  *handle = fd;
+  return {};
+}
+
+DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
+  HostPath host = ResolveNew(path);
+  if (!host.error.ok()) return host.error;
+  int fd;
+  do {
+    // Normal attributes: 0666 less the umask, as any new file.
+    fd = open(host.path.c_str(),
+              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno(HostOperation::kCreate);
+  *handle = fd;
+  return {};
+}
+
+DosError PosixDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  ssize_t count;
+  do {
+    count = read(handle, buffer, n);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return FromErrno(HostOperation::kRead);
+  *got = size_t(count);
+  return {};
+}
+
+DosError PosixDisk::Write(Handle handle, const char* buffer, size_t n,
+                          size_t* written) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t count = write(handle, buffer + done, n - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      *written = done;
+      return FromErrno(HostOperation::kWrite);
+    }
+    if (count == 0) break;
+    done += size_t(count);
+  }
+  *written = done;
+  return {};
+}
+
+DosError PosixDisk::Seek(Handle handle, int64_t offset, SeekFrom from,
+                         int64_t* position) {
+  int whence = from == SeekFrom::kStart     ? SEEK_SET
+               : from == SeekFrom::kCurrent ? SEEK_CUR
+                                            : SEEK_END;
+  off_t result = lseek(handle, off_t(offset), whence);
+  if (result < 0) return FromErrno(HostOperation::kSeek);
+  *position = int64_t(result);
+  return {};
+}
+
+DosError PosixDisk::Truncate(Handle handle) {
+  off_t position = lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return FromErrno(HostOperation::kSeek);
+  int result;
+  do {
+    result = ftruncate(handle, position);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return FromErrno(HostOperation::kTruncate);
+  return {};
+}
+
+DosError PosixDisk::Commit(Handle handle) {
+  int result;
+  do {
+    result = fsync(handle);
+  } while (result != 0 && errno == EINTR);
+  // Devices and pipes have nothing to write through (EINVAL, EROFS).
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    return FromErrno(HostOperation::kCommit);
+  }
+  return {};
+}
+
+DosError PosixDisk::Close(Handle handle) {
+  // The descriptor is gone after close() whatever it answers, EINTR
+  // included, so it is never retried.
+  if (close(handle) != 0 && errno != EINTR) {
+    return FromErrno(HostOperation::kClose);
+  }
+  return {};
+}
+
+void PosixDisk::FlushBuffers() {
+  sync();
+}
+
+}  // namespace trovane::posix

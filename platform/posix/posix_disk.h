@@ -1,0 +1,43 @@
+// The Disk of the POSIX backend: one drive, C:, rooted at "/", holding the
+// process's working directory as its current directory. Handles are file
+// descriptors.
+//
+// POSIX has no sharing modes, so deny-write is kept among the programs that
+// lock: an open with deny-write takes a non-blocking open-file-description
+// write lock over the whole file and a non-blocking flock(); another
+// holder of either makes the open a sharing violation. Compatibility opens
+// take no lock. Nothing ever waits for a lock.
+#ifndef TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
+#define TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
+
+#include "platform/platform.h"
+
+namespace trovane::posix {
+
+class PosixDisk : public Disk {
+ public:
+  int CurrentDrive() override;
+  std::optional<Text> CurrentDirectory(int drive) override;
+  DosError Open(const Text& path, Access access, Sharing sharing,
+                Handle* handle) override;
+  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
+  // A full disk (ENOSPC, EDQUOT, EFBIG) gives a short count, as on DOS.
+  DosError Write(Handle handle, const char* buffer, size_t n,
+                 size_t* written) override;
+  DosError Seek(Handle handle, int64_t offset, SeekFrom from,
+                int64_t* position) override;
+  DosError Truncate(Handle handle) override;
+  DosError Commit(Handle handle) override;
+  DosError Close(Handle handle) override;
+  void FlushBuffers() override;
+};
+
+// The working directory in DOS form: without the leading "/", with "\"
+// between the names ("" at the root). Empty optional when it cannot be
+// had (it was removed, say).
+std::optional<Text> DosFormOfWorkingDirectory();
+
+}  // namespace trovane::posix
+
+#endif  // TROVANE_PLATFORM_POSIX_POSIX_DISK_H_

@@ -1,0 +1,337 @@
+#include "platform/posix/posix_disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/support/temp_tree.h"
+
+namespace trovane::posix {
+namespace {
+
+class PosixDiskTest : public ::testing::Test {
+ protected:
+  // Opens and expects success.
+  Handle OpenOk(const std::string& relative, Access access,
+                Sharing sharing = Sharing::kCompatibility) {
+    Handle handle = -1;
+    DosError error = disk_.Open(tree_.Dos(relative), access, sharing, &handle);
+    EXPECT_TRUE(error.ok()) << relative << ": code " << int(error.code);
+    return handle;
+  }
+  DosError OpenError(const std::string& dos, Access access,
+                     Sharing sharing = Sharing::kCompatibility) {
+    Handle handle = -1;
+    DosError error = disk_.Open(dos, access, sharing, &handle);
+    if (error.ok()) disk_.Close(handle);
+    return error;
+  }
+
+  testing::TempTree tree_;
+  PosixDisk disk_;
+};
+
+TEST_F(PosixDiskTest, OneDriveWithTheWorkingDirectory) {
+  EXPECT_EQ(disk_.CurrentDrive(), 2);
+  EXPECT_FALSE(disk_.CurrentDirectory(0).has_value());
+  EXPECT_FALSE(disk_.CurrentDirectory(3).has_value());
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  tree_.MakeDirectory("Work Dir");
+  ASSERT_EQ(chdir(tree_.Host("Work Dir").c_str()), 0);
+  std::optional<Text> current = disk_.CurrentDirectory(2);
+  ASSERT_EQ(chdir(saved), 0);
+  ASSERT_TRUE(current.has_value());
+  std::string expected = tree_.Host("Work Dir").substr(1);
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(*current, expected);
+}
+
+TEST_F(PosixDiskTest, ReadsAFileFoundIgnoringCase) {
+  tree_.MakeFile("bgfax/FaxIn.Log", "A\r\nB\r\n");
+  Handle handle = OpenOk("BGFAX\\FAXIN.LOG", Access::kRead);
+  char buffer[16];
+  size_t got = 0;
+  ASSERT_TRUE(disk_.Read(handle, buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "A\r\nB\r\n");
+  ASSERT_TRUE(disk_.Read(handle, buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(disk_.Close(handle).ok());
+}
+
+TEST_F(PosixDiskTest, WriteSeekTruncateCommit) {
+  tree_.MakeFile("f.dat", "0123456789");
+  Handle handle = OpenOk("F.DAT", Access::kReadWrite, Sharing::kDenyWrite);
+  int64_t position = -1;
+  ASSERT_TRUE(disk_.Seek(handle, 0, SeekFrom::kEnd, &position).ok());
+  EXPECT_EQ(position, 10);
+  ASSERT_TRUE(disk_.Seek(handle, 4, SeekFrom::kStart, &position).ok());
+  size_t written = 0;
+  ASSERT_TRUE(disk_.Write(handle, "ab", 2, &written).ok());
+  EXPECT_EQ(written, 2u);
+  ASSERT_TRUE(disk_.Seek(handle, -1, SeekFrom::kCurrent, &position).ok());
+  EXPECT_EQ(position, 5);
+  ASSERT_TRUE(disk_.Truncate(handle).ok());
+  EXPECT_TRUE(disk_.Commit(handle).ok());
+  EXPECT_TRUE(disk_.Close(handle).ok());
+  EXPECT_EQ(tree_.Contents("f.dat"), "0123a");
+}
+
+TEST_F(PosixDiskTest, SeekBeforeTheStartFails) {
+  tree_.MakeFile("f.dat", "x");
+  Handle handle = OpenOk("F.DAT", Access::kRead);
+  int64_t position = 0;
+  DosError error = disk_.Seek(handle, -5, SeekFrom::kStart, &position);
+  EXPECT_FALSE(error.ok());
+  EXPECT_LT(error.critical, 0);
+  disk_.Close(handle);
+}
+
+TEST_F(PosixDiskTest, OpenFailures) {
+  tree_.MakeFile("bgfax/plain.txt");
+  tree_.MakeDirectory("bgfax/faxin.log");
+  EXPECT_EQ(int(OpenError(tree_.Dos("BGFAX\\FAXIN.LOG"), Access::kRead).code),
+            0x05);
+  EXPECT_EQ(
+      int(OpenError(tree_.Dos("BGFAX\\FAXIN.LOG"), Access::kReadWrite).code),
+      0x05);
+  EXPECT_EQ(int(OpenError(tree_.Dos("BGFAX\\NONE.LOG"), Access::kRead).code),
+            0x02);
+  EXPECT_EQ(int(OpenError(tree_.Dos("NOFAX\\FAXIN.LOG"), Access::kRead).code),
+            0x03);
+  EXPECT_EQ(
+      int(OpenError(tree_.Dos("BGFAX\\PLAIN.TXT\\X"), Access::kRead).code),
+      0x03);
+  EXPECT_EQ(int(OpenError(tree_.Dos("BGFAX\\\\PLAIN.TXT"), Access::kRead).code),
+            0x03);
+}
+
+TEST_F(PosixDiskTest, ReadOnlyFileRefusesWriting) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  tree_.MakeFile("ro.dat", "x");
+  chmod(tree_.Host("ro.dat").c_str(), 0444);
+  DosError error = OpenError(tree_.Dos("RO.DAT"), Access::kReadWrite);
+  EXPECT_EQ(int(error.code), 0x05);
+  EXPECT_EQ(int(error.extended), 0);
+}
+
+TEST_F(PosixDiskTest, FifoNeitherHangsNorBlocks) {
+  ASSERT_EQ(mkfifo(tree_.Host("fifo").c_str(), 0600), 0);
+  Handle handle = OpenOk("FIFO", Access::kRead);
+  char byte;
+  size_t got = 1;
+  // No writer: the end of the data at once.
+  EXPECT_TRUE(disk_.Read(handle, &byte, 1, &got).ok());
+  EXPECT_EQ(got, 0u);
+  disk_.Close(handle);
+}
+
+TEST_F(PosixDiskTest, CreateNewUnderTheDosName) {
+  tree_.MakeDirectory("bbs");
+  mode_t mask = umask(022);
+  Handle handle = -1;
+  DosError error = disk_.CreateNew(tree_.Dos("BBS\\MCMAIL1.INH"), &handle);
+  umask(mask);
+  ASSERT_TRUE(error.ok());
+  disk_.Close(handle);
+  ASSERT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
+  struct stat info;
+  ASSERT_EQ(stat(tree_.Host("bbs/MCMAIL1.INH").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_size, 0);
+  // Once there, it is never made again.
+  EXPECT_EQ(int(disk_.CreateNew(tree_.Dos("BBS\\MCMAIL1.INH"), &handle).code),
+            0x50);
+}
+
+TEST_F(PosixDiskTest, CreateNewNeverBesideACaseVariant) {
+  tree_.MakeFile("bbs/mcmail1.inh", "old");
+  Handle handle = -1;
+  EXPECT_EQ(int(disk_.CreateNew(tree_.Dos("BBS\\MCMAIL1.INH"), &handle).code),
+            0x50);
+  EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
+  EXPECT_EQ(tree_.Contents("bbs/mcmail1.inh"), "old");
+}
+
+TEST_F(PosixDiskTest, CreateNewInAMissingDirectory) {
+  Handle handle = -1;
+  EXPECT_EQ(int(disk_.CreateNew(tree_.Dos("NOBBS\\X.INH"), &handle).code),
+            0x03);
+}
+
+TEST_F(PosixDiskTest, FullDiskIsAShortCount) {
+  // /dev/full answers every write with ENOSPC.
+  Handle handle = -1;
+  ASSERT_TRUE(disk_
+                  .Open("C:\\DEV\\FULL", Access::kWrite,
+                        Sharing::kCompatibility, &handle)
+                  .ok());
+  size_t written = 99;
+  EXPECT_TRUE(disk_.Write(handle, "record", 6, &written).ok());
+  EXPECT_EQ(written, 0u);
+  disk_.Close(handle);
+}
+
+TEST_F(PosixDiskTest, WritingAReadOnlyHandleIsRefused) {
+  tree_.MakeFile("f.dat", "x");
+  Handle handle = OpenOk("F.DAT", Access::kRead);
+  size_t written = 0;
+  DosError error = disk_.Write(handle, "y", 1, &written);
+  EXPECT_FALSE(error.ok());
+  EXPECT_LT(error.critical, 0);
+  disk_.Close(handle);
+  EXPECT_EQ(tree_.Contents("f.dat"), "x");
+}
+
+// ---- Sharing ----
+
+void ExpectSharingViolation(const DosError& error, const char* what) {
+  EXPECT_EQ(int(error.code), 0x05) << what;
+  EXPECT_EQ(int(error.extended), 0x20) << what;
+  EXPECT_LT(error.critical, 0) << what;
+}
+
+TEST_F(PosixDiskTest, DenyWriteKeepsOutASecondDenyWrite) {
+  tree_.MakeFile("bbs/mcmail1.inh", "x");
+  Handle first =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  // Open-file-description locks conflict even within one process.
+  ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
+                                   Access::kReadWrite, Sharing::kDenyWrite),
+                         "read-write");
+  ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
+                                   Access::kWrite, Sharing::kDenyWrite),
+                         "write only");
+  // The log's kind of open takes no lock and is let through.
+  Handle reader = OpenOk("BBS\\MCMAIL1.INH", Access::kRead);
+  disk_.Close(reader);
+  disk_.Close(first);
+  Handle again =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  disk_.Close(again);
+}
+
+// A child process that takes a lock on `path` and holds it until told.
+class LockHolder {
+ public:
+  enum Kind { kFlock, kPosixLock };
+  LockHolder(const std::string& path, Kind kind) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int fd = open(path.c_str(), O_RDWR);
+      bool locked;
+      if (kind == kFlock) {
+        locked = flock(fd, LOCK_EX) == 0;
+      } else {
+        struct flock range = {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        locked = fcntl(fd, F_SETLK, &range) == 0;
+      }
+      char answer = locked ? 'y' : 'n';
+      if (write(ready[1], &answer, 1) != 1) _exit(1);
+      char wait;
+      if (read(release[0], &wait, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 'n';
+    locked_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() { Release(); }
+  bool locked() const { return locked_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    close(release_);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+TEST_F(PosixDiskTest, AnotherProcessHoldingFlock) {
+  tree_.MakeFile("bbs/MCMAIL1.INH", "x");
+  LockHolder holder(tree_.Host("bbs/MCMAIL1.INH"), LockHolder::kFlock);
+  ASSERT_TRUE(holder.locked());
+  ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
+                                   Access::kReadWrite, Sharing::kDenyWrite),
+                         "flock held");
+  holder.Release();
+  Handle handle =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  disk_.Close(handle);
+}
+
+TEST_F(PosixDiskTest, AnotherProcessHoldingAPosixLock) {
+  tree_.MakeFile("bbs/MCMAIL1.INH", "x");
+  LockHolder holder(tree_.Host("bbs/MCMAIL1.INH"), LockHolder::kPosixLock);
+  ASSERT_TRUE(holder.locked());
+  ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
+                                   Access::kReadWrite, Sharing::kDenyWrite),
+                         "fcntl lock held");
+  // Reading the file is still allowed.
+  Handle reader = OpenOk("BBS\\MCMAIL1.INH", Access::kRead);
+  disk_.Close(reader);
+}
+
+TEST_F(PosixDiskTest, AnotherProcessSeesTheDenyWrite) {
+  tree_.MakeFile("bbs/MCMAIL1.INH", "x");
+  Handle handle =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  for (LockHolder::Kind kind : {LockHolder::kFlock, LockHolder::kPosixLock}) {
+    // The child's blocking flock() would wait, so it tries without.
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open(tree_.Host("bbs/MCMAIL1.INH").c_str(), O_RDWR);
+      bool refused;
+      if (kind == LockHolder::kFlock) {
+        refused = flock(fd, LOCK_EX | LOCK_NB) != 0;
+      } else {
+        struct flock range = {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        refused = fcntl(fd, F_SETLK, &range) != 0;
+      }
+      _exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "kind " << int(kind);
+  }
+  disk_.Close(handle);
+}
+
+TEST_F(PosixDiskTest, FlockCommandIsKeptOut) {
+  if (access("/usr/bin/flock", X_OK) != 0) GTEST_SKIP() << "no flock(1)";
+  tree_.MakeFile("bbs/MCMAIL1.INH", "x");
+  Handle handle =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  std::string command =
+      "/usr/bin/flock -n -x '" + tree_.Host("bbs/MCMAIL1.INH") + "' true";
+  // flock(1) -n exits with 1 when the lock is held elsewhere.
+  EXPECT_NE(std::system(command.c_str()), 0);
+  disk_.Close(handle);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace trovane::posix

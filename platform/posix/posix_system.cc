@@ -1,0 +1,114 @@
+#include "platform/posix/posix_system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+extern char** environ;
+
+namespace trovane::posix {
+namespace {
+
+// The PSP's command tail holds 127 bytes, the closing CR among them.
+constexpr size_t kTailBytes = 126;
+constexpr char kCr = 0x0D;
+
+void Ignore(int signal_number, struct sigaction* saved) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(signal_number, &ignore, saved);
+}
+
+}  // namespace
+
+Text CommandTailFromArguments(int argc, const char* const* argv) {
+  Text tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  if (tail.size() > kTailBytes) tail.resize(kTailBytes);
+  tail += kCr;
+  return tail;
+}
+
+PosixSystem::PosixSystem(int argc, const char* const* argv)
+    : tail_(CommandTailFromArguments(argc, argv)) {
+  // Output to a pipe whose reader has gone must not kill the run before
+  // its files are closed and the terminal is put back; the write fails
+  // with EPIPE instead and the output is lost, as on a DOS device that
+  // takes nothing.
+  Ignore(SIGPIPE, &saved_pipe_);
+}
+
+PosixSystem::~PosixSystem() {
+  SetBreakChecking(true);
+  sigaction(SIGPIPE, &saved_pipe_, nullptr);
+}
+
+std::vector<Text> PosixSystem::Environment() {
+  std::vector<Text> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+int PosixSystem::CurrentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  if (localtime_r(&now, &local) == nullptr) return 1980;
+  return local.tm_year + 1900;
+}
+
+void PosixSystem::SetBreakChecking(bool on) {
+  if (on == break_checking_) return;
+  if (on) {
+    sigaction(SIGINT, &saved_interrupt_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  } else {
+    Ignore(SIGINT, &saved_interrupt_);
+    Ignore(SIGQUIT, &saved_quit_);
+  }
+  break_checking_ = on;
+}
+
+bool PosixSystem::StdinIsConsole() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+bool PosixSystem::StdoutIsConsole() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+void PosixSystem::WriteStdout(const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t count = write(STDOUT_FILENO, bytes, n);
+    if (count < 0 && errno == EINTR) continue;
+    // A handle that takes nothing more: the rest is lost, as DOS loses
+    // output to a full device.
+    if (count <= 0) return;
+    bytes += count;
+    n -= size_t(count);
+  }
+}
+
+int PosixSystem::ReadStdin() {
+  unsigned char byte;
+  while (true) {
+    ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count == 1) return byte;
+    if (count < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+void PosixSystem::ShortPause() {
+  struct timespec left = {0, 250'000'000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace trovane::posix
