@@ -1,0 +1,239 @@
+#include "platform/win32/win32_disk.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "platform/win32/win_dos_path.h"
+#include "platform/win32/win_error_map.h"
+#include "platform/win32/windows_api.h"
+
+namespace trovane {
+namespace {
+
+constexpr int kDriveC = 2;
+
+DosError LastError() {
+  return DosErrorFromWin32(GetLastError());
+}
+
+DosError InvalidHandle() {
+  return DosErrorFromWin32(kWinInvalidHandle);
+}
+
+const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// The open mode's access bits as Win32 access rights.
+DWORD DesiredAccess(Access access) {
+  switch (access) {
+    case Access::kRead: return GENERIC_READ;
+    case Access::kWrite: return GENERIC_WRITE;
+    case Access::kReadWrite: return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// The open mode's sharing bits as what others may still do. Compatibility
+// mode lets others read and write, as it did between programs that all used
+// it; deny-write (the Lastuser file) lets them read only.
+DWORD ShareMode(Sharing sharing) {
+  switch (sharing) {
+    case Sharing::kCompatibility:
+    case Sharing::kDenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case Sharing::kDenyAll: return 0;
+    case Sharing::kDenyWrite: return FILE_SHARE_READ;
+    case Sharing::kDenyRead: return FILE_SHARE_WRITE;
+  }
+  return FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+DWORD MoveMethod(SeekFrom from) {
+  switch (from) {
+    case SeekFrom::kStart: return FILE_BEGIN;
+    case SeekFrom::kCurrent: return FILE_CURRENT;
+    case SeekFrom::kEnd: return FILE_END;
+  }
+  return FILE_BEGIN;
+}
+
+// "X:\" of a drive number.
+std::u16string DriveRoot(int drive) {
+  std::u16string root = u"A:\\";
+  root[0] = static_cast<char16_t>(u'A' + drive);
+  return root;
+}
+
+std::u16string FullPathOf(const std::u16string& name) {
+  DWORD size = GetFullPathNameW(Wide(name), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(Wide(name), size, full.data(), nullptr);
+  full.resize(size);
+  return std::u16string(full.begin(), full.end());
+}
+
+std::u16string CurrentDirectoryOfProcess() {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring dir(size, L'\0');
+  size = GetCurrentDirectoryW(size, dir.data());
+  dir.resize(size);
+  return std::u16string(dir.begin(), dir.end());
+}
+
+}  // namespace
+
+Win32Disk::~Win32Disk() {
+  for (OpenFile& file : files_) {
+    if (file.handle != nullptr) CloseHandle(file.handle);
+  }
+}
+
+int Win32Disk::CurrentDrive() {
+  // A process whose current directory is a network path (\\server\share)
+  // has no current drive; C: stands in, as the system drive of Windows.
+  return DriveOfWindowsPath(CurrentDirectoryOfProcess()).value_or(kDriveC);
+}
+
+std::optional<Text> Win32Disk::CurrentDirectory(int drive) {
+  if (drive < 0 || drive >= 26) return std::nullopt;
+  std::u16string root = DriveRoot(drive);
+  UINT type = GetDriveTypeW(Wide(root));
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return std::nullopt;
+  // "X:" alone resolves to that drive's current directory: the process's
+  // own for the current drive, the one cmd.exe keeps in the "=X:" variable
+  // for any other, or its root.
+  std::u16string full = FullPathOf(root.substr(0, 2));
+  return DosDirectoryFromWindows(full);
+}
+
+DosError Win32Disk::Open(const Text& path, Access access, Sharing sharing,
+                         Handle* handle) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  HANDLE native =
+      CreateFileW(Wide(*name), DesiredAccess(access), ShareMode(sharing),
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native == INVALID_HANDLE_VALUE) return LastError();
+  *handle = Adopt(native, access != Access::kRead);
+  return {};
+}
+
+DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  // Function 5Bh opens the new file for reading and writing in
+  // compatibility mode.
+  HANDLE native = CreateFileW(Wide(*name), GENERIC_READ | GENERIC_WRITE,
+                              ShareMode(Sharing::kCompatibility), nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (IsDiskFull(code)) return DosErrorForFullDiskOnCreate();
+    return DosErrorFromWin32(code);
+  }
+  *handle = Adopt(native, true);
+  return {};
+}
+
+DosError Win32Disk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  *got = 0;
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  DWORD want = static_cast<DWORD>(
+      std::min<size_t>(n, std::numeric_limits<DWORD>::max()));
+  DWORD read = 0;
+  if (!ReadFile(native, buffer, want, &read, nullptr)) {
+    DWORD code = GetLastError();
+    // A pipe whose writer has gone is at its end, not broken.
+    if (code != ERROR_BROKEN_PIPE && code != ERROR_HANDLE_EOF) {
+      return DosErrorFromWin32(code);
+    }
+  }
+  *got = read;
+  return {};
+}
+
+DosError Win32Disk::Write(Handle handle, const char* buffer, size_t n,
+                          size_t* written) {
+  *written = 0;
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  DWORD want = static_cast<DWORD>(
+      std::min<size_t>(n, std::numeric_limits<DWORD>::max()));
+  DWORD done = 0;
+  if (!WriteFile(native, buffer, want, &done, nullptr)) {
+    DWORD code = GetLastError();
+    // A full disk is a short count, as DOS reports it; what was written
+    // stays counted.
+    if (!IsDiskFull(code)) return DosErrorFromWin32(code);
+  }
+  *written = done;
+  return {};
+}
+
+DosError Win32Disk::Seek(Handle handle, int64_t offset, SeekFrom from,
+                         int64_t* position) {
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER moved;
+  if (!SetFilePointerEx(native, distance, &moved, MoveMethod(from))) {
+    return LastError();
+  }
+  if (position != nullptr) *position = moved.QuadPart;
+  return {};
+}
+
+DosError Win32Disk::Truncate(Handle handle) {
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  if (!SetEndOfFile(native)) return LastError();
+  return {};
+}
+
+DosError Win32Disk::Commit(Handle handle) {
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  if (!FlushFileBuffers(native)) return LastError();
+  return {};
+}
+
+DosError Win32Disk::Close(Handle handle) {
+  HANDLE native = Native(handle);
+  if (native == nullptr) return InvalidHandle();
+  // The number is free again whatever CloseHandle says: a handle whose
+  // close failed is not the program's any more.
+  files_[handle - kFirstHandle] = OpenFile{};
+  if (!CloseHandle(native)) return LastError();
+  return {};
+}
+
+void Win32Disk::FlushBuffers() {
+  // DOS flushed all of its buffers; ours are the files we write.
+  for (const OpenFile& file : files_) {
+    if (file.handle != nullptr && file.writable) FlushFileBuffers(file.handle);
+  }
+}
+
+Handle Win32Disk::Adopt(void* native, bool writable) {
+  auto free = std::find_if(files_.begin(), files_.end(), [](const OpenFile& f) {
+    return f.handle == nullptr;
+  });
+  if (free == files_.end()) free = files_.insert(files_.end(), OpenFile{});
+  free->handle = native;
+  free->writable = writable;
+  return kFirstHandle + static_cast<Handle>(free - files_.begin());
+}
+
+void* Win32Disk::Native(Handle handle) const {
+  if (handle < kFirstHandle) return nullptr;
+  size_t index = static_cast<size_t>(handle - kFirstHandle);
+  if (index >= files_.size()) return nullptr;
+  return files_[index].handle;
+}
+
+}  // namespace trovane

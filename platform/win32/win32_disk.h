@@ -1,0 +1,55 @@
+// The file services on Win32: real drives and per-drive current
+// directories, CreateFileW with real sharing modes, Win32 errors in DOS
+// terms.
+#ifndef TROVANE_PLATFORM_WIN32_WIN32_DISK_H_
+#define TROVANE_PLATFORM_WIN32_WIN32_DISK_H_
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+class Win32Disk : public Disk {
+ public:
+  Win32Disk() = default;
+  // Closes whatever is still open: nothing above the seam relies on it, as
+  // the program closes its files itself, but no handle is leaked.
+  ~Win32Disk() override;
+  Win32Disk(const Win32Disk&) = delete;
+  Win32Disk& operator=(const Win32Disk&) = delete;
+
+  int CurrentDrive() override;
+  std::optional<Text> CurrentDirectory(int drive) override;
+  DosError Open(const Text& path, Access access, Sharing sharing,
+                Handle* handle) override;
+  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
+  DosError Write(Handle handle, const char* buffer, size_t n,
+                 size_t* written) override;
+  DosError Seek(Handle handle, int64_t offset, SeekFrom from,
+                int64_t* position) override;
+  DosError Truncate(Handle handle) override;
+  DosError Commit(Handle handle) override;
+  DosError Close(Handle handle) override;
+  void FlushBuffers() override;
+
+ private:
+  struct OpenFile {
+    void* handle = nullptr;  // the Win32 HANDLE; nullptr when the slot is free
+    bool writable = false;
+  };
+
+  // The DOS handle numbers begin after the five standard handles (0-4).
+  static constexpr Handle kFirstHandle = 5;
+
+  Handle Adopt(void* native, bool writable);
+  // nullptr when the number names no open file.
+  void* Native(Handle handle) const;
+
+  std::vector<OpenFile> files_;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_PLATFORM_WIN32_WIN32_DISK_H_

@@ -1,0 +1,171 @@
+#include "platform/win32/win32_screen.h"
+
+#include <algorithm>
+
+#include "platform/win32/win_text.h"
+#include "platform/win32/windows_api.h"
+
+namespace trovane {
+namespace {
+
+// The console's attribute word has the PC's layout in its low byte:
+// FOREGROUND_BLUE 01h, _GREEN 02h, _RED 04h, _INTENSITY 08h, BACKGROUND_BLUE
+// 10h ... BACKGROUND_INTENSITY 80h. The PC's blink bit (80h) therefore shows
+// as a bright background, as on a PC with blinking switched off. The bits
+// above (COMMON_LVB_*) are not the PC's and are dropped when reading.
+constexpr WORD kPcAttributeBits = 0x00FF;
+
+// The BIOS bell: about 900 Hz (the 8253 timer's 1193180 Hz / 533h) for a
+// short moment.
+constexpr DWORD kBellHz = 896;
+constexpr DWORD kBellMs = 150;
+
+}  // namespace
+
+Win32Screen::Win32Screen() {
+  HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (output != INVALID_HANDLE_VALUE &&
+      !GetConsoleScreenBufferInfo(output, &info)) {
+    CloseHandle(output);
+    output = INVALID_HANDLE_VALUE;
+  }
+  if (output == INVALID_HANDLE_VALUE) {
+    cells_.assign(static_cast<size_t>(width_ * height_), Cell{});
+    return;
+  }
+  output_ = output;
+  width_ = info.srWindow.Right - info.srWindow.Left + 1;
+  height_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  origin_x_ = info.srWindow.Left;
+  origin_y_ = info.srWindow.Top;
+  cells_.assign(static_cast<size_t>(width_ * height_), Cell{});
+
+  CONSOLE_CURSOR_INFO cursor;
+  if (GetConsoleCursorInfo(output, &cursor)) {
+    cursor_size_ = cursor.dwSize;
+    cursor_visible_ = cursor.bVisible != 0;
+  }
+
+  // What the window shows already stays: the program draws over it.
+  std::vector<CHAR_INFO> shown(cells_.size());
+  SMALL_RECT region = info.srWindow;
+  if (ReadConsoleOutputW(
+          output, shown.data(),
+          COORD{static_cast<SHORT>(width_), static_cast<SHORT>(height_)},
+          COORD{0, 0}, &region)) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+      int byte = Cp437FromCodePoint(shown[i].Char.UnicodeChar);
+      cells_[i].ch = byte < 0 ? kNoCp437Form : static_cast<uint8_t>(byte);
+      cells_[i].attr =
+          static_cast<uint8_t>(shown[i].Attributes & kPcAttributeBits);
+    }
+  }
+}
+
+Win32Screen::~Win32Screen() {
+  Restore();
+  if (output_ != nullptr) CloseHandle(output_);
+}
+
+void Win32Screen::Restore() {
+  Present();
+  if (hidden_) ShowCursor();
+}
+
+void Win32Screen::Touch(int top, int bottom) {
+  dirty_top_ = std::min(dirty_top_, top);
+  dirty_bottom_ = std::max(dirty_bottom_, bottom);
+}
+
+void Win32Screen::Put(int row, int col, Cell cell) {
+  if (!InWindow(row) || col < 1 || col > width_) return;
+  At(row, col) = cell;
+  Touch(row, row);
+}
+
+Cell Win32Screen::Get(int row, int col) {
+  if (!InWindow(row) || col < 1 || col > width_) return Cell{};
+  return At(row, col);
+}
+
+void Win32Screen::ScrollUp(int top, int bottom, uint8_t attr) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, height_);
+  if (top > bottom) return;
+  auto first = cells_.begin() + (top - 1) * width_;
+  auto last = cells_.begin() + bottom * width_;
+  std::move(first + width_, last, first);
+  std::fill(last - width_, last, Cell{0x20, attr});
+  Touch(top, bottom);
+}
+
+void Win32Screen::Fill(int top, int bottom, uint8_t attr) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, height_);
+  if (top > bottom) return;
+  std::fill(cells_.begin() + (top - 1) * width_,
+            cells_.begin() + bottom * width_, Cell{0x20, attr});
+  Touch(top, bottom);
+}
+
+void Win32Screen::HideCursor() {
+  hidden_ = true;
+  if (output_ == nullptr) return;
+  CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(cursor_size_), FALSE};
+  SetConsoleCursorInfo(output_, &cursor);
+}
+
+void Win32Screen::ShowCursor() {
+  hidden_ = false;
+  if (output_ == nullptr) return;
+  // The shape from start, visible or not, as INT 10h AH=01h puts back the
+  // saved start and end lines.
+  CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(cursor_size_),
+                             cursor_visible_ ? TRUE : FALSE};
+  SetConsoleCursorInfo(output_, &cursor);
+}
+
+void Win32Screen::PlaceCursor(int row, int col) {
+  if (output_ == nullptr) return;
+  row = std::clamp(row, 1, height_);
+  col = std::clamp(col, 1, width_);
+  SetConsoleCursorPosition(output_,
+                           COORD{static_cast<SHORT>(origin_x_ + col - 1),
+                                 static_cast<SHORT>(origin_y_ + row - 1)});
+}
+
+void Win32Screen::Beep() {
+  if (output_ == nullptr) return;
+  ::Beep(kBellHz, kBellMs);
+}
+
+void Win32Screen::Present() {
+  if (dirty_top_ > dirty_bottom_) return;
+  int top = dirty_top_;
+  int bottom = dirty_bottom_;
+  dirty_top_ = 1;
+  dirty_bottom_ = 0;
+  if (output_ == nullptr) return;
+  int rows = bottom - top + 1;
+  std::vector<CHAR_INFO> out(static_cast<size_t>(rows * width_));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < width_; ++c) {
+      const Cell& cell = cells_[(top - 1 + r) * width_ + c];
+      CHAR_INFO& info = out[r * width_ + c];
+      info.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.ch));
+      info.Attributes = cell.attr;
+    }
+  }
+  SMALL_RECT region{origin_x_, static_cast<SHORT>(origin_y_ + top - 1),
+                    static_cast<SHORT>(origin_x_ + width_ - 1),
+                    static_cast<SHORT>(origin_y_ + bottom - 1)};
+  WriteConsoleOutputW(
+      output_, out.data(),
+      COORD{static_cast<SHORT>(width_), static_cast<SHORT>(rows)}, COORD{0, 0},
+      &region);
+}
+
+}  // namespace trovane

@@ -1,0 +1,64 @@
+// The text screen on Win32: the console's own grid of character and
+// attribute cells (CONOUT$, whatever standard output is), which is what the
+// PC's text buffer was. Without a console, a grid in memory that nobody
+// sees.
+#ifndef TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_
+#define TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+class Win32Screen : public Screen {
+ public:
+  // Takes the size of the console window and the cells it shows, and
+  // saves the cursor's shape. Nothing is drawn or cleared.
+  Win32Screen();
+  // Shows the cursor again if the program left it hidden (Restore).
+  ~Win32Screen() override;
+  Win32Screen(const Win32Screen&) = delete;
+  Win32Screen& operator=(const Win32Screen&) = delete;
+
+  int Width() override { return width_; }
+  int Height() override { return height_; }
+  void Put(int row, int col, Cell cell) override;
+  Cell Get(int row, int col) override;
+  void ScrollUp(int top, int bottom, uint8_t attr) override;
+  void Fill(int top, int bottom, uint8_t attr) override;
+  void HideCursor() override;
+  void ShowCursor() override;
+  void PlaceCursor(int row, int col) override;
+  void Beep() override;
+  // Writes the rows changed since the last Present in one call.
+  void Present() override;
+
+  // Sends what is drawn and gives the cursor its shape from start again;
+  // safe to repeat.
+  void Restore();
+
+ private:
+  bool InWindow(int row) const { return row >= 1 && row <= height_; }
+  Cell& At(int row, int col) { return cells_[(row - 1) * width_ + col - 1]; }
+  void Touch(int top, int bottom);
+
+  void* output_ = nullptr;  // HANDLE of CONOUT$, nullptr without a console
+  int width_ = 80;
+  int height_ = 25;
+  // Where row 1, column 1 lies in the console's screen buffer.
+  short origin_x_ = 0;
+  short origin_y_ = 0;
+  unsigned long cursor_size_ = 25;
+  bool cursor_visible_ = true;
+  bool hidden_ = false;
+  std::vector<Cell> cells_;
+  // Rows changed since the last Present; dirty_top_ > dirty_bottom_ when
+  // none.
+  int dirty_top_ = 1;
+  int dirty_bottom_ = 0;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_

@@ -1,0 +1,53 @@
+// The process-level services on Win32: command tail and environment from
+// the process, DOS 5.00, the local date, Ctrl-Break through the console's
+// control handler, device errors without the system's message boxes, and
+// the standard handles.
+#ifndef TROVANE_PLATFORM_WIN32_WIN32_SYSTEM_H_
+#define TROVANE_PLATFORM_WIN32_WIN32_SYSTEM_H_
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace trovane {
+
+class Win32System : public System {
+ public:
+  Win32System();
+  // Puts back the error mode and the control handler if the program left
+  // them changed.
+  ~Win32System() override;
+  Win32System(const Win32System&) = delete;
+  Win32System& operator=(const Win32System&) = delete;
+
+  Text CommandTail() override;
+  std::vector<Text> Environment() override;
+  DosVersion Version() override;
+  int CurrentYear() override;
+  // On at start: Ctrl+C and Ctrl+Break end a Windows console program until
+  // it says otherwise. Off: both are ignored for the rest of the run.
+  bool BreakChecking() override;
+  void SetBreakChecking(bool on) override;
+  void InterceptDeviceErrors(bool on) override;
+  bool StdinIsConsole() override;
+  bool StdoutIsConsole() override;
+  void WriteStdout(const char* bytes, size_t n) override;
+  int ReadStdin() override;
+  void ShortPause() override;
+
+ private:
+  void* stdin_;  // HANDLEs of the standard input and output
+  void* stdout_;
+  bool break_checking_ = true;
+  bool intercepting_ = false;
+  unsigned saved_error_mode_ = 0;
+  // What ReadStdin has read ahead from a redirected standard input.
+  std::array<char, 4096> input_{};
+  size_t input_next_ = 0;
+  size_t input_end_ = 0;
+  bool input_ended_ = false;
+};
+
+}  // namespace trovane
+
+#endif  // TROVANE_PLATFORM_WIN32_WIN32_SYSTEM_H_
