@@ -16,6 +16,9 @@ struct Runtime {
   Channels& channels;
   // Settled by the start-up check; DOS 5.00 on the real backends.
   DosVersion version{};
+  // Extended Ctrl-Break checking as the start-up check found it; put back
+  // at every end.
+  bool saved_break_checking = true;
 };
 
 }  // namespace trovane

@@ -1,0 +1,89 @@
+#include "fatal/fatal_stop.h"
+
+#include "console/console.h"
+#include "fatal/file_errors.h"
+#include "fatal/messages.h"
+#include "files/close.h"
+
+namespace trovane {
+namespace {
+
+// DOS line end: CR LF.
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kPrompt = "Hit any key to return to system";
+
+// Exit codes are one byte; a number outside 1-255 must not read as success.
+constexpr int kHighestExitCode = 255;
+
+void ReportLineEnd(Runtime& runtime) {
+  runtime.console.WriteStandardOutput(kLineEnd);
+  runtime.console.MoveCursorForLineEnd();
+}
+
+// Closes every open file once. A file that fails to close is reported and
+// then counts as closed: it is never tried a second time, so each file adds
+// at most one report.
+void CloseEveryFile(Runtime& runtime, CallSite site) {
+  runtime.channels.set_stopping();
+  while (int channel = runtime.channels.FirstOpen()) {
+    try {
+      CloseChannel(runtime, channel, site);
+    } catch (const Failure& nested) {
+      // The report names what went wrong now, at the place where the run
+      // failed in the first place.
+      WriteFailureReport(runtime, nested.number, site);
+      // A file its failure left open is given back without another word
+      // and without writing anything more, so that it is not held against
+      // other programs while the prompt waits.
+      ReleaseChannel(runtime, channel);
+    }
+  }
+}
+
+// Holds the report on the screen until a key is pressed. Keys typed before
+// the prompt could be read, or during the pause, are thrown away first, so
+// that only a key pressed after it dismisses it.
+void KeyPrompt(Runtime& runtime) {
+  Console& console = runtime.console;
+  ReportLineEnd(runtime);
+  console.WriteStandardOutput(kPrompt);
+  runtime.platform.system.ShortPause();
+  runtime.platform.keyboard.DiscardTypeAhead();
+  console.Present();
+  runtime.platform.keyboard.WaitKey();
+  ReportLineEnd(runtime);
+}
+
+}  // namespace
+
+void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
+  ReportLineEnd(runtime);
+  Text line = ErrorText(number);
+  line += " in ";
+  line += "module ";
+  line += kModuleName;
+  line += " at address ";
+  line += FormatCallSite(site);
+  runtime.console.WriteStandardOutput(line);
+  ReportLineEnd(runtime);
+}
+
+int FatalStop(Runtime& runtime, int number, CallSite site) {
+  WriteFailureReport(runtime, number, site);
+  CloseEveryFile(runtime, site);
+  if (runtime.console.stdin_is_console() &&
+      runtime.console.stdout_is_console()) {
+    KeyPrompt(runtime);
+  }
+  RestoreStartUpState(runtime);
+  return (number >= 1 && number <= kHighestExitCode) ? number
+                                                     : kHighestExitCode;
+}
+
+void RestoreStartUpState(Runtime& runtime) {
+  runtime.platform.system.SetBreakChecking(runtime.saved_break_checking);
+  runtime.platform.system.InterceptDeviceErrors(false);
+  runtime.console.Restore();
+}
+
+}  // namespace trovane

@@ -1,0 +1,20 @@
+// The start-up check: the first thing the program does.
+#ifndef TROVANE_FATAL_START_UP_H_
+#define TROVANE_FATAL_START_UP_H_
+
+#include "app/runtime.h"
+
+namespace trovane {
+
+enum class StartUp { kRun, kEnd };
+
+// Ends (kEnd) at once and silently on DOS 1.x, and with the line end and
+// "Requires DOS 2.10 or later" on standard output on DOS 2.00-2.09; nothing
+// else has been changed then. Otherwise sets up the device-error
+// interception, settles the console flags, saves the Ctrl-Break checking and
+// switches it off for the run, and records the version (kRun).
+StartUp StartUpCheck(Runtime& runtime);
+
+}  // namespace trovane
+
+#endif  // TROVANE_FATAL_START_UP_H_
