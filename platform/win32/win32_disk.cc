@@ -117,6 +117,20 @@ DosError Win32Disk::Open(const Text& path, Access access, Sharing sharing,
       CreateFileW(Wide(*name), DesiredAccess(access), ShareMode(sharing),
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) return LastError();
+  // Windows refuses a directory opened as a file, and a read-only file
+  // opened for writing, with access denied, as DOS did. Wine lets such opens
+  // through in places (for root, the read-only attribute is only a missing
+  // write permission), so both are checked here as well.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(native, &info)) {
+    bool directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+                     access != Access::kRead;
+    if (directory || read_only) {
+      CloseHandle(native);
+      return DosErrorFromWin32(kWinAccessDenied);
+    }
+  }
   *handle = Adopt(native, access != Access::kRead);
   return {};
 }
