@@ -1,0 +1,254 @@
+#include "platform/posix/posix_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/cp437.h"
+#include "platform/posix/test_pty.h"
+#include "platform/posix/utf8.h"
+
+namespace trovane {
+namespace {
+
+// A small terminal: enough of ECMA-48 to play back what the screen sends
+// (CUP, SGR, DECTCEM, UTF-8 glyphs with the pending wrap of the last
+// column) into cells, so the picture can be compared with the grid.
+class MiniTerminal {
+ public:
+  struct Glyph {
+    uint8_t ch = ' ';
+    std::string sgr;  // parameters of the SGR in force when drawn
+    bool operator==(const Glyph&) const = default;
+  };
+
+  MiniTerminal(int width, int height)
+      : width_(width), height_(height), cells_(width * height) {}
+
+  void Play(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] == '\x1b') {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI is sent";
+        size_t end = i + 2;
+        while (end < bytes.size() &&
+               !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) {
+          ++end;
+        }
+        ASSERT_LT(end, bytes.size());
+        Control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+        continue;
+      }
+      ASSERT_GE(static_cast<uint8_t>(bytes[i]), 0x20) << "no control bytes";
+      const Utf8Char c = DecodeUtf8(std::string_view(bytes).substr(i));
+      ASSERT_EQ(c.status, Utf8Char::kOk);
+      const auto byte = UnicodeToCp437(c.code);
+      ASSERT_TRUE(byte.has_value()) << int(c.code);
+      Draw(*byte);
+      i += c.length;
+    }
+  }
+
+  Glyph At(int row, int col) const {
+    return cells_[(row - 1) * width_ + col - 1];
+  }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  int drawn() const { return drawn_; }
+
+ private:
+  void Control(const std::string& params, char final) {
+    if (final == 'H') {
+      const size_t semi = params.find(';');
+      row_ = std::stoi(params.substr(0, semi));
+      col_ = std::stoi(params.substr(semi + 1));
+      pending_wrap_ = false;
+    } else if (final == 'm') {
+      sgr_ = params == "0" ? "" : params;
+    } else if (params == "?25" && (final == 'h' || final == 'l')) {
+      cursor_visible_ = final == 'h';
+    } else {
+      FAIL() << "unexpected sequence " << params << final;
+    }
+  }
+  void Draw(uint8_t byte) {
+    if (pending_wrap_) {
+      col_ = 1;
+      ++row_;
+      pending_wrap_ = false;
+    }
+    ASSERT_LE(row_, height_) << "the terminal would scroll";
+    cells_[(row_ - 1) * width_ + col_ - 1] = Glyph{byte, sgr_};
+    ++drawn_;
+    if (col_ == width_) {
+      pending_wrap_ = true;
+    } else {
+      ++col_;
+    }
+  }
+
+  int width_, height_;
+  std::vector<Glyph> cells_;
+  int row_ = 1, col_ = 1;
+  bool pending_wrap_ = false;
+  std::string sgr_;
+  bool cursor_visible_ = true;
+  int drawn_ = 0;
+};
+
+TEST(SgrTest, PcColoursInAnsiOrder) {
+  struct Case {
+    uint8_t attr;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x07, "0;37;40"},   {0x00, "0;30;40"},   {0x01, "0;34;40"},
+      {0x02, "0;32;40"},   {0x03, "0;36;40"},   {0x04, "0;31;40"},
+      {0x05, "0;35;40"},   {0x06, "0;33;40"},   {0x08, "0;90;40"},
+      {0x09, "0;94;40"},   {0x0C, "0;91;40"},   {0x0E, "0;93;40"},
+      {0x0F, "0;97;40"},   {0x1E, "0;93;44"},   {0x1F, "0;97;44"},
+      {0x40, "0;30;41"},   {0x60, "0;30;43"},   {0x70, "0;30;47"},
+      {0x9E, "0;93;44;5"}, {0xFF, "0;97;47;5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrForAttribute(c.attr), c.sgr) << int(c.attr);
+  }
+}
+
+// A screen without a terminal: the grid is 80x25 and nothing goes out, but
+// what Present would send can still be looked at.
+class ScreenRenderTest : public ::testing::Test {
+ protected:
+  PosixTerminal none_{-1};
+  PosixScreen screen_{none_};
+  MiniTerminal terminal_{80, 25};
+};
+
+TEST_F(ScreenRenderTest, NoTerminalMeans80By25) {
+  EXPECT_FALSE(none_.present());
+  EXPECT_EQ(screen_.Width(), 80);
+  EXPECT_EQ(screen_.Height(), 25);
+}
+
+TEST_F(ScreenRenderTest, FirstPresentAfterAClearDrawsEveryCell) {
+  screen_.HideCursor();
+  screen_.Fill(1, 25, 0x07);
+  screen_.Put(3, 10, Cell{0xCD, 0x1E});
+  screen_.Put(25, 80, Cell{0x01, 0x9E});
+  screen_.Put(7, 1, Cell{0x00, 0x07});  // NUL shows as a blank
+  screen_.Put(7, 2, Cell{0x7F, 0x07});
+  const std::string out = screen_.PendingOutput();
+  terminal_.Play(out);
+  EXPECT_EQ(terminal_.drawn(), 80 * 25);
+  EXPECT_FALSE(terminal_.cursor_visible());
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      Cell cell = screen_.Get(row, col);
+      const MiniTerminal::Glyph shown = terminal_.At(row, col);
+      EXPECT_EQ(shown.ch, cell.ch == 0 ? 0x20 : cell.ch) << row << "," << col;
+      EXPECT_EQ(shown.sgr, SgrForAttribute(cell.attr)) << row << "," << col;
+    }
+  }
+  // The picture's bytes in UTF-8, the colours reset after it.
+  EXPECT_NE(out.find("\xE2\x95\x90"), std::string::npos);  // CDh
+  EXPECT_NE(out.find("\xE2\x98\xBA"), std::string::npos);  // 01h
+  EXPECT_NE(out.find("\xE2\x8C\x82"), std::string::npos);  // 7Fh
+  EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
+TEST_F(ScreenRenderTest, UntouchedCellsAreNotDrawn) {
+  screen_.Put(2, 5, Cell{'x', 0x07});
+  terminal_.Play(screen_.PendingOutput());
+  EXPECT_EQ(terminal_.drawn(), 1);
+}
+
+TEST(ScreenPresentTest, OnlyChangedCellsGoOutAtEachPresent) {
+  testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  ASSERT_TRUE(terminal.present());
+  PosixScreen screen(terminal);
+  MiniTerminal far(80, 25);
+  screen.HideCursor();
+  screen.Fill(1, 25, 0x07);
+  screen.Present();
+  far.Play(pty.Drain());
+  EXPECT_EQ(far.drawn(), 2000);
+
+  // Nothing changed: nothing is sent.
+  screen.Present();
+  EXPECT_EQ(pty.Drain(50), "");
+  // Written again with the same content: still nothing.
+  screen.Put(1, 1, Cell{' ', 0x07});
+  screen.Present();
+  EXPECT_EQ(pty.Drain(50), "");
+
+  screen.Put(4, 20, Cell{'A', 0x1F});
+  screen.Put(4, 21, Cell{'B', 0x1F});
+  screen.Put(9, 80, Cell{0xB3, 0x0F});
+  screen.Present();
+  const std::string out = pty.Drain();
+  far.Play(out);
+  EXPECT_EQ(far.drawn(), 2003);
+  EXPECT_EQ(far.At(4, 20), (MiniTerminal::Glyph{'A', "0;97;44"}));
+  EXPECT_EQ(far.At(4, 21), (MiniTerminal::Glyph{'B', "0;97;44"}));
+  EXPECT_EQ(far.At(9, 80), (MiniTerminal::Glyph{0xB3, "0;97;40"}));
+  // Neighbours on one row need no second cursor move.
+  EXPECT_EQ(out,
+            "\x1b[4;20H\x1b[0;97;44mAB\x1b[9;80H\x1b[0;97;40m"
+            "\xE2\x94\x82\x1b[0m");
+}
+
+TEST(ScreenPresentTest, CursorShownAtItsPlaceAndHidden) {
+  testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen screen(terminal);
+  screen.HideCursor();
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[?25l");
+  screen.Present();
+  EXPECT_EQ(pty.Drain(50), "");
+  screen.ShowCursor();
+  screen.PlaceCursor(17, 1);
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[17;1H\x1b[?25h");
+  screen.PlaceCursor(5, 80);
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[5;80H");
+  screen.Beep();
+  EXPECT_EQ(pty.Drain(), "\a");
+}
+
+TEST(ScreenPresentTest, ScrollMovesRowsAndBlanksTheBottomOne) {
+  PosixTerminal none(-1);
+  PosixScreen screen(none);
+  for (int row = 1; row <= 25; ++row) {
+    screen.Put(row, 1, Cell{static_cast<uint8_t>('a' + row - 1), 0x07});
+  }
+  screen.ScrollUp(1, 24, 0x1F);
+  EXPECT_EQ(screen.Get(1, 1).ch, 'b');
+  EXPECT_EQ(screen.Get(23, 1).ch, 'x');
+  EXPECT_EQ(screen.Get(24, 1), (Cell{' ', 0x1F}));
+  EXPECT_EQ(screen.Get(25, 1).ch, 'y');
+}
+
+TEST(ScreenPresentTest, SizeComesFromTheTerminal) {
+  testing::TestPty pty(100, 30);
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen screen(terminal);
+  EXPECT_EQ(screen.Width(), 100);
+  EXPECT_EQ(screen.Height(), 30);
+  screen.Put(30, 100, Cell{'z', 0x07});
+  screen.Put(31, 1, Cell{'q', 0x07});  // outside: ignored
+  EXPECT_EQ(screen.Get(30, 100).ch, 'z');
+  EXPECT_EQ(screen.Get(31, 1), Cell{});
+}
+
+}  // namespace
+}  // namespace trovane
