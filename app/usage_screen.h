@@ -1,0 +1,22 @@
+// The usage screen: shown when the program is run without a task number,
+// it tells how to call the program and waits for a key.
+#ifndef TROVANE_APP_USAGE_SCREEN_H_
+#define TROVANE_APP_USAGE_SCREEN_H_
+
+#include "console/console.h"
+
+namespace trovane {
+
+// Writes the 16 lines of the framed help from where the cursor stands (row
+// 1, column 1 after the clear) in their three colour blocks; leaves the
+// colours at light grey on black and the cursor at column 1 below the
+// prompt line (row 17).
+void ShowUsageScreen(Console& console);
+
+// Polls the keyboard until any key is reported; the key is not used.
+// Throws EndOfInput when redirected standard input ends.
+void WaitForKey(Console& console);
+
+}  // namespace trovane
+
+#endif  // TROVANE_APP_USAGE_SCREEN_H_

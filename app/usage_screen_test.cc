@@ -1,0 +1,147 @@
+#include "app/usage_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fatal/failure.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+using testing::FakePlatform;
+
+// The 16 lines as they should read, byte for byte (C4h single line, CDh
+// double line, AEh and AFh the angle quotes).
+std::vector<Text> ExpectedLines() {
+  const Text title = "[ Trovane " + Text(69, '\xC4') + "]";
+  const Text usage = "[ Usage \xCD\xCD" + Text(69, '\xC4') + "]";
+  const Text empty = "[" + Text(78, ' ') + "]";
+  return {
+      title,
+      "[ A BGFAX   To Mcmail Lastuser Utility !" + Text(39, ' ') + "]",
+      title,
+      "",
+      usage,
+      "[ Using Trovane is pretty simple, run it like this:" + Text(28, ' ') +
+          "]",
+      empty,
+      "[ TROVANE tt" + Text(67, ' ') + "]",
+      empty,
+      "[ where \xAEtt\xAF is a *TWO* digit task number... for example.. for "
+      "task one:" +
+          Text(7, ' ') + "]",
+      empty,
+      "[ C:\\Bgfax\\Trovane 01" + Text(58, ' ') + "]",
+      empty,
+      usage,
+      "",
+      "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--",
+  };
+}
+
+class UsageScreenTest : public ::testing::Test {
+ protected:
+  void Start() {
+    console_.SettleFlags();
+    console_.SetColours(7, 0);
+    console_.ClearScreen();
+  }
+  FakePlatform fake_;
+  Console console_{fake_.platform};
+};
+
+TEST_F(UsageScreenTest, LineLengthsAsDesigned) {
+  const std::vector<Text> lines = ExpectedLines();
+  ASSERT_EQ(lines.size(), 16u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t want = (i == 3 || i == 14) ? 0 : (i == 15 ? 39 : 80);
+    EXPECT_EQ(lines[i].size(), want) << "row " << i + 1;
+  }
+}
+
+TEST_F(UsageScreenTest, EveryRowTextAndColour) {
+  Start();
+  ShowUsageScreen(console_);
+  const std::vector<Text> lines = ExpectedLines();
+  for (int row = 1; row <= 16; ++row) {
+    const Text& line = lines[row - 1];
+    Text padded = line + Text(80 - line.size(), ' ');
+    EXPECT_EQ(fake_.screen.RowText(row), padded) << "row " << row;
+    uint8_t attr = row <= 4 ? 0x1E : (row <= 14 ? 0x1F : 0x0F);
+    for (int col = 1; col <= 80; ++col) {
+      // Rows 4 and 15 and the rest of row 16 keep the cleared cells.
+      const bool written = col <= static_cast<int>(line.size());
+      EXPECT_EQ(fake_.screen.Get(row, col).attr, written ? attr : 0x07)
+          << "row " << row << " col " << col;
+    }
+  }
+  for (int row = 17; row <= 25; ++row) {
+    EXPECT_EQ(fake_.screen.RowText(row), Text(80, ' ')) << row;
+    EXPECT_EQ(fake_.screen.Get(row, 1).attr, 0x07) << row;
+  }
+  EXPECT_EQ(console_.row(), 17);
+  EXPECT_EQ(console_.column(), 1);
+  EXPECT_EQ(console_.attribute(), 0x07);
+  EXPECT_EQ(fake_.screen.scrolls, 0);
+  EXPECT_FALSE(fake_.screen.cursor_visible);
+  EXPECT_TRUE(fake_.system.stdout_bytes.empty());
+}
+
+TEST_F(UsageScreenTest, RedirectedOutputGetsTheLinesWithCrLf) {
+  fake_.system.stdout_console = false;
+  Start();
+  fake_.screen.FillAll(Cell{'.', 0x07});
+  ShowUsageScreen(console_);
+  Text expected;
+  for (const Text& line : ExpectedLines()) expected += line + "\r\n";
+  EXPECT_EQ(fake_.system.stdout_bytes, expected);
+  EXPECT_EQ(fake_.screen.RowText(1), Text(80, '.'));
+  EXPECT_EQ(console_.attribute(), 0x07);
+}
+
+TEST_F(UsageScreenTest, AnyReportedKeyEndsTheWait) {
+  Start();
+  const BiosKey keys[] = {{0x0D, 0x1C}, {0x1B, 0x01}, {'x', 0x2D},
+                          {0x00, 0x3B}, {0x00, 0x48}, {0x03, 0x2E}};
+  for (BiosKey key : keys) {
+    fake_.keyboard.type_ahead = {key, {'n', 0x31}};
+    WaitForKey(console_);
+    // Only that key was taken.
+    ASSERT_EQ(fake_.keyboard.type_ahead.size(), 1u);
+    EXPECT_EQ(fake_.keyboard.type_ahead.front().ch, 'n');
+  }
+}
+
+TEST_F(UsageScreenTest, DiscardedKeysDoNotEndTheWait) {
+  Start();
+  // Ctrl+Break's empty key and the dropped character codes go by; the wait
+  // ends at the first key with a form.
+  fake_.keyboard.type_ahead = {{0x00, 0x00}, {0xFD, 0x00}, {0xE0, 0x48},
+                               {0xF0, 0x00}, {'k', 0x25},  {'n', 0x31}};
+  WaitForKey(console_);
+  ASSERT_EQ(fake_.keyboard.type_ahead.size(), 1u);
+  EXPECT_EQ(fake_.keyboard.type_ahead.front().ch, 'n');
+}
+
+TEST_F(UsageScreenTest, RedirectedInputEndsTheWait) {
+  fake_.system.stdin_console = false;
+  fake_.system.stdin_bytes = "z";
+  Start();
+  WaitForKey(console_);
+  EXPECT_EQ(fake_.system.stdin_position, 1u);
+  EXPECT_THROW(WaitForKey(console_), EndOfInput);
+}
+
+TEST_F(UsageScreenTest, WaitMakesTheScreenVisibleFirst) {
+  Start();
+  ShowUsageScreen(console_);
+  const int presents = fake_.screen.presents;
+  fake_.keyboard.type_ahead = {{0x0D, 0x1C}};
+  WaitForKey(console_);
+  EXPECT_GT(fake_.screen.presents, presents);
+}
+
+}  // namespace
+}  // namespace trovane
