@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal/fatal_stop.h"
 #include "fatal/messages.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
@@ -131,6 +132,13 @@ TEST_P(FullDiskAtTheClose, LeavesTheFileAsItWasAtEveryLength) {
       // Already closed: the close step has nothing left to report.
       EXPECT_FALSE(world.channels.IsOpen(kLastuserChannel)) << room;
       EXPECT_EQ(world.fake.disk.OpenHandles(), 0) << room;
+      world.fake.system.stdout_console = false;
+      world.console.SettleFlags();
+      FatalStop(world.runtime, number, kSiteCloseAll);
+      EXPECT_EQ(world.fake.system.stdout_bytes,
+                "\r\nDisk full in module TROVANE  at address 1000:0131\r\n")
+          << room;
+      EXPECT_EQ(world.fake.disk.files[kPrepared], before) << room;
     } else {
       EXPECT_EQ(number, 0);
       EXPECT_EQ(after, before.substr(0, before.find('\x1A')) + record);
