@@ -34,8 +34,9 @@ bool IsDeviceLevel(const DosError& error) {
 }
 
 // Reading and writing was refused: find out whether writing alone would be
-// allowed. If it is, the file is there but cannot be read back, which the
-// append search needs; if it is not, the access rule names the cause.
+// allowed (DOS open mode 21h). If it is, the file is there but cannot be
+// read back, which the append search needs; if it is not, the access rule
+// names the cause.
 [[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
