@@ -1,4 +1,241 @@
 #!/bin/sh
-# Placeholder while the end-to-end script is written.
-echo "wine e2e: not yet written"
-exit 0
+# End-to-end runs of the Windows build under Wine: the real trovane.exe on
+# real files, standard input and output redirected (no console), the way a
+# BBS event script runs it.
+#   run.sh TROVANE.EXE HOLD_OPEN.EXE
+# With TROVANE_NATIVE set to the native build's binary, the same transfer is
+# run through both and their output and records must agree byte for byte.
+# Exits 77 (skipped) without Wine; prints "N passed, N failed" at the end.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+exe=$(absolute "${1:?trovane.exe}")
+holder=$(absolute "${2:?hold_open.exe}")
+
+if ! command -v wine >/dev/null 2>&1; then
+  echo "wine e2e: skipped, wine is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/trovane-wine-e2e.XXXXXX")
+holder_pid=
+cleanup() {
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+
+# Wine's drive Z: is the Unix root.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# The last line of the log and the Lastuser record it gives: the fields cut
+# at columns 33, 46, 72, 18, 1 and 7 and stripped of up to three leading
+# spaces are FAX00236.FAX, "+1 212 555 0147     ", RECEIVED, "6 pages",
+# 12-21 and 14:05.
+log_line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
+make_log() {
+  mkdir -p "$1"
+  printf '%s\r\n%s\r\n' \
+    '12-19 08:14       2 pages 14400 FAX00231.FAX +1 555 0100          041s RECEIVED' \
+    "$log_line" >"$1/FAXIN.LOG"
+}
+
+# A text slot: the length byte, the text, spaces to 40 bytes.
+slot() {
+  printf "\\$(printf '%03o' ${#1})"
+  printf '%s' "$1"
+  printf "%$((40 - ${#1}))s" ''
+}
+expected_record() {
+  printf '\023\000\000\000\000\000\000\000\000\000\000\000\000\000'
+  slot '+1 212 555 0147     '
+  slot 'RECEIVED'
+  slot '6 pages'
+  slot 'FAX00236.FAX'
+  printf '\005%s\000\000\000\000\000\000\013%s%s  ' '14:05' '12-21' "$(date +%Y)"
+}
+expected_record >record.bin
+size=$(wc -c <record.bin)
+[ "$size" -eq 202 ] || echo "warning: the expected record is $size bytes"
+
+# run NAME STDIN [ARGUMENT]: trovane.exe with the environment given in
+# front of the call, output to NAME.out; its exit code in $status.
+run() {
+  name=$1
+  input=$2
+  shift 2
+  "$here/wine_exec.sh" "$exe" "$@" <"$input" >"$name.out" 2>"$name.err"
+  status=$?
+}
+
+# CR and LF shown as < and >, so a report can be matched as one line.
+flat() { LC_ALL=C tr '\r\n' '<>' <"$1"; }
+report_regex() {
+  printf '%s in module TROVANE  at address [0-9A-F]{4}:[0-9A-F]{4}<>$' "$1"
+}
+
+: >empty.in
+bgfax=$work/bgfax
+make_log "$bgfax"
+BGFAX_W=$(windows_path "$bgfax")
+
+# 1. A transfer into a new Lastuser file.
+mkdir -p mc1
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc1") run transfer empty.in 01
+if [ "$status" -ne 0 ]; then
+  fail transfer "exit code $status: $(flat transfer.out)"
+elif ! cmp -s record.bin mc1/MCMAIL1.INH; then
+  fail transfer "the record differs: $(od -A d -c mc1/MCMAIL1.INH 2>&1 | head -20)"
+elif ! grep -q 'FAX00236.FAX' transfer.out || ! grep -q 'RECEIVED' transfer.out; then
+  fail transfer "the summary is not in the output: $(flat transfer.out)"
+else
+  pass "transfer: a new MCMAIL1.INH holds the 202-byte record"
+fi
+
+# 2. The second run appends a second record right behind the first.
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc1") run append empty.in 11
+cat record.bin record.bin >two.bin
+if [ "$status" -eq 0 ] && cmp -s two.bin mc1/MCMAIL1.INH; then
+  pass "append: a second run adds a second record"
+else
+  fail append "exit code $status, $(wc -c <mc1/MCMAIL1.INH 2>/dev/null) bytes"
+fi
+
+# 3. A file whose last of 300 bytes is 1Ah: the record replaces the mark.
+mkdir -p mc2
+head -c 299 /dev/zero | tr '\0' 'x' >mc2/old.bin
+cp mc2/old.bin mc2/MCMAIL5.INH
+printf '\032' >>mc2/MCMAIL5.INH
+cat mc2/old.bin record.bin >mc2/want.bin
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc2") run eof_mark empty.in 5
+if [ "$status" -eq 0 ] && cmp -s mc2/want.bin mc2/MCMAIL5.INH; then
+  pass "eof mark: the record starts at offset 299, over the 1Ah"
+else
+  fail eof_mark "exit code $status, $(wc -c <mc2/MCMAIL5.INH 2>/dev/null) bytes"
+fi
+
+# 4. Windows names its variables without regard to case: "bgfax" and
+# "mcmail" set in lower case are the program's BGFAX and MCMAIL.
+mkdir -p mc3
+env -u BGFAX -u MCMAIL bgfax="$BGFAX_W" mcmail="$(windows_path "$work/mc3")" \
+  "$here/wine_exec.sh" "$exe" 3 <empty.in >lower.out 2>lower.err
+status=$?
+if [ "$status" -eq 0 ] && cmp -s record.bin mc3/MCMAIL3.INH; then
+  pass "lower-case variable names: the record is written"
+else
+  fail lower_case "exit code $status: $(flat lower.out)"
+fi
+
+# 5. MCMAIL relative to the current directory of the current drive.
+mkdir -p rel
+BGFAX=$BGFAX_W MCMAIL=rel run relative empty.in 7
+if [ "$status" -eq 0 ] && cmp -s record.bin rel/MCMAIL7.INH; then
+  pass "relative MCMAIL: the file lies in the current directory's rel"
+else
+  fail relative "exit code $status: $(flat relative.out); $(ls rel)"
+fi
+
+# 6. No log: the report alone, exit code 53; no Lastuser file is made.
+mkdir -p mc4
+BGFAX=$(windows_path "$work/nolog") MCMAIL=$(windows_path "$work/mc4") \
+  run missing_log empty.in 01
+if [ "$status" -eq 53 ] &&
+   flat missing_log.out | grep -Eq "^<>$(report_regex 'File not found')" &&
+   [ -z "$(ls mc4)" ]; then
+  pass "missing log: \"File not found\", exit code 53"
+else
+  fail missing_log "exit code $status: $(flat missing_log.out)"
+fi
+
+# 7. The MCMAIL directory does not exist.
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/nodir") run missing_dir empty.in 01
+if [ "$status" -eq 76 ] &&
+   flat missing_dir.out | grep -Eq "<>$(report_regex 'Path not found')"; then
+  pass "missing MCMAIL directory: \"Path not found\", exit code 76"
+else
+  fail missing_dir "exit code $status: $(flat missing_dir.out)"
+fi
+
+# 8. MCMAIL ending in a backslash: DOS does not follow the doubled
+# backslash, though Windows would close it up.
+BGFAX=$BGFAX_W MCMAIL="$(windows_path "$work/mc1")\\" run doubled empty.in 01
+if [ "$status" -eq 76 ] &&
+   flat doubled.out | grep -Eq "<>$(report_regex 'Path not found')" &&
+   cmp -s two.bin mc1/MCMAIL1.INH; then
+  pass "doubled backslash: \"Path not found\", the file untouched"
+else
+  fail doubled "exit code $status: $(flat doubled.out)"
+fi
+
+# 9. Another Windows process holds the Lastuser file open for writing.
+mkdir -p mc5
+cp record.bin mc5/MCMAIL1.INH
+"$here/wine_exec.sh" "$holder" "$(windows_path "$work/mc5/MCMAIL1.INH")" \
+  "$(windows_path "$work/release")" 60 <empty.in >holder.out 2>holder.err &
+holder_pid=$!
+waited=0
+while ! grep -q ready holder.out 2>/dev/null && [ "$waited" -lt 600 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+if grep -q ready holder.out; then
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc5") run shared empty.in 01
+  if [ "$status" -eq 70 ] &&
+     flat shared.out | grep -Eq "<>$(report_regex 'Permission denied')" &&
+     cmp -s record.bin mc5/MCMAIL1.INH; then
+    pass "file held by another process: \"Permission denied\", exit code 70"
+  else
+    fail sharing "exit code $status: $(flat shared.out)"
+  fi
+else
+  fail sharing "the holding process did not start: $(cat holder.out holder.err)"
+fi
+touch release
+wait "$holder_pid" 2>/dev/null
+holder_pid=
+
+# 10. A read-only Lastuser file.
+mkdir -p mc6
+cp record.bin mc6/MCMAIL1.INH
+chmod a-w mc6/MCMAIL1.INH
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc6") run read_only empty.in 01
+if [ "$status" -eq 75 ] &&
+   flat read_only.out | grep -Eq "<>$(report_regex 'Path/File access error')" &&
+   cmp -s record.bin mc6/MCMAIL1.INH; then
+  pass "read-only Lastuser file: \"Path/File access error\", exit code 75"
+else
+  fail read_only "exit code $status: $(flat read_only.out)"
+fi
+
+# 11. No argument: the usage run, which takes its key from the redirected
+# input and touches no file.
+printf 'x' >key.in
+mkdir -p mc7
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run usage key.in
+if [ "$status" -eq 0 ] && [ -s usage.out ] && [ -z "$(ls mc7)" ]; then
+  pass "usage run: exit code 0, no file"
+else
+  fail usage "exit code $status: $(flat usage.out)"
+fi
+
+# 12. The same transfer on the native build gives the same bytes.
+if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
+  mkdir -p native
+  BGFAX=$bgfax MCMAIL=$work/native "$TROVANE_NATIVE" 01 <empty.in \
+    >native.out 2>/dev/null
+  if cmp -s native.out transfer.out && cmp -s record.bin native/MCMAIL1.INH; then
+    pass "native and Windows builds agree on output and record"
+  else
+    fail native "the outputs differ: native $(flat native.out) / windows $(flat transfer.out)"
+  fi
+fi
+
+echo "wine e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
