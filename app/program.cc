@@ -1,0 +1,69 @@
+#include "app/program.h"
+
+#include "app/task_designator.h"
+#include "app/transfer_summary.h"
+#include "app/usage_screen.h"
+#include "console/console.h"
+#include "fatal/failure.h"
+#include "fatal/fatal_stop.h"
+#include "fatal/start_up.h"
+#include "faxlog/environment.h"
+#include "faxlog/fax_log.h"
+#include "faxlog/log_fields.h"
+#include "files/close.h"
+#include "lastuser/lastuser_file.h"
+#include "lastuser/lastuser_path.h"
+#include "lastuser/lastuser_record.h"
+
+namespace trovane {
+namespace {
+
+void TransferRun(Runtime& runtime, const Text& designator) {
+  LogFields fields = ExtractLogFields(ReadFaxLog(runtime));
+  ShowTransferSummary(runtime.console, fields);
+  Text mcmail =
+      LookUpEnvironment(runtime.platform.system.Environment(), "MCMAIL");
+  OpenLastuserFile(runtime, BuildLastuserPath(mcmail, designator));
+  WriteLastuserRecord(runtime, fields);
+  runtime.console.SetColours(7, 0);
+  // The record reaches the disk here, in one write.
+  CloseAll(runtime, kSiteCloseAll);
+}
+
+void UsageRun(Runtime& runtime) {
+  ShowUsageScreen(runtime.console);
+  WaitForKey(runtime.console);
+}
+
+}  // namespace
+
+void MainSequence(Runtime& runtime) {
+  runtime.console.SetColours(7, 0);
+  runtime.console.ClearScreen();
+  Text designator = TaskDesignator(runtime.platform.system.CommandTail());
+  if (designator.empty()) {
+    UsageRun(runtime);
+  } else {
+    TransferRun(runtime, designator);
+  }
+}
+
+int RunProgram(Runtime& runtime) {
+  if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
+  try {
+    try {
+      MainSequence(runtime);
+    } catch (const EndOfInput&) {
+      // Redirected input ran out during the key wait: a normal end.
+    }
+    // Both runs have closed everything by now; this only guards the rule
+    // that no file outlives the run.
+    CloseAll(runtime, kSiteCloseAll);
+  } catch (const Failure& failure) {
+    return FatalStop(runtime, failure.number, failure.site);
+  }
+  RestoreStartUpState(runtime);
+  return 0;
+}
+
+}  // namespace trovane
