@@ -1,5 +1,8 @@
 #include "faxlog/line_reader.h"
 
+#include <new>
+
+#include "faxlog/clean_lines.h"
 #include "faxlog/special_bytes.h"
 
 namespace trovane {
@@ -11,12 +14,20 @@ constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
 constexpr char kEndOfFileMark = 0x1A;  // CP/M and DOS text-file end (^Z)
 
+// A memory page.
+constexpr std::align_val_t kBlockAlignment{4096};
+
 }  // namespace
+
+void LineReader::AlignedDelete::operator()(char* block) const {
+  ::operator delete[](block, kBlockAlignment);
+}
 
 LineReader::LineReader(ByteSource& source, size_t block_size)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
-      block_(new char[block_size_]) {}
+      block_(
+          static_cast<char*>(::operator new[](block_size_, kBlockAlignment))) {}
 
 ReadStep LineReader::NextReadStep() const {
   // Inside a line (or right after its CR, whose LF belongs to it) and
@@ -48,6 +59,22 @@ bool LineReader::EndLine(const char* segment, const char* end) {
   return true;
 }
 
+void LineReader::TakeCleanRun(const CleanRun& run, const char* segment) {
+  // Counted exactly only while below two, which is all the read loop asks.
+  lines_ += run.lines;
+  if (!gathered_.empty() && run.last_begin == segment) {
+    // The only line that ended is the one carried over from earlier blocks.
+    gathered_.append(run.last_begin, run.last_end);
+    last_.swap(gathered_);
+    last_in_block_ = false;
+  } else {
+    last_in_block_ = true;
+    last_begin_ = run.last_begin;
+    last_end_ = run.last_end;
+  }
+  gathered_.clear();
+}
+
 void LineReader::KeepBlockTail(const char* segment, const char* end) {
   if (last_in_block_) {
     last_.assign(last_begin_, last_end_);
@@ -70,6 +97,21 @@ bool LineReader::Split(const char* p, const char* end) {
       line_open_ = true;
       after_lf_ = false;
       segment = p;
+    }
+    if (!after_lf_) {
+      // Most of a log is plain lines ended by CR LF: through those in
+      // 64-byte strides.
+      CleanRun run =
+          SkipCleanLines(p, end, segment, gathered_.size(), kLineLimit);
+      if (run.lines > 0) TakeCleanRun(run, segment);
+      p = run.stop;
+      if (run.lines > 0) {
+        segment = run.line_start;
+        if (segment == p) {
+          line_open_ = false;
+          continue;
+        }
+      }
     }
     const char* hit = FindSpecialByte(p, end);
     // Ordinary bytes stored since the last special one end After-LF.

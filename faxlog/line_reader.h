@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "faxlog/clean_lines.h"
 #include "platform/platform.h"
 
 namespace trovane {
@@ -69,13 +70,22 @@ class LineReader {
   bool Split(const char* begin, const char* end);
   // The open line ends with its bytes up to `end`; false when too long.
   bool EndLine(const char* segment, const char* end);
+  // Takes in the lines that a run of clean windows ended; `segment` is
+  // where the open line began in the block.
+  void TakeCleanRun(const CleanRun& run, const char* segment);
   // Copies what the block still holds for later before it is reused.
   void KeepBlockTail(const char* segment, const char* end);
   ReadStep NextReadStep() const;
 
+  // The block is page-aligned: a copy into a buffer a few bytes off a
+  // cache-line boundary runs several times slower on some processors, and
+  // the system's read is such a copy.
+  struct AlignedDelete {
+    void operator()(char* block) const;
+  };
   ByteSource& source_;
   size_t block_size_;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[], AlignedDelete> block_;
 
   // Splitter state.
   bool line_open_ = false;   // the current line has taken its first byte

@@ -167,6 +167,12 @@ TEST_P(LineLimitTest, RefusesLinesOf32767Bytes) {
 }
 
 const Text k32766(32766, 'x');
+Text TenLines() {
+  Text lines;
+  for (int i = 0; i < 10; ++i) lines += Text(78, char('0' + i)) + "\r\n";
+  return lines;
+}
+const Text kTenLines = TenLines();
 
 INSTANTIATE_TEST_SUITE_P(
     Limit, LineLimitTest,
@@ -193,6 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"LF and LF CR count, one more",
                   "A\r\n" + k32766.substr(1) + "\n\r\r\n",
                   Outcome::kLineTooLong},
+        LimitCase{"32,766 bytes amid further lines",
+                  "A\r\n" + k32766 + "\r\n" + kTenLines, Outcome::kLastLine},
+        LimitCase{"32,767 bytes amid further lines",
+                  "A\r\n" + k32766 + "x\r\n" + kTenLines,
+                  Outcome::kLineTooLong},
+        LimitCase{"a first line of 32,767 bytes amid further lines",
+                  k32766 + "x\r\n" + kTenLines, Outcome::kLineTooLong},
         LimitCase{"far longer than a block",
                   "A\r\n" + Text(300000, 'y') + "\r\nB\r\n",
                   Outcome::kLineTooLong}));
@@ -296,6 +309,42 @@ TEST(LineReaderProperty, AgreesWithThePlainReading) {
     LastLineResult fast = LineReader(source, block_size).ReadLastLine();
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
 
+    std::string where = "round " + std::to_string(round) + ", blocks of " +
+                        std::to_string(block_size);
+    ASSERT_EQ(fast.outcome, plain.outcome) << where;
+    ASSERT_EQ(fast.line, plain.line) << where;
+    if (plain.outcome == Outcome::kReadError) {
+      ASSERT_EQ(fast.step, plain.step) << where;
+    }
+  }
+}
+
+// Logs as they really look: long stretches of ordinary CR LF lines, with
+// now and then a steering byte where it does not belong, read with block
+// ends and short reads anywhere.
+TEST(LineReaderProperty, AgreesOnRealisticLogs) {
+  std::mt19937 random(2024);
+  const char odd[] = {'\r', '\n', '\0', '\x1a', '\t', ' '};
+  for (int round = 0; round < 3000; ++round) {
+    Text log;
+    size_t lines = random() % 120;
+    for (size_t i = 0; i < lines; ++i) {
+      log += Text(random() % 160, char('a' + random() % 26));
+      if (random() % 12 == 0) log += odd[random() % sizeof odd];
+      if (random() % 30 != 0) log += "\r\n";
+    }
+    std::optional<size_t> fail_at;
+    if (random() % 5 == 0) fail_at = random() % (log.size() + 1);
+    DosError error;
+    error.code = 0x05;
+    MemorySource source(log);
+    source.fail_at = fail_at;
+    source.error = error;
+    if (random() % 3 == 0) source.random = &random;
+    size_t block_size =
+        random() % 2 == 0 ? 1 + random() % 700 : 64 * (1 + random() % 40);
+    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
     std::string where = "round " + std::to_string(round) + ", blocks of " +
                         std::to_string(block_size);
     ASSERT_EQ(fast.outcome, plain.outcome) << where;

@@ -95,7 +95,7 @@ Parsed Split(const Text& dos_path) {
 // Walks every component but the last; the result is the host directory.
 HostPath ResolveDirectory(const std::vector<std::string>& components) {
   HostPath result;
-  result.path = "/";
+  result.path.assign(1, '/');  // the root of drive C:
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     if (components[i].empty()) {
       result.error = Code(kDosPathNotFound);

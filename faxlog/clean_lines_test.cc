@@ -1,0 +1,149 @@
+#include "faxlog/clean_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace trovane {
+namespace {
+
+constexpr size_t kLimit = 32767;
+
+std::string Line(size_t length, char fill = 'x') {
+  return std::string(length, fill) + "\r\n";
+}
+
+// Where a run's pointers fall, as offsets into the text.
+struct Offsets {
+  long stop, line_start, last_begin, last_end;
+  size_t lines;
+  bool operator==(const Offsets&) const = default;
+};
+
+Offsets Of(const CleanRun& run, const std::string& text) {
+  auto offset = [&](const char* p) {
+    return p == nullptr ? -1L : long(p - text.data());
+  };
+  return {offset(run.stop), offset(run.line_start), offset(run.last_begin),
+          offset(run.last_end), run.lines};
+}
+
+void PrintTo(const Offsets& o, std::ostream* os) {
+  *os << "stop " << o.stop << " line_start " << o.line_start << " last "
+      << o.last_begin << ".." << o.last_end << " lines " << o.lines;
+}
+
+Offsets Skip(const std::string& text, size_t from = 0, size_t line_start = 0,
+             size_t carried = 0) {
+  const char* begin = text.data();
+  return Of(SkipCleanLines(begin + from, begin + text.size(),
+                           begin + line_start, carried, kLimit),
+            text);
+}
+
+TEST(SkipCleanLinesTest, PlainLines) {
+  // Three lines of 30 bytes and CR LF: 96 bytes, one window and a part.
+  std::string text = Line(30) + Line(30) + Line(30);
+  // The window holds two whole lines; the second window is incomplete.
+  EXPECT_EQ(Skip(text), (Offsets{64, 64, 32, 62, 2}));
+}
+
+TEST(SkipCleanLinesTest, NothingEndsInAWindowWithoutLineEnds) {
+  std::string text(200, 'x');
+  EXPECT_EQ(Skip(text), (Offsets{192, 0, -1, -1, 0}));
+}
+
+TEST(SkipCleanLinesTest, StopsBeforeAWindowWithOtherSteeringBytes) {
+  for (char c : {'\0', '\x1a', '\t', '\x01'}) {
+    std::string text = Line(40) + Line(40) + Line(40) + Line(40);
+    text[70] = c;  // in the second window
+    EXPECT_EQ(Skip(text), (Offsets{64, 42, 0, 40, 1})) << int(c);
+  }
+}
+
+TEST(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
+  std::string lone_lf = std::string(20, 'x') + "\n" + std::string(100, 'x');
+  EXPECT_EQ(Skip(lone_lf).stop, 0);
+  std::string lone_cr = std::string(20, 'x') + "\r" + std::string(100, 'x');
+  EXPECT_EQ(Skip(lone_cr).stop, 0);
+  std::string lf_cr = std::string(20, 'x') + "\n\r" + std::string(100, 'x');
+  EXPECT_EQ(Skip(lf_cr).stop, 0);
+}
+
+TEST(SkipCleanLinesTest, CrInTheLastByteStopsBeforeIt) {
+  // CR at offset 63, its LF in the next window.
+  std::string text = Line(63) + std::string(100, 'x');
+  EXPECT_EQ(Skip(text).stop, 0);
+  // The LF in the first byte of a window with no CR before it is a lone
+  // LF for the run.
+  EXPECT_EQ(Skip(text, 64, 0, 0).stop, 64);
+}
+
+TEST(SkipCleanLinesTest, LineEndingWithTheWindow) {
+  // CR LF in bytes 62 and 63: the next line starts with the next window.
+  std::string text = Line(62) + std::string(70, 'y');
+  Offsets got = Skip(text);
+  EXPECT_EQ(got.stop, 128);
+  EXPECT_EQ(got.line_start, 64);
+  EXPECT_EQ(got.last_begin, 0);
+  EXPECT_EQ(got.last_end, 62);
+}
+
+TEST(SkipCleanLinesTest, CarriedLineIsTheLastOneWhenItEndsAlone) {
+  std::string text = std::string(10, 'x') + "\r\n" + std::string(100, 'x');
+  Offsets got = Skip(text, 0, 0, 500);
+  EXPECT_EQ(got.lines, 1u);
+  EXPECT_EQ(got.last_begin, 0);
+  EXPECT_EQ(got.last_end, 10);
+}
+
+TEST(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
+  // A line of 40,000 bytes: the run gives it up to the exact path well
+  // before the limit, and ends no line.
+  std::string text = Line(40000);
+  Offsets got = Skip(text);
+  EXPECT_EQ(got.lines, 0u);
+  EXPECT_LT(got.stop, long(kLimit));
+  EXPECT_GT(got.stop, long(kLimit) - 300);
+  // Bytes carried from earlier blocks count.
+  EXPECT_LT(Skip(text, 0, 0, 30000).stop, 3000);
+  EXPECT_EQ(Skip(text, 0, 0, 40000).stop, 0);
+}
+
+TEST(SkipCleanLinesTest, NeverReadsPastTheEnd) {
+  std::string text = Line(30) + Line(30);  // 64 bytes
+  for (size_t length = 0; length < 64; ++length) {
+    CleanRun run = SkipCleanLines(text.data(), text.data() + length,
+                                  text.data(), 0, kLimit);
+    EXPECT_EQ(run.stop, text.data()) << length;
+  }
+}
+
+// Both implementations give the same answer on logs of every kind.
+TEST(SkipCleanLinesTest, ImplementationsAgree) {
+  std::mt19937 random(4711);
+  const char odd[] = {'\r', '\n', '\0', '\x1a', '\t'};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    while (text.size() < 2000) {
+      text += Line(random() % 120, 'a' + random() % 26);
+      if (random() % 8 == 0) text += odd[random() % sizeof odd];
+    }
+    size_t from = random() % 100;
+    size_t line_start = from - std::min<size_t>(from, random() % 50);
+    size_t carried = random() % 3 == 0 ? random() % 40000 : 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size() - random() % 64;
+    CleanRun sse2 = SkipCleanLinesSse2(begin + from, end, begin + line_start,
+                                       carried, kLimit);
+    CleanRun avx2 =
+        HaveAvx2() ? SkipCleanLinesAvx2(begin + from, end, begin + line_start,
+                                        carried, kLimit)
+                   : sse2;
+    ASSERT_EQ(Of(sse2, text), Of(avx2, text)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace trovane
