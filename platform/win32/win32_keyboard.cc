@@ -51,6 +51,10 @@ void Win32Keyboard::Drain() {
   if (input_ == nullptr) return;
   std::array<INPUT_RECORD, 64> records;
   for (;;) {
+    // The input handle is signalled while events wait. Asking it also makes
+    // Wine's console read its terminal, which merely counting the events
+    // does not.
+    if (WaitForSingleObject(input_, 0) != WAIT_OBJECT_0) return;
     DWORD pending = 0;
     if (!GetNumberOfConsoleInputEvents(input_, &pending) || pending == 0) {
       return;

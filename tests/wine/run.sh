@@ -142,8 +142,9 @@ else
   fail relative "exit code $status: $(flat relative.out); $(ls rel)"
 fi
 
-# 6. No log: the report alone, exit code 53; no Lastuser file is made.
-mkdir -p mc4
+# 6. No log in the BGFAX directory: the report alone, exit code 53; no
+# Lastuser file is made.
+mkdir -p mc4 nolog
 BGFAX=$(windows_path "$work/nolog") MCMAIL=$(windows_path "$work/mc4") \
   run missing_log empty.in 01
 if [ "$status" -eq 53 ] &&
@@ -154,7 +155,18 @@ else
   fail missing_log "exit code $status: $(flat missing_log.out)"
 fi
 
-# 7. The MCMAIL directory does not exist.
+# 7. The BGFAX directory does not exist: "Path not found", exit code 76.
+BGFAX=$(windows_path "$work/nobgfax") MCMAIL=$(windows_path "$work/mc4") \
+  run missing_bgfax empty.in 01
+if [ "$status" -eq 76 ] &&
+   flat missing_bgfax.out | grep -Eq "^<>$(report_regex 'Path not found')" &&
+   [ -z "$(ls mc4)" ]; then
+  pass "missing BGFAX directory: \"Path not found\", exit code 76"
+else
+  fail missing_bgfax "exit code $status: $(flat missing_bgfax.out)"
+fi
+
+# 8. The MCMAIL directory does not exist.
 BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/nodir") run missing_dir empty.in 01
 if [ "$status" -eq 76 ] &&
    flat missing_dir.out | grep -Eq "<>$(report_regex 'Path not found')"; then
@@ -163,7 +175,7 @@ else
   fail missing_dir "exit code $status: $(flat missing_dir.out)"
 fi
 
-# 8. MCMAIL ending in a backslash: DOS does not follow the doubled
+# 9. MCMAIL ending in a backslash: DOS does not follow the doubled
 # backslash, though Windows would close it up.
 BGFAX=$BGFAX_W MCMAIL="$(windows_path "$work/mc1")\\" run doubled empty.in 01
 if [ "$status" -eq 76 ] &&
@@ -174,7 +186,7 @@ else
   fail doubled "exit code $status: $(flat doubled.out)"
 fi
 
-# 9. Another Windows process holds the Lastuser file open for writing.
+# 10. Another Windows process holds the Lastuser file open for writing.
 mkdir -p mc5
 cp record.bin mc5/MCMAIL1.INH
 "$here/wine_exec.sh" "$holder" "$(windows_path "$work/mc5/MCMAIL1.INH")" \
@@ -201,7 +213,7 @@ touch release
 wait "$holder_pid" 2>/dev/null
 holder_pid=
 
-# 10. A read-only Lastuser file.
+# 11. A read-only Lastuser file.
 mkdir -p mc6
 cp record.bin mc6/MCMAIL1.INH
 chmod a-w mc6/MCMAIL1.INH
@@ -214,7 +226,7 @@ else
   fail read_only "exit code $status: $(flat read_only.out)"
 fi
 
-# 11. No argument: the usage run, which takes its key from the redirected
+# 12. No argument: the usage run, which takes its key from the redirected
 # input and touches no file.
 printf 'x' >key.in
 mkdir -p mc7
@@ -225,15 +237,21 @@ else
   fail usage "exit code $status: $(flat usage.out)"
 fi
 
-# 12. The same transfer on the native build gives the same bytes.
+# 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
   BGFAX=$bgfax MCMAIL=$work/native "$TROVANE_NATIVE" 01 <empty.in \
     >native.out 2>/dev/null
   if cmp -s native.out transfer.out && cmp -s record.bin native/MCMAIL1.INH; then
-    pass "native and Windows builds agree on output and record"
+    pass "native and Windows builds agree on a transfer's output and record"
   else
     fail native "the outputs differ: native $(flat native.out) / windows $(flat transfer.out)"
+  fi
+  "$TROVANE_NATIVE" <key.in >native_usage.out 2>/dev/null
+  if cmp -s native_usage.out usage.out; then
+    pass "native and Windows builds agree on the usage run's output"
+  else
+    fail native_usage "native $(flat native_usage.out) / windows $(flat usage.out)"
   fi
 fi
 
