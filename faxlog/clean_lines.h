@@ -24,13 +24,13 @@ struct CleanRun {
 };
 
 // Walks 64-byte windows from `p` while each is clean: no byte of 1Ah or
-// below but CR and LF, every LF right after a CR of the same window, and
-// no CR in the window's last byte (its LF would lie beyond). `p` lies in an
-// open line that began at `line_start` with `carried` bytes before that,
-// in state Normal (the byte before `p` is no line-internal LF). In a clean
-// window every CR ends a line and its LF goes with it. The run also stops
-// before a line could reach `limit` bytes, so every line it ends is
-// shorter.
+// below but CR and LF, and every LF right after a CR and every CR right
+// before an LF. `p` lies in an open line that began at `line_start` with
+// `carried` bytes before that, in state Normal; the byte before `p` must be
+// readable (when it is a CR, nothing is skipped). In a clean stretch every
+// CR ends a line and its LF goes with it; a CR whose LF would lie beyond the
+// run is left out of it. The run also stops before a line could reach
+// `limit` bytes, so every line it ends is shorter.
 CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
                         size_t carried, size_t limit);
 

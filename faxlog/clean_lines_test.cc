@@ -14,6 +14,18 @@ std::string Line(size_t length, char fill = 'x') {
   return std::string(length, fill) + "\r\n";
 }
 
+// A text with one byte before it, as the reader's blocks have.
+class Padded {
+ public:
+  explicit Padded(const std::string& text, char before = '\0')
+      : storage_(before + text) {}
+  const char* data() const { return storage_.data() + 1; }
+  size_t size() const { return storage_.size() - 1; }
+
+ private:
+  std::string storage_;
+};
+
 // Where a run's pointers fall, as offsets into the text.
 struct Offsets {
   long stop, line_start, last_begin, last_end;
@@ -21,7 +33,7 @@ struct Offsets {
   bool operator==(const Offsets&) const = default;
 };
 
-Offsets Of(const CleanRun& run, const std::string& text) {
+Offsets Of(const CleanRun& run, const Padded& text) {
   auto offset = [&](const char* p) {
     return p == nullptr ? -1L : long(p - text.data());
   };
@@ -36,10 +48,11 @@ void PrintTo(const Offsets& o, std::ostream* os) {
 
 Offsets Skip(const std::string& text, size_t from = 0, size_t line_start = 0,
              size_t carried = 0) {
-  const char* begin = text.data();
-  return Of(SkipCleanLines(begin + from, begin + text.size(),
+  Padded padded(text);
+  const char* begin = padded.data();
+  return Of(SkipCleanLines(begin + from, begin + padded.size(),
                            begin + line_start, carried, kLimit),
-            text);
+            padded);
 }
 
 TEST(SkipCleanLinesTest, PlainLines) {
@@ -71,13 +84,35 @@ TEST(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
   EXPECT_EQ(Skip(lf_cr).stop, 0);
 }
 
-TEST(SkipCleanLinesTest, CrInTheLastByteStopsBeforeIt) {
-  // CR at offset 63, its LF in the next window.
+TEST(SkipCleanLinesTest, CrLfAcrossTwoWindows) {
+  // CR at offset 63, its LF the first byte of the next window.
   std::string text = Line(63) + std::string(100, 'x');
+  EXPECT_EQ(Skip(text), (Offsets{128, 65, 0, 63, 1}));
+}
+
+TEST(SkipCleanLinesTest, CrWhoseLfIsBeyondTheRunIsLeftOut) {
+  // The window ends with the CR; its LF is the last byte of the text.
+  EXPECT_EQ(Skip(Line(63)), (Offsets{63, 0, -1, -1, 0}));
+  // The next window is not clean.
+  std::string text = Line(63) + std::string(70, 'x');
+  text[80] = '\0';
+  EXPECT_EQ(Skip(text), (Offsets{63, 0, -1, -1, 0}));
+}
+
+TEST(SkipCleanLinesTest, NothingRightBehindACr) {
+  // The LF after a CR that the caller has taken as data (LF CR LF) is a
+  // byte of the line, not the end of a CR LF.
+  std::string text = "\n" + Line(100) + Line(100);
+  Padded padded(text, '\r');
+  CleanRun run = SkipCleanLines(padded.data(), padded.data() + padded.size(),
+                                padded.data(), 5, kLimit);
+  EXPECT_EQ(run.stop, padded.data());
+  EXPECT_EQ(run.lines, 0u);
+}
+
+TEST(SkipCleanLinesTest, LfAtTheStartIsNoPairWithTheByteBefore) {
+  std::string text = "\n" + Line(100) + Line(100);
   EXPECT_EQ(Skip(text).stop, 0);
-  // The LF in the first byte of a window with no CR before it is a lone
-  // LF for the run.
-  EXPECT_EQ(Skip(text, 64, 0, 0).stop, 64);
 }
 
 TEST(SkipCleanLinesTest, LineEndingWithTheWindow) {
@@ -112,7 +147,7 @@ TEST(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
 }
 
 TEST(SkipCleanLinesTest, NeverReadsPastTheEnd) {
-  std::string text = Line(30) + Line(30);  // 64 bytes
+  Padded text(Line(30) + Line(30));  // 64 bytes
   for (size_t length = 0; length < 64; ++length) {
     CleanRun run = SkipCleanLines(text.data(), text.data() + length,
                                   text.data(), 0, kLimit);
@@ -130,18 +165,19 @@ TEST(SkipCleanLinesTest, ImplementationsAgree) {
       text += Line(random() % 120, 'a' + random() % 26);
       if (random() % 8 == 0) text += odd[random() % sizeof odd];
     }
+    Padded padded(text, random() % 2 == 0 ? '\r' : 'x');
     size_t from = random() % 100;
     size_t line_start = from - std::min<size_t>(from, random() % 50);
     size_t carried = random() % 3 == 0 ? random() % 40000 : 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size() - random() % 64;
+    const char* begin = padded.data();
+    const char* end = begin + padded.size() - random() % 64;
     CleanRun sse2 = SkipCleanLinesSse2(begin + from, end, begin + line_start,
                                        carried, kLimit);
     CleanRun avx2 =
         HaveAvx2() ? SkipCleanLinesAvx2(begin + from, end, begin + line_start,
                                         carried, kLimit)
                    : sse2;
-    ASSERT_EQ(Of(sse2, text), Of(avx2, text)) << "round " << round;
+    ASSERT_EQ(Of(sse2, padded), Of(avx2, padded)) << "round " << round;
   }
 }
 

@@ -15,19 +15,30 @@ constexpr char kCr = 0x0D;
 constexpr char kEndOfFileMark = 0x1A;  // CP/M and DOS text-file end (^Z)
 
 // A memory page.
-constexpr std::align_val_t kBlockAlignment{4096};
+constexpr size_t kPage = 4096;
+constexpr std::align_val_t kBlockAlignment{kPage};
+// The block is preceded by a page of its own, so that the byte before the
+// block can always be looked at (the clean-line search compares every byte
+// with the one before it). That byte is NUL, which belongs to no CR LF.
+constexpr size_t kBlockLead = kPage;
+
+char* NewBlock(size_t size) {
+  char* base =
+      static_cast<char*>(::operator new[](kBlockLead + size, kBlockAlignment));
+  base[kBlockLead - 1] = 0x00;
+  return base + kBlockLead;
+}
 
 }  // namespace
 
 void LineReader::AlignedDelete::operator()(char* block) const {
-  ::operator delete[](block, kBlockAlignment);
+  ::operator delete[](block - kBlockLead, kBlockAlignment);
 }
 
 LineReader::LineReader(ByteSource& source, size_t block_size)
     : source_(source),
       block_size_(block_size == 0 ? 1 : block_size),
-      block_(
-          static_cast<char*>(::operator new[](block_size_, kBlockAlignment))) {}
+      block_(NewBlock(block_size_)) {}
 
 ReadStep LineReader::NextReadStep() const {
   // Inside a line (or right after its CR, whose LF belongs to it) and
