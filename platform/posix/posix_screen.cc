@@ -127,7 +127,7 @@ std::string PosixScreen::Render() const {
   int at_col = -1;
   int colours = -1;  // attribute of the SGR in force, -1 not yet set
   bool drew = false;
-  for (size_t i = 0; i < cells_.size(); ++i) {
+  for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     const Cell cell = cells_[i];
     if (sent_[i].known && sent_[i].cell == cell) continue;
@@ -161,11 +161,12 @@ std::string PosixScreen::Render() const {
 }
 
 void PosixScreen::Commit() {
-  for (size_t i = 0; i < cells_.size(); ++i) {
+  for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     sent_[i] = Sent{cells_[i], true};
     touched_[i] = false;
   }
+  any_touched_ = false;
   shown_visible_ = cursor_visible_ ? 1 : 0;
   cursor_placed_ = true;
 }

@@ -46,7 +46,10 @@ class PosixScreen : public Screen {
   };
   bool Inside(int row, int col) const;
   size_t Index(int row, int col) const;
-  void Touch(size_t index) { touched_[index] = true; }
+  void Touch(size_t index) {
+    touched_[index] = true;
+    any_touched_ = true;
+  }
   // The bytes that bring the terminal to the grid and cursor.
   std::string Render() const;
   // Records that those bytes went out.
@@ -58,6 +61,7 @@ class PosixScreen : public Screen {
   std::vector<Cell> cells_;
   // Cells written since the last Present; only these can differ.
   std::vector<bool> touched_;
+  bool any_touched_ = false;
   std::vector<Sent> sent_;
   bool cursor_visible_ = true;
   int cursor_row_ = 1;
