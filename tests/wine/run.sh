@@ -8,7 +8,7 @@
 # Exits 77 (skipped) without Wine; prints "N passed, N failed" at the end.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+. "$here/lib.sh"
 exe=$(absolute "${1:?trovane.exe}")
 holder=$(absolute "${2:?hold_open.exe}")
 
@@ -27,40 +27,6 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-
-# Wine's drive Z: is the Unix root.
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-
-# The last line of the log and the Lastuser record it gives: the fields cut
-# at columns 33, 46, 72, 18, 1 and 7 and stripped of up to three leading
-# spaces are FAX00236.FAX, "+1 212 555 0147     ", RECEIVED, "6 pages",
-# 12-21 and 14:05.
-log_line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
-make_log() {
-  mkdir -p "$1"
-  printf '%s\r\n%s\r\n' \
-    '12-19 08:14       2 pages 14400 FAX00231.FAX +1 555 0100          041s RECEIVED' \
-    "$log_line" >"$1/FAXIN.LOG"
-}
-
-# A text slot: the length byte, the text, spaces to 40 bytes.
-slot() {
-  printf "\\$(printf '%03o' ${#1})"
-  printf '%s' "$1"
-  printf "%$((40 - ${#1}))s" ''
-}
-expected_record() {
-  printf '\023\000\000\000\000\000\000\000\000\000\000\000\000\000'
-  slot '+1 212 555 0147     '
-  slot 'RECEIVED'
-  slot '6 pages'
-  slot 'FAX00236.FAX'
-  printf '\005%s\000\000\000\000\000\000\013%s%s  ' '14:05' '12-21' "$(date +%Y)"
-}
 expected_record >record.bin
 size=$(wc -c <record.bin)
 [ "$size" -eq 202 ] || echo "warning: the expected record is $size bytes"
@@ -255,5 +221,4 @@ if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   fi
 fi
 
-echo "wine e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary "wine e2e"
