@@ -126,8 +126,14 @@ TEST_F(UsageScreenE2eTest, SequenceNoKeySendsDoesNotEndTheWait) {
 }
 
 TEST_F(UsageScreenE2eTest, KeyTypedBeforeTheScreenEndsTheWaitAtOnce) {
-  ASSERT_TRUE(tmux_.Start("sleep 0.5; " + Trovane({}), {}, dir_.path()));
+  // The program starts only once the key has reached the terminal (its
+  // echo shows while the shell waits).
+  ASSERT_TRUE(
+      tmux_.Start("while [ ! -f go ]; do sleep 0.02; done; " + Trovane({}), {},
+                  dir_.path()));
   tmux_.SendKeys({"q"});
+  ASSERT_TRUE(tmux_.WaitForText(1, 1, "q")) << tmux_.Dump();
+  WriteFile(dir_.File("go"), "");
   ASSERT_TRUE(tmux_.WaitForExit(milliseconds(3000))) << tmux_.Dump();
   EXPECT_EQ(tmux_.ExitStatus(), 0);
   // It still showed its screen before it ended.
