@@ -92,7 +92,7 @@ class LineReader {
   bool after_lf_ = false;    // state After-LF: the last byte stored was LF
   bool pending_cr_ = false;  // a line-ending CR closed the last block
   bool too_long_ = false;
-  size_t lines_ = 0;  // lines completed so far
+  size_t lines_ = 0;  // lines completed, counted exactly while below two
   Text gathered_;     // the open line's bytes not in the block
   Text last_;         // the last completed line
   // While set, the last completed line is this range of the current block
