@@ -1,7 +1,6 @@
 #include "faxlog/clean_lines.h"
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
     defined(__SSE2__)
@@ -17,6 +16,16 @@ constexpr char kLf = 0x0A;
 // Every byte that steers the splitting is at most the end-of-file mark.
 constexpr char kHighestSteering = 0x1A;
 
+// The last LF in [begin, end), or nullptr. Runs end seldom (at a block's
+// end or a window that is not clean), and the LF sought is at most a line
+// or two back, so a plain loop does; memrchr is not everywhere.
+const char* LastLf(const char* begin, const char* end) {
+  while (end != begin) {
+    if (*--end == kLf) return end;
+  }
+  return nullptr;
+}
+
 // Everything about the lines of the run is worked out once it has ended,
 // from the bytes: inside the run every CR ends a line and every LF closes a
 // CR LF. The window loops only tell clean windows from others and keep the
@@ -28,13 +37,11 @@ CleanRun Finish(const char* begin, const char* stop, const char* line_start) {
   CleanRun run;
   run.stop = stop;
   run.line_start = line_start;
-  const char* last_lf =
-      static_cast<const char*>(memrchr(begin, kLf, size_t(stop - begin)));
+  const char* last_lf = LastLf(begin, stop);
   if (last_lf == nullptr) return run;  // no line ended
   run.line_start = last_lf + 1;
   run.last_end = last_lf - 1;
-  const char* earlier_lf = static_cast<const char*>(
-      memrchr(begin, kLf, size_t(run.last_end - begin)));
+  const char* earlier_lf = LastLf(begin, run.last_end);
   run.last_begin = earlier_lf == nullptr ? line_start : earlier_lf + 1;
   run.lines = earlier_lf == nullptr ? 1 : 2;
   return run;
