@@ -23,7 +23,15 @@ int main(int argc, char** argv) {
   trovane::Console console(platform);
   trovane::Channels channels;
   trovane::Runtime runtime{platform, console, channels};
-  int code = trovane::RunProgram(runtime);
+  int code = 0;
+  try {
+    code = trovane::RunProgram(runtime);
+  } catch (...) {
+    // Nothing should get here; if something does, the terminal is given
+    // back before the runtime reports it and aborts.
+    terminal.Restore();
+    throw;
+  }
   terminal.Restore();
   return code;
 }

@@ -1,11 +1,14 @@
 #include "app/program.h"
 
+#include <new>
+
 #include "app/task_designator.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
 #include "console/console.h"
 #include "fatal/failure.h"
 #include "fatal/fatal_stop.h"
+#include "fatal/messages.h"
 #include "fatal/start_up.h"
 #include "faxlog/environment.h"
 #include "faxlog/fax_log.h"
@@ -61,6 +64,8 @@ int RunProgram(Runtime& runtime) {
     CloseAll(runtime, kSiteCloseAll);
   } catch (const Failure& failure) {
     return FatalStop(runtime, failure.number, failure.site);
+  } catch (const std::bad_alloc&) {
+    return FatalStop(runtime, kOutOfMemory, kSiteOutOfMemory);
   }
   RestoreStartUpState(runtime);
   return 0;

@@ -127,3 +127,34 @@ TEST_F(ProgramTest, RedirectedOutputGetsSummaryAndReportAsBytes) {
 
 }  // namespace
 }  // namespace trovane
+
+namespace trovane {
+namespace {
+
+// A disk on which memory runs out as soon as the log is opened.
+class ExhaustedDisk : public testing::FakeDisk {
+ public:
+  DosError Open(const Text&, Access, Sharing, Handle*) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST(ProgramMemoryTest, RunningOutOfMemoryIsReportedNotACrash) {
+  testing::FakeSystem system;
+  ExhaustedDisk disk;
+  testing::FakeScreen screen;
+  testing::FakeKeyboard keyboard;
+  Platform platform{system, disk, screen, keyboard};
+  Console console(platform);
+  Channels channels;
+  Runtime runtime{platform, console, channels};
+  system.tail = " 01\r";
+  system.stdout_console = false;
+  EXPECT_EQ(RunProgram(runtime), 7);
+  EXPECT_EQ(system.stdout_bytes,
+            "\r\nOut of memory in module TROVANE  at address 1000:0000\r\n");
+  EXPECT_TRUE(system.break_checking);
+}
+
+}  // namespace
+}  // namespace trovane

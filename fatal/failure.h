@@ -21,10 +21,12 @@ struct CallSite {
 inline constexpr CallSite kSiteReadFaxLog{0x1000, 0x0012};  // open the log
 inline constexpr CallSite kSiteReadLine{0x1000, 0x0047};    // line reads
 inline constexpr CallSite kSiteEndOfLog{0x1000, 0x0065};    // EOF test
-inline constexpr CallSite kSiteCloseLog{0x1000, 0x0088};    // close after reading
+inline constexpr CallSite kSiteCloseLog{0x1000, 0x0088};  // close after reading
 inline constexpr CallSite kSiteOpenLastuser{0x1000, 0x00C9};
 inline constexpr CallSite kSiteWriteRecord{0x1000, 0x0106};
-inline constexpr CallSite kSiteCloseAll{0x1000, 0x0131};    // end of transfer
+inline constexpr CallSite kSiteCloseAll{0x1000, 0x0131};  // end of transfer
+// Memory ran out somewhere in the run; no operation can be named.
+inline constexpr CallSite kSiteOutOfMemory{0x1000, 0x0000};
 
 // "SSSS:OOOO" in upper-case hexadecimal.
 std::string FormatCallSite(CallSite site);
