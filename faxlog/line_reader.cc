@@ -177,8 +177,10 @@ LastLineResult LineReader::ReadLastLine() {
       return result;
     }
     if (got == 0) {
-      // The end of the data: an open line ends with what it has gathered.
-      if (line_open_) EndLine(nullptr, nullptr);
+      // The end of the data: an open line ends with what it has gathered,
+      // all of it already out of the block.
+      const char* none = block_.get();
+      if (line_open_) EndLine(none, none);
       break;
     }
     if (!Split(block_.get(), block_.get() + got)) break;

@@ -60,7 +60,8 @@ class LineReader {
   explicit LineReader(ByteSource& source,
                       size_t block_size = kDefaultBlockSize);
 
-  // Runs the read loop to the end of the data and reports its outcome.
+  // Runs the read loop to the end of the data and reports its outcome;
+  // once per reader.
   // Nothing behind the first 1Ah is ever asked of the source.
   LastLineResult ReadLastLine();
 
