@@ -4,8 +4,10 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# `make test` also runs the Windows build's tests under Wine when it can.
+WINDOWS_TESTS ?= 1
 
-.PHONY: all build test test-sanitize demo install bench fuzz windows clean
+.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows clean
 
 all: build
 
@@ -15,6 +17,7 @@ build:
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	@if [ "$(WINDOWS_TESTS)" = 1 ]; then $(MAKE) --no-print-directory test-windows; fi
 
 # A transfer on the bundled sample log, into a scratch Mcmail directory;
 # then the record it appended.
@@ -31,20 +34,48 @@ install: build
 bench: build
 	bench/run.sh $(BUILD)/trovane
 
+# trovane.exe for 64-bit Windows, cross-built with MinGW-w64, statically
+# linked.
+WIN_BUILD ?= build-win
+windows:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows build's tests under Wine, when MinGW-w64 and Wine are here.
+test-windows: build
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1 && [ -f /usr/src/googletest/CMakeLists.txt ]; then \
+	  $(MAKE) --no-print-directory windows && \
+	  TROVANE_NATIVE=$(CURDIR)/$(BUILD)/trovane ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300; \
+	else echo "Windows build tests skipped: MinGW-w64, Wine or /usr/src/googletest missing"; fi
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-win
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTROVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-sanitize WINDOWS_TESTS=0 CMAKE_FLAGS="-DTROVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-# libFuzzer targets (clang), each run for FUZZ_SECONDS.
+# libFuzzer targets (clang), each run for FUZZ_SECONDS. Every target runs
+# even when an earlier one fails; a crash or a broken property in any of
+# them fails the recipe, with its log and the failing input kept in
+# $(FUZZ_BUILD).
 FUZZ_SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz -DTROVANE_FUZZ=ON -DTROVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/*_fuzz; do \
-	  mkdir -p fuzz-corpus/$$(basename $$f); \
-	  echo "== $$f"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz-corpus/$$(basename $$f) 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|crash-' ; \
-	done
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTROVANE_FUZZ=ON -DTROVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@status=0; \
+	for f in $(FUZZ_BUILD)/*_fuzz; do \
+	  name=$$(basename $$f); \
+	  mkdir -p fuzz-corpus/$$name $(FUZZ_BUILD)/artifacts; \
+	  echo "== $$name"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$name- \
+	    fuzz-corpus/$$name >$(FUZZ_BUILD)/$$name.log 2>&1; \
+	  code=$$?; \
+	  grep -E 'stat::number_of_executed_units|property broken|ERROR|SUMMARY|Test unit written' $(FUZZ_BUILD)/$$name.log; \
+	  if [ $$code -ne 0 ]; then \
+	    status=1; echo "$$name: FAILED with $$code (log: $(FUZZ_BUILD)/$$name.log)"; \
+	  fi; \
+	done; \
+	exit $$status

@@ -1,23 +1,20 @@
-// The only place that builds the real machine: the POSIX terminal, file
-// system and process services, then the program on top of them.
+// The only place that builds the real machine, then runs the program on it.
 #include "app/program.h"
 #include "app/runtime.h"
 #include "console/console.h"
 #include "files/channels.h"
-#include "platform/posix/posix_disk.h"
-#include "platform/posix/posix_keyboard.h"
-#include "platform/posix/posix_screen.h"
-#include "platform/posix/posix_system.h"
-#include "platform/posix/terminal.h"
+
+#ifdef _WIN32
+#include "platform/win32/win32_platform.h"
+using Machine = trovane::Win32Platform;
+#else
+#include "platform/posix/posix_platform.h"
+using Machine = trovane::PosixPlatform;
+#endif
 
 int main(int argc, char** argv) {
-  // The terminal first: it is put back last, after everything drawn on it.
-  trovane::PosixTerminal terminal;
-  trovane::posix::PosixSystem system(argc, argv);
-  trovane::posix::PosixDisk disk;
-  trovane::PosixScreen screen(terminal);
-  trovane::PosixKeyboard keyboard(terminal);
-  trovane::Platform platform{system, disk, screen, keyboard};
+  Machine machine(argc, argv);
+  trovane::Platform platform = machine.platform();
   // The console and the channel table live outside the program's failure
   // handling, so that unwinding never closes or draws behind its back.
   trovane::Console console(platform);
@@ -29,9 +26,9 @@ int main(int argc, char** argv) {
   } catch (...) {
     // Nothing should get here; if something does, the terminal is given
     // back before the runtime reports it and aborts.
-    terminal.Restore();
+    machine.Restore();
     throw;
   }
-  terminal.Restore();
+  machine.Restore();
   return code;
 }

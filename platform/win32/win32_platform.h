@@ -14,7 +14,9 @@ namespace trovane {
 
 class Win32Platform {
  public:
-  Win32Platform() = default;
+  // The command tail and the environment come from the process itself, as
+  // Windows keeps them; the arguments main received are not needed.
+  Win32Platform(int /*argc*/, const char* const* /*argv*/) {}
   ~Win32Platform() { Restore(); }
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
