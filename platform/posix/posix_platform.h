@@ -15,7 +15,9 @@ namespace trovane {
 class PosixPlatform {
  public:
   PosixPlatform(int argc, const char* const* argv)
-      : system_(argc, argv), screen_(terminal_), keyboard_(terminal_) {}
+      : system_(argc, argv), screen_(terminal_), keyboard_(terminal_) {
+    system_.SetConsoleTerminal(terminal_.fd());
+  }
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,12 +76,22 @@ void PosixSystem::SetBreakChecking(bool on) {
   break_checking_ = on;
 }
 
+bool PosixSystem::IsConsole(int fd) const {
+  if (isatty(fd) != 1) return false;
+  if (console_fd_ == kAnyTerminal) return true;
+  if (console_fd_ < 0) return false;
+  struct stat handle = {};
+  struct stat console = {};
+  return fstat(fd, &handle) == 0 && fstat(console_fd_, &console) == 0 &&
+         handle.st_rdev == console.st_rdev;
+}
+
 bool PosixSystem::StdinIsConsole() {
-  return isatty(STDIN_FILENO) == 1;
+  return IsConsole(STDIN_FILENO);
 }
 
 bool PosixSystem::StdoutIsConsole() {
-  return isatty(STDOUT_FILENO) == 1;
+  return IsConsole(STDOUT_FILENO);
 }
 
 void PosixSystem::WriteStdout(const char* bytes, size_t n) {

@@ -33,8 +33,17 @@ class PosixSystem : public System {
   void SetBreakChecking(bool on) override;
   // Device errors arrive as errno values; there is nothing to intercept.
   void InterceptDeviceErrors(bool) override {}
+  // A standard handle is the console when it is the terminal that serves
+  // as screen and keyboard (see SetConsoleTerminal).
   bool StdinIsConsole() override;
   bool StdoutIsConsole() override;
+  // The descriptor of the terminal that is the screen and keyboard, -1 when
+  // there is none. From then on a handle that is some other terminal, or
+  // any terminal when there is none (a job in the background, a session
+  // without one), counts as redirected: what goes to it must not be drawn
+  // into a screen that nobody sees. Before it is called, any terminal
+  // counts.
+  void SetConsoleTerminal(int fd) { console_fd_ = fd; }
   void WriteStdout(const char* bytes, size_t n) override;
   int ReadStdin() override;
   // About a quarter of a second.
@@ -42,6 +51,10 @@ class PosixSystem : public System {
 
  private:
   Text tail_;
+  bool IsConsole(int fd) const;
+
+  static constexpr int kAnyTerminal = -2;
+  int console_fd_ = kAnyTerminal;
   bool break_checking_ = true;
   struct sigaction saved_interrupt_ = {};
   struct sigaction saved_quit_ = {};

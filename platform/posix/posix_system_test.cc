@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/test_pty.h"
 #include "tests/support/temp_tree.h"
 
 extern char** environ;
@@ -165,6 +166,32 @@ TEST(PosixSystemTest, StandardHandles) {
   });
   WithHandle(STDIN_FILENO, "/dev/null", O_RDONLY,
              [&] { EXPECT_FALSE(system.StdinIsConsole()); });
+}
+
+TEST(PosixSystemTest, OnlyTheScreensTerminalIsTheConsole) {
+  testing::TestPty screen;
+  testing::TestPty other;
+  ASSERT_TRUE(screen.ok() && other.ok());
+  PosixSystem system(1, nullptr);
+  struct Case {
+    int console_fd;
+    int stdout_fd;
+    bool is_console;
+  };
+  const Case cases[] = {
+      {screen.near_fd(), screen.near_fd(), true},
+      {screen.near_fd(), other.near_fd(), false},  // some other terminal
+      {-1, screen.near_fd(), false},               // no screen to draw on
+  };
+  for (const Case& c : cases) {
+    system.SetConsoleTerminal(c.console_fd);
+    int saved = dup(STDOUT_FILENO);
+    dup2(c.stdout_fd, STDOUT_FILENO);
+    bool is_console = system.StdoutIsConsole();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(is_console, c.is_console) << c.console_fd << " " << c.stdout_fd;
+  }
 }
 
 TEST(PosixSystemTest, ShortPauseIsAQuarterSecond) {
