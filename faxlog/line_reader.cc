@@ -132,7 +132,10 @@ bool LineReader::Split(const char* p, const char* end) {
     switch (*hit) {
       case kNul:
         // Dropped: the bytes before it are kept, the line goes on after.
+        // A run of them (a log's preallocated or crash-damaged stretch,
+        // megabytes of 00h) goes in one step, not one search each.
         gathered_.append(segment, hit);
+        while (p != end && *p == kNul) ++p;
         segment = p;
         after_lf_ = false;
         break;
