@@ -1,0 +1,176 @@
+// The real program against real file-system faults: a disk that fills up
+// while the record is written, a directory without a free inode, a
+// write-protected Mcmail directory, and a log on a read-only disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "mounts.h"
+#include "run_binary.h"
+#include "tmux_harness.h"
+#include "transfer_files.h"
+
+namespace trovane::e2e {
+namespace {
+
+// Bytes that show where each came from.
+std::string Pattern(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += char('A' + i % 26);
+  return text;
+}
+
+// The report a run ends with, and nothing else reported.
+void ExpectFailure(const RunResult& run, int code, const std::string& message) {
+  EXPECT_EQ(run.exit_code, code) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{message})
+      << run.Describe();
+  EXPECT_EQ(run.err, "");
+}
+
+// ---- a disk that fills up during the write ----
+
+struct FullCase {
+  const char* name;
+  size_t room;  // bytes the disk still takes at the append position
+  bool mark;    // the file ends in a 1Ah that the record would replace
+};
+
+class FullDisk : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullDisk, LeavesTheLastuserFileAsItWasAndReportsDiskFull) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  const FullCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  Tmpfs disk(dirs.mcmail(), 64 * 1024);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  // The file fills its last page but for `room` bytes: the record's write
+  // gets that far and no further once the disk is full.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t append = page - c.room;
+  const std::string old = Pattern(append) + (c.mark ? "\x1A" : "");
+  WriteFile(dirs.lastuser(), old);
+  ASSERT_TRUE(disk.FillBlocks());
+  const FileStamp log = StampOf(dirs.log());
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  ExpectFailure(run, 61, "Disk full");
+  EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+  EXPECT_EQ(StampOf(dirs.log()), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, FullDisk,
+    ::testing::Values(FullCase{"NoRoom", 0, false},
+                      FullCase{"OneByte", 1, false},
+                      FullCase{"TheLeadAndZeros", 14, false},
+                      FullCase{"HalfARecord", 100, false},
+                      FullCase{"AllButTheYear", 196, false},
+                      FullCase{"OneByteShort", 201, false},
+                      FullCase{"MarkNoRoomBehind", 1, true},
+                      FullCase{"MarkHalfARecord", 100, true},
+                      FullCase{"MarkOneByteShort", 201, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FullDisk, ANewFileStaysEmpty) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  Tmpfs disk(dirs.mcmail(), 64 * 1024);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  ASSERT_TRUE(disk.FillBlocks());
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  ExpectFailure(run, 61, "Disk full");
+  // Made before the write, and kept, empty.
+  EXPECT_TRUE(std::filesystem::exists(dirs.lastuser()));
+  EXPECT_EQ(ReadFile(dirs.lastuser()), "");
+}
+
+TEST(FullDisk, NoFreeInodeIsTooManyFiles) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  Tmpfs disk(dirs.mcmail(), 64 * 1024, 16);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  ASSERT_TRUE(disk.FillInodes());
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  ExpectFailure(run, 67, "Too many files");
+  EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+}
+
+// ---- write-protected disks ----
+
+// The Mcmail directory seen through a read-only bind mount.
+class WriteProtected : public ::testing::Test {
+ protected:
+  void Protect() {
+    std::filesystem::create_directories(dirs_.root() + "/protected");
+    bind_.emplace(dirs_.mcmail(), dirs_.root() + "/protected");
+    ASSERT_TRUE(bind_->ok()) << bind_->error();
+  }
+  RunOptions Options() const {
+    RunOptions options = dirs_.Options();
+    options.env[1] = "MCMAIL=" + DosPath(dirs_.root() + "/protected");
+    return options;
+  }
+
+  TransferDirs dirs_;
+  std::optional<ReadOnlyBind> bind_;
+};
+
+TEST_F(WriteProtected, AnExistingLastuserFileIsPermissionDenied) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  dirs_.WriteLog(SampleLog());
+  const std::string old = RecordFor(kSampleLine);
+  WriteFile(dirs_.lastuser(), old);
+  Protect();
+  const FileStamp before = StampOf(dirs_.lastuser());
+
+  RunResult run = RunTrovane(Options());
+
+  ExpectFailure(run, 70, "Permission denied");
+  EXPECT_EQ(StampOf(dirs_.lastuser()), before);
+}
+
+TEST_F(WriteProtected, AMissingLastuserFileIsPermissionDenied) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  dirs_.WriteLog(SampleLog());
+  Protect();
+
+  RunResult run = RunTrovane(Options());
+
+  ExpectFailure(run, 70, "Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(dirs_.lastuser()));
+}
+
+TEST(WriteProtectedLog, IsReadAsUsual) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const std::string shown = dirs.root() + "/protected";
+  std::filesystem::create_directories(shown);
+  ReadOnlyBind bind(dirs.bgfax(), shown);
+  ASSERT_TRUE(bind.ok()) << bind.error();
+  const FileStamp log = StampOf(shown + "/FAXIN.LOG");
+  RunOptions options = dirs.Options();
+  options.env[0] = "BGFAX=" + DosPath(shown);
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(dirs.lastuser()), RecordFor(kSampleLine));
+  EXPECT_EQ(StampOf(shown + "/FAXIN.LOG"), log);
+}
+
+}  // namespace
+}  // namespace trovane::e2e

@@ -1,0 +1,183 @@
+#include "transfer_files.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+namespace trovane::e2e {
+namespace {
+
+// Bytes the DOS way of reading text gives a meaning.
+constexpr char kNul = 0x00;
+constexpr char kLf = 0x0A;
+constexpr char kCr = 0x0D;
+constexpr char kEndOfData = 0x1A;
+// A line of this many bytes or more is refused.
+constexpr size_t kLineLimit = 32767;
+
+std::string Cut(const std::string& line, size_t column, size_t length) {
+  if (line.size() < column) return "";
+  return line.substr(column - 1, length);
+}
+
+// At most three leading spaces go.
+std::string Clean(std::string field) {
+  for (int pass = 0; pass < 3 && !field.empty() && field[0] == ' '; ++pass) {
+    field.erase(0, 1);
+  }
+  return field;
+}
+
+// A length byte, the text, spaces up to 40.
+std::string Slot(const std::string& field) {
+  return std::string(1, char(field.size())) + field +
+         std::string(40 - field.size(), ' ');
+}
+
+int ThisYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+std::string MakeSampleLine() {
+  std::string line = std::string("12:34") + " " +  // Field1, column 6
+                     "05/06" + "      " +          // Field7, 12-17
+                     "   14400" + " BAUD  " +      // Field18, 26-32
+                     "555-1234-999" + " " +        // Field33, 45
+                     "ACME TELEFAX GMBH 01" +      // Field46
+                     " PAGES" + "  3 PG  " + "X";  // 66-71, Field72, 80
+  return line;
+}
+
+}  // namespace
+
+const std::string kSampleLine = MakeSampleLine();
+
+std::string SampleLog() {
+  return "RECEIVED FAXES\r\n" + kSampleLine + "\r\n";
+}
+
+LogReading ReadLogPlainly(const std::string& log) {
+  size_t at = 0;
+  bool ended = false;
+  // The next byte, or -1 once the data has ended (at its end or a 1Ah).
+  auto peek = [&]() -> int {
+    if (ended || at >= log.size() || log[at] == kEndOfData) {
+      ended = true;
+      return -1;
+    }
+    return static_cast<unsigned char>(log[at]);
+  };
+  std::string last;
+  size_t lines = 0;
+  while (true) {
+    if (lines >= 1 && peek() < 0) break;  // the end-of-file test
+    if (peek() < 0) return {LogReading::kPastEnd, ""};
+    std::string line;
+    size_t kept = 0;
+    bool after_lf = false;
+    for (int byte = peek(); byte >= 0; byte = peek()) {
+      ++at;
+      char c = char(byte);
+      if (!after_lf && c == kCr) {
+        if (peek() == kLf) ++at;
+        break;
+      }
+      if (c == kNul) {
+        after_lf = false;
+        continue;
+      }
+      after_lf = c == kLf;
+      line += c;
+      ++kept;
+    }
+    if (kept >= kLineLimit) return {LogReading::kLineTooLong, ""};
+    last = line;
+    ++lines;
+    if (lines == 1 && peek() < 0) return {LogReading::kPastEnd, ""};
+  }
+  return {LogReading::kLastLine, last};
+}
+
+int ExitCodeFor(const LogReading& reading) {
+  switch (reading.outcome) {
+    case LogReading::kLastLine: return 0;
+    case LogReading::kPastEnd: return 62;     // Input past end of file
+    case LogReading::kLineTooLong: return 5;  // Illegal function call
+  }
+  return -1;
+}
+
+std::string RecordFor(const std::string& line) {
+  const std::string field1 = Clean(Cut(line, 1, 5));
+  const std::string field7 = Clean(Cut(line, 7, 5));
+  const std::string field18 = Clean(Cut(line, 18, 8));
+  const std::string field33 = Clean(Cut(line, 33, 12));
+  const std::string field46 = Clean(Cut(line, 46, 20));
+  const std::string field72 = Clean(Cut(line, 72, 8));
+  std::string record(1, '\x13');
+  record += std::string(13, '\0');
+  record += Slot(field46) + Slot(field72) + Slot(field18) + Slot(field33);
+  record += '\x05' + field7 + std::string(6, '\0');
+  record += '\x0B' + field1 + std::to_string(ThisYear()) + "  ";
+  return record;
+}
+
+std::vector<std::string> Reports(const std::string& out) {
+  static const std::regex kReport(
+      "\r\n([^\r\n]*) in module TROVANE  at address [0-9A-F]{4}:[0-9A-F]{4}"
+      "\r\n");
+  std::vector<std::string> messages;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), kReport);
+       it != std::sregex_iterator(); ++it) {
+    messages.push_back((*it)[1].str());
+  }
+  return messages;
+}
+
+std::optional<size_t> CopiesOf(const std::string& bytes,
+                               const std::string& record) {
+  if (record.empty() || bytes.size() % record.size() != 0) return std::nullopt;
+  for (size_t at = 0; at < bytes.size(); at += record.size()) {
+    if (bytes.compare(at, record.size(), record) != 0) return std::nullopt;
+  }
+  return bytes.size() / record.size();
+}
+
+bool FileStamp::operator==(const FileStamp& other) const {
+  return exists == other.exists && bytes == other.bytes &&
+         modified.tv_sec == other.modified.tv_sec &&
+         modified.tv_nsec == other.modified.tv_nsec;
+}
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.modified = info.st_mtim;
+  stamp.bytes = ReadFile(path);
+  return stamp;
+}
+
+TransferDirs::TransferDirs() {
+  std::filesystem::create_directories(bgfax());
+  std::filesystem::create_directories(mcmail());
+}
+
+void TransferDirs::WriteLog(const std::string& bytes) const {
+  WriteFile(log(), bytes);
+}
+
+RunOptions TransferDirs::Options() const {
+  RunOptions options;
+  options.args = {"01"};
+  options.env = {"BGFAX=" + DosPath(bgfax()), "MCMAIL=" + DosPath(mcmail())};
+  return options;
+}
+
+}  // namespace trovane::e2e
