@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/posix/cp437.h"
-#include "platform/posix/pc_scan_codes.h"
-#include "platform/posix/utf8.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc_scan_codes.h"
+#include "platform/pc/utf8.h"
 
 namespace trovane {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/posix/cp437.h"
-#include "platform/posix/utf8.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
 
 namespace trovane {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/posix/test_pty.h"
-#include "platform/posix/utf8.h"
+#include "platform/pc/utf8.h"
 
 namespace trovane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/posix/pc_scan_codes.h"
+#include "platform/pc/pc_scan_codes.h"
 #include "platform/win32/win_text.h"
 
 namespace trovane {

@@ -2,7 +2,7 @@
 
 // The code page 437 table is shared with the POSIX terminal: one picture of
 // the PC character set for both backends.
-#include "platform/posix/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace trovane {
 namespace {

@@ -15,8 +15,8 @@
 // The harness is built apart from the program; the glyph table is shared
 // as a header so that the screen is read back with the program's own
 // mapping.
-#include "../../platform/posix/cp437.h"
-#include "../../platform/posix/utf8.h"
+#include "../../platform/pc/cp437.h"
+#include "../../platform/pc/utf8.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // UTF-8, the encoding the terminal speaks (RFC 3629). Header-only, for the
 // same reason as cp437.h.
-#ifndef TROVANE_PLATFORM_POSIX_UTF8_H_
-#define TROVANE_PLATFORM_POSIX_UTF8_H_
+#ifndef TROVANE_PLATFORM_PC_UTF8_H_
+#define TROVANE_PLATFORM_PC_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -82,4 +82,4 @@ inline Utf8Char DecodeUtf8(std::string_view bytes) {
 
 }  // namespace trovane
 
-#endif  // TROVANE_PLATFORM_POSIX_UTF8_H_
+#endif  // TROVANE_PLATFORM_PC_UTF8_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/pc_scan_codes.h"
+#include "platform/pc/pc_scan_codes.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "platform/posix/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "platform/posix/utf8.h"
+#include "platform/pc/utf8.h"
 
 namespace trovane {
 namespace {

@@ -1,8 +1,8 @@
 // Scan codes of the IBM PC keyboard as the keyboard BIOS reports them
 // (INT 16h), from the IBM PC AT and PS/2 technical references' tables of
 // keyboard extended codes.
-#ifndef TROVANE_PLATFORM_POSIX_PC_SCAN_CODES_H_
-#define TROVANE_PLATFORM_POSIX_PC_SCAN_CODES_H_
+#ifndef TROVANE_PLATFORM_PC_PC_SCAN_CODES_H_
+#define TROVANE_PLATFORM_PC_PC_SCAN_CODES_H_
 
 #include <cstdint>
 
@@ -59,4 +59,4 @@ BiosKey AsciiKey(uint8_t byte);
 
 }  // namespace trovane
 
-#endif  // TROVANE_PLATFORM_POSIX_PC_SCAN_CODES_H_
+#endif  // TROVANE_PLATFORM_PC_PC_SCAN_CODES_H_

@@ -5,8 +5,8 @@
 //
 // Header-only, so that the end-to-end tests can read the terminal's UTF-8
 // back into screen bytes with the very same table.
-#ifndef TROVANE_PLATFORM_POSIX_CP437_H_
-#define TROVANE_PLATFORM_POSIX_CP437_H_
+#ifndef TROVANE_PLATFORM_PC_CP437_H_
+#define TROVANE_PLATFORM_PC_CP437_H_
 
 #include <array>
 #include <cstdint>
@@ -78,4 +78,4 @@ constexpr std::optional<uint8_t> UnicodeToCp437(char32_t code) {
 
 }  // namespace trovane
 
-#endif  // TROVANE_PLATFORM_POSIX_CP437_H_
+#endif  // TROVANE_PLATFORM_PC_CP437_H_
