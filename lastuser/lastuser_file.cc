@@ -33,11 +33,17 @@ bool IsDeviceLevel(const DosError& error) {
                    /*in_progress=*/0, number);
 }
 
-// Reading and writing was refused: find out whether writing alone would be
-// allowed (DOS open mode 21h). If it is, the file is there but cannot be
-// read back, which the append search needs; if it is not, the access rule
-// names the cause.
-[[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path) {
+bool NamesAnotherHolder(const DosError& error) {
+  return error.extended == kDosSharingViolation ||
+         error.extended == kDosLockViolation;
+}
+
+// Reading and writing was refused (`refusal`): find out whether writing
+// alone would be allowed (DOS open mode 21h). If it is, the file is there
+// but cannot be read back, which the append search needs; if it is not, the
+// access rule names the cause.
+[[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path,
+                                const DosError& refusal) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error =
@@ -46,6 +52,12 @@ bool IsDeviceLevel(const DosError& error) {
     // The test handle is given back at once; the report that follows is
     // the one that matters, whatever this close says.
     disk.Close(handle);
+    // A refusal that named another holder, who has let the file go in
+    // between (another run of this program finishing, say), says the file
+    // was busy, not that it cannot be read.
+    if (NamesAnotherHolder(refusal)) {
+      RefuseOpen(runtime, refusal, AccessRuleNumber(refusal, runtime.version));
+    }
     Raise(kPathFileAccess, kSite);
   }
   RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
@@ -87,7 +99,7 @@ Handle OpenCreated(Runtime& runtime, const Text& path) {
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  if (error.code == kDosAccessDenied) RefusedAccess(runtime, path);
+  if (error.code == kDosAccessDenied) RefusedAccess(runtime, path, error);
   if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
   RefuseOpen(runtime, error, kPathFileAccess);
 }
@@ -99,7 +111,7 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path) {
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
   switch (error.code) {
     case kDosPathNotFound: RefuseOpen(runtime, error, kPathNotFound);
-    case kDosAccessDenied: RefusedAccess(runtime, path);
+    case kDosAccessDenied: RefusedAccess(runtime, path, error);
     case kDosFileNotFound:
       CreateMissing(runtime, path);
       return OpenCreated(runtime, path);
