@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -163,6 +164,20 @@ RunResult RunTrovane(const RunOptions& options) {
   ScratchDir output;
   TrovaneProcess process(options, output.path());
   return process.Wait();
+}
+
+std::vector<RunResult> RunTrovaneEach(const std::vector<RunOptions>& runs,
+                                      size_t at_once) {
+  ScratchDir output;
+  std::vector<RunResult> results;
+  for (size_t first = 0; first < runs.size(); first += at_once) {
+    std::vector<std::unique_ptr<TrovaneProcess>> batch;
+    for (size_t i = first; i < runs.size() && i < first + at_once; ++i) {
+      batch.push_back(std::make_unique<TrovaneProcess>(runs[i], output.path()));
+    }
+    for (auto& process : batch) results.push_back(process->Wait());
+  }
+  return results;
 }
 
 }  // namespace trovane::e2e

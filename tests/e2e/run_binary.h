@@ -82,6 +82,11 @@ class TrovaneProcess {
 // Runs the program once and waits for it.
 RunResult RunTrovane(const RunOptions& options);
 
+// Runs the program once for each of `runs`, `at_once` of them side by
+// side, and gives the results in the order of `runs`.
+std::vector<RunResult> RunTrovaneEach(const std::vector<RunOptions>& runs,
+                                      size_t at_once = 8);
+
 }  // namespace trovane::e2e
 
 #endif  // TROVANE_TESTS_E2E_RUN_BINARY_H_
