@@ -1,6 +1,6 @@
 #include "platform/posix/posix_system.h"
 
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,10 +80,10 @@ bool PosixSystem::IsConsole(int fd) const {
   if (isatty(fd) != 1) return false;
   if (console_fd_ == kAnyTerminal) return true;
   if (console_fd_ < 0) return false;
-  struct stat handle = {};
-  struct stat console = {};
-  return fstat(fd, &handle) == 0 && fstat(console_fd_, &console) == 0 &&
-         handle.st_rdev == console.st_rdev;
+  // The screen is the controlling terminal, opened as /dev/tty, whose own
+  // device number says nothing of the terminal behind it; but only the
+  // controlling terminal names the session it belongs to.
+  return tcgetsid(fd) != -1;
 }
 
 bool PosixSystem::StdinIsConsole() {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -168,30 +170,38 @@ TEST(PosixSystemTest, StandardHandles) {
              [&] { EXPECT_FALSE(system.StdinIsConsole()); });
 }
 
+// In a session of its own whose controlling terminal is `screen`, a child
+// reports how each standard output counts: bit 0 the screen's terminal,
+// bit 1 some other terminal, bit 2 the screen's terminal with no screen.
+int ConsoleAnswersInOwnSession(int screen, int other) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setsid() < 0 || ioctl(screen, TIOCSCTTY, 0) != 0) _exit(100);
+    int tty = open("/dev/tty", O_RDWR);
+    if (tty < 0) _exit(101);
+    PosixSystem system(1, nullptr);
+    int answers = 0;
+    system.SetConsoleTerminal(tty);
+    dup2(screen, STDOUT_FILENO);
+    if (system.StdoutIsConsole()) answers |= 1;
+    dup2(other, STDOUT_FILENO);
+    if (system.StdoutIsConsole()) answers |= 2;
+    system.SetConsoleTerminal(-1);
+    dup2(screen, STDOUT_FILENO);
+    if (system.StdoutIsConsole()) answers |= 4;
+    _exit(answers);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(PosixSystemTest, OnlyTheScreensTerminalIsTheConsole) {
   testing::TestPty screen;
   testing::TestPty other;
   ASSERT_TRUE(screen.ok() && other.ok());
-  PosixSystem system(1, nullptr);
-  struct Case {
-    int console_fd;
-    int stdout_fd;
-    bool is_console;
-  };
-  const Case cases[] = {
-      {screen.near_fd(), screen.near_fd(), true},
-      {screen.near_fd(), other.near_fd(), false},  // some other terminal
-      {-1, screen.near_fd(), false},               // no screen to draw on
-  };
-  for (const Case& c : cases) {
-    system.SetConsoleTerminal(c.console_fd);
-    int saved = dup(STDOUT_FILENO);
-    dup2(c.stdout_fd, STDOUT_FILENO);
-    bool is_console = system.StdoutIsConsole();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    EXPECT_EQ(is_console, c.is_console) << c.console_fd << " " << c.stdout_fd;
-  }
+  // Only the screen's own terminal, and only while there is a screen.
+  EXPECT_EQ(ConsoleAnswersInOwnSession(screen.near_fd(), other.near_fd()), 1);
 }
 
 TEST(PosixSystemTest, ShortPauseIsAQuarterSecond) {
