@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -120,6 +121,9 @@ class WriteProtected : public ::testing::Test {
   RunOptions Options() const {
     RunOptions options = dirs_.Options();
     options.env[1] = "MCMAIL=" + DosPath(dirs_.root() + "/protected");
+    // A write-protected disk has the system's disk buffers flushed before
+    // the report, which waits for whatever else the machine has to write.
+    options.timeout = std::chrono::seconds(60);
     return options;
   }
 
