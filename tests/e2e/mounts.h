@@ -5,6 +5,7 @@
 #ifndef TROVANE_TESTS_E2E_MOUNTS_H_
 #define TROVANE_TESTS_E2E_MOUNTS_H_
 
+#include <cstddef>
 #include <string>
 
 namespace trovane::e2e {
