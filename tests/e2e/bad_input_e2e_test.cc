@@ -5,7 +5,6 @@
 // and none ever changes the log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,22 +366,24 @@ TEST_F(OddSetting, BytesBeyondAsciiInPaths) {
   }
 }
 
-// The working directory is removed under the run: with no current
-// directory to name, a relative BGFAX has no drive to stand on.
+// The working directory has been removed: with no current directory to
+// name, a relative BGFAX has no drive to stand on.
 TEST_F(OddSetting, AWorkingDirectoryThatIsGone) {
   const std::string gone = dirs_.root() + "/gone";
   std::filesystem::create_directories(gone);
   RunOptions options = dirs_.Options();
   options.env[0] = "BGFAX=bgfax";
-  options.cwd = gone;
+  options.cwd = "";  // the test's own, which is about to go
+  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(home, 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  std::filesystem::remove(gone);
   ScratchDir outputs;
   TrovaneProcess process(options, outputs.path());
+  const bool back = fchdir(home) == 0;
+  close(home);
+  ASSERT_TRUE(back);
   ASSERT_TRUE(process.started());
-  // Held before it has looked at anything, then let go without its
-  // directory.
-  process.Kill(SIGSTOP);
-  std::filesystem::remove(gone);
-  process.Kill(SIGCONT);
   RunResult run = process.Wait();
   ExpectEnd(run, 68, "working directory gone");
   EXPECT_FALSE(std::filesystem::exists(dirs_.lastuser()));

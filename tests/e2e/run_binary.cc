@@ -84,7 +84,9 @@ TrovaneProcess::TrovaneProcess(const RunOptions& options,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, options_.cwd.c_str());
+  if (!options_.cwd.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options_.cwd.c_str());
+  }
   // A session of its own has no controlling terminal: the program finds no
   // /dev/tty, as under cron, and neither draws nor waits for a key. The
   // signal mask and dispositions are the defaults, whatever the test

@@ -32,7 +32,7 @@ struct RunOptions {
   // The whole environment, "NAME=value" entries as bytes; nothing else is
   // passed on.
   std::vector<std::string> env;
-  // The working directory.
+  // The working directory; empty for the test's own.
   std::string cwd = "/";
   // A run still going after this long is killed and counts as hung.
   std::chrono::milliseconds timeout{10000};
