@@ -3,7 +3,7 @@
 #include <new>
 
 #include "faxlog/clean_lines.h"
-#include "faxlog/special_bytes.h"
+#include "faxlog/marker_search.h"
 
 namespace trovane {
 namespace {

@@ -1,4 +1,4 @@
-#include "faxlog/special_bytes.h"
+#include "faxlog/marker_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The fast search for the bytes that steer the splitting of the fax log
 // into lines. Everything else in a log line is plain data, so the splitter
 // only ever looks at these.
-#ifndef TROVANE_FAXLOG_SPECIAL_BYTES_H_
-#define TROVANE_FAXLOG_SPECIAL_BYTES_H_
+#ifndef TROVANE_FAXLOG_MARKER_SEARCH_H_
+#define TROVANE_FAXLOG_MARKER_SEARCH_H_
 
 #include <cstddef>
 
@@ -18,4 +18,4 @@ const char* FindSpecialByte(const char* begin, const char* end);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FAXLOG_SPECIAL_BYTES_H_
+#endif  // TROVANE_FAXLOG_MARKER_SEARCH_H_
