@@ -20,7 +20,12 @@ PosixKeyboard::PosixKeyboard(PosixTerminal& terminal)
     : terminal_(terminal), gone_(!terminal.present()) {}
 
 bool PosixKeyboard::Read(int timeout_ms) {
-  if (gone_) return false;
+  if (gone_) {
+    // Nothing more can come, but the time still passes: a loop of polls
+    // on a terminal that has hung up must not keep the processor busy.
+    if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+    return false;
+  }
   pollfd p{terminal_.fd(), POLLIN, 0};
   int ready = poll(&p, 1, timeout_ms);
   if (ready < 0) return false;  // EINTR: a signal; the caller polls again
@@ -66,7 +71,7 @@ bool PosixKeyboard::KeyWaiting() {
   while (Read(0)) {
   }
   Decode();
-  if (!keys_.empty() || gone_) return !keys_.empty();
+  if (!keys_.empty()) return true;
   // Nothing yet: give the rest of a sequence, or a new key, a moment.
   const int left = EscapeTimeLeft();
   const int wait = left >= 0 && left < kIdleWaitMs ? left : kIdleWaitMs;

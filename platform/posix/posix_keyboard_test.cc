@@ -97,6 +97,22 @@ TEST_F(KeyboardTest, WaitKeyWaitsForTheNextKey) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
 }
 
+// Once the terminal has hung up no key can come, but a loop of polls must
+// still be given its pause each time instead of spinning on the processor.
+TEST(KeyboardHangUpTest, PollsAfterAHangUpStillPause) {
+  testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixKeyboard keyboard(terminal);
+  pty.HangUp();
+  constexpr int kPolls = 20;
+  const auto start = Clock::now();
+  for (int i = 0; i < kPolls; ++i) EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_GE(Clock::now() - start,
+            std::chrono::milliseconds(kPolls * PosixKeyboard::kIdleWaitMs));
+  EXPECT_EQ(keyboard.WaitKey(), (BiosKey{0x0D, 0x1C}));
+}
+
 TEST(KeyboardTypeAheadTest, KeysTypedBeforeTheStartAreKept) {
   testing::TestPty pty;
   ASSERT_TRUE(pty.ok());

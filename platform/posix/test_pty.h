@@ -43,6 +43,12 @@ class TestPty {
     ssize_t n = write(far_, bytes.data(), bytes.size());
     (void)n;
   }
+  // Closes the far side, as a terminal emulator that goes away does: the
+  // program's side then reports a hang-up.
+  void HangUp() {
+    if (far_ >= 0) close(far_);
+    far_ = -1;
+  }
   // Everything the program has sent, waiting up to timeout_ms for the
   // first byte.
   std::string Drain(int timeout_ms = 200) {
