@@ -94,6 +94,7 @@ void Console::WriteItem(const Text& text) {
     teletype_synced_ = false;
   } else {
     for (char c : text) StreamByte(static_cast<uint8_t>(c));
+    FlushStream();
   }
 }
 
@@ -109,6 +110,7 @@ void Console::EndLine() {
     teletype_synced_ = false;
   } else {
     StreamEndLine();
+    FlushStream();
   }
 }
 
@@ -183,7 +185,13 @@ void Console::PutByte(uint8_t byte) {
 }
 
 void Console::Emit(const char* bytes, size_t n) {
-  platform_.system.WriteStdout(bytes, n);
+  stream_.append(bytes, n);
+}
+
+void Console::FlushStream() {
+  if (stream_.empty()) return;
+  platform_.system.WriteStdout(stream_.data(), stream_.size());
+  stream_.clear();
 }
 
 void Console::StreamEndLine() {

@@ -89,7 +89,10 @@ class Console {
   // Byte stream on redirected standard output.
   void StreamByte(uint8_t byte);
   void StreamEndLine();
+  // Redirected output is gathered and handed over once per operation, not
+  // a system call per byte.
   void Emit(const char* bytes, size_t n);
+  void FlushStream();
   // DOS character output onto the screen (teletype rules).
   void TeletypeByte(uint8_t byte);
   void TeletypeLineFeed();
@@ -108,6 +111,7 @@ class Console {
   bool teletype_synced_ = false;
   int teletype_row_ = 1;
   int teletype_column_ = 1;
+  Text stream_;
 };
 
 }  // namespace trovane

@@ -522,6 +522,18 @@ TEST(ConsoleStreamTest, RedirectedOutputBytesAndColumnCount) {
   }
 }
 
+TEST(ConsoleStreamTest, AnItemGoesOutInOneWrite) {
+  FakePlatform fake;
+  fake.system.stdout_console = false;
+  Console console(fake.platform);
+  console.SettleFlags();
+  console.WriteItem("a\tb\nc");
+  EXPECT_EQ(fake.system.stdout_writes, 1);
+  console.WriteItemLine("line");  // the item, then its line end
+  EXPECT_EQ(fake.system.stdout_writes, 3);
+  EXPECT_EQ(fake.system.stdout_bytes, "a\tb\r\ncline\r\n");
+}
+
 TEST(ConsoleStreamTest, ClearAndColoursStillActOnTheScreen) {
   FakePlatform fake;
   fake.system.stdout_console = false;

@@ -21,6 +21,7 @@ constexpr uint8_t kReturn = 0x0D;
 void Console::WriteStandardOutput(const Text& bytes) {
   if (!stdout_is_console_) {
     Emit(bytes.data(), bytes.size());
+    FlushStream();
     return;
   }
   SyncTeletype();

@@ -26,7 +26,8 @@ class FakeSystem : public System {
   bool stdin_console = true;
   bool stdout_console = true;
   Text stdout_bytes;  // everything written to standard output
-  Text stdin_bytes;   // what redirected standard input holds
+  int stdout_writes = 0;
+  Text stdin_bytes;  // what redirected standard input holds
   size_t stdin_position = 0;
   int pauses = 0;
 
@@ -41,6 +42,7 @@ class FakeSystem : public System {
   bool StdoutIsConsole() override { return stdout_console; }
   void WriteStdout(const char* bytes, size_t n) override {
     stdout_bytes.append(bytes, n);
+    ++stdout_writes;
   }
   int ReadStdin() override {
     if (stdin_position >= stdin_bytes.size()) return -1;
@@ -52,8 +54,17 @@ class FakeSystem : public System {
 // Files and directories keyed by prepared DOS path ("C:\BBS\MCMAIL1.INH").
 class FakeDisk : public Disk {
  public:
-  enum Op { kOpen, kCreate, kRead, kWrite, kSeek, kTruncate, kCommit, kClose,
-            kOpCount };
+  enum Op {
+    kOpen,
+    kCreate,
+    kRead,
+    kWrite,
+    kSeek,
+    kTruncate,
+    kCommit,
+    kClose,
+    kOpCount
+  };
 
   FakeDisk();
 
