@@ -10,6 +10,8 @@ std::string FormatCallSite(CallSite site) {
   return buffer;
 }
 
-void Raise(int number, CallSite site) { throw Failure{number, site}; }
+void Raise(int number, CallSite site) {
+  throw Failure{number, site};
+}
 
 }  // namespace trovane

@@ -7,7 +7,9 @@ namespace {
 
 // Sharing modes, and so the extended error's sharing and lock codes, came
 // with DOS 3.0.
-bool HasSharing(DosVersion version) { return version.major >= 3; }
+bool HasSharing(DosVersion version) {
+  return version.major >= 3;
+}
 
 bool IsSharingOrLock(const DosError& error) {
   return error.extended == kDosSharingViolation ||
@@ -28,7 +30,7 @@ FileFailureChoice ChooseDeviceFailure(const DosError& error,
   }
   // INT 24h critical-error codes.
   switch (error.critical) {
-    case 0x00: return {kPermissionDenied, true};   // write-protected disk
+    case 0x00: return {kPermissionDenied, true};    // write-protected disk
     case 0x01: return {kDeviceUnavailable, false};  // unknown unit
     case 0x09: return {kOutOfPaper, false};         // printer out of paper
     case 0x0A: return {kDeviceFault, false};        // write fault
@@ -43,8 +45,8 @@ FileFailureChoice ChooseDeviceFailure(const DosError& error,
 }
 
 FileFailureChoice ChooseFileFailure(const DosError& error,
-                                    FileOperation operation,
-                                    DosVersion version, int open_number) {
+                                    FileOperation operation, DosVersion version,
+                                    int open_number) {
   if (error.critical >= 0) return ChooseDeviceFailure(error, version);
   switch (operation) {
     case FileOperation::kOpenForInput:
@@ -58,8 +60,7 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
     case FileOperation::kRead:
     case FileOperation::kWrite:
     case FileOperation::kCommit:
-    case FileOperation::kClose:
-      return {AccessRuleNumber(error, version), true};
+    case FileOperation::kClose: return {AccessRuleNumber(error, version), true};
   }
   return {kPathFileAccess, true};
 }

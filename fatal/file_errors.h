@@ -37,8 +37,8 @@ FileFailureChoice ChooseDeviceFailure(const DosError& error,
 // then the operation's own rule. For kOpen only device-level failures are
 // decided here; `open_number` is used otherwise.
 FileFailureChoice ChooseFileFailure(const DosError& error,
-                                    FileOperation operation,
-                                    DosVersion version, int open_number = 0);
+                                    FileOperation operation, DosVersion version,
+                                    int open_number = 0);
 
 // Raises the failure for `error`. The file in progress is the open file on
 // channel `in_progress` (0 when it is a file still being opened, or none);

@@ -2,7 +2,9 @@
 
 namespace trovane {
 
-bool Channels::AnyOpen() const { return FirstOpen() != 0; }
+bool Channels::AnyOpen() const {
+  return FirstOpen() != 0;
+}
 
 int Channels::FirstOpen() const {
   for (int n = 1; n <= kCount; ++n) {

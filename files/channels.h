@@ -37,7 +37,9 @@ class Channels {
   // The lowest open channel, 0 when none is open.
   int FirstOpen() const;
   Channel& Get(int number) { return *slots_[number]; }
-  void Attach(int number, Channel channel) { slots_[number] = std::move(channel); }
+  void Attach(int number, Channel channel) {
+    slots_[number] = std::move(channel);
+  }
   // Forgets the channel; its handle is no longer the program's.
   void Forget(int number) { slots_[number].reset(); }
 

@@ -9,8 +9,7 @@ void RestoreOldContents(Runtime& runtime, int channel) {
   Disk& disk = runtime.platform.disk;
   Channel& file = runtime.channels.Get(channel);
   int64_t position = 0;
-  if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart,
-                 &position)
+  if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart, &position)
            .ok()) {
     return;
   }

@@ -123,8 +123,7 @@ class Disk {
   // meantime is never truncated.
   virtual DosError CreateNew(const Text& path, Handle* handle) = 0;
   // INT 21h AH=3Fh / 40h; a short count is not an error.
-  virtual DosError Read(Handle handle, char* buffer, size_t n,
-                        size_t* got) = 0;
+  virtual DosError Read(Handle handle, char* buffer, size_t n, size_t* got) = 0;
   virtual DosError Write(Handle handle, const char* buffer, size_t n,
                          size_t* written) = 0;
   // INT 21h AH=42h.

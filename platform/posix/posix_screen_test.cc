@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
-#include "platform/posix/test_pty.h"
 #include "platform/pc/utf8.h"
+#include "platform/posix/test_pty.h"
 
 namespace trovane {
 namespace {

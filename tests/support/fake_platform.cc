@@ -21,13 +21,17 @@ DosError Critical(int code, bool character_device) {
 
 // ---- FakeDisk ----
 
-FakeDisk::FakeDisk() { directories.insert("C:\\"); }
+FakeDisk::FakeDisk() {
+  directories.insert("C:\\");
+}
 
 void FakeDisk::AddFile(const Text& path, const Text& contents) {
   files[path] = contents;
 }
 
-void FakeDisk::AddDirectory(const Text& path) { directories.insert(path); }
+void FakeDisk::AddDirectory(const Text& path) {
+  directories.insert(path);
+}
 
 bool FakeDisk::IsOpenFile(const Text& path) const {
   return std::any_of(handles_.begin(), handles_.end(),
@@ -189,7 +193,9 @@ Text FakeScreen::RowText(int row, int from, int to) {
 
 // ---- FakeKeyboard ----
 
-bool FakeKeyboard::KeyWaiting() { return !type_ahead.empty(); }
+bool FakeKeyboard::KeyWaiting() {
+  return !type_ahead.empty();
+}
 
 BiosKey FakeKeyboard::TakeKey() {
   BiosKey key = type_ahead.front();
