@@ -1,8 +1,8 @@
 // The only place that builds the real machine, then runs the program on it.
 #include "app/program.h"
-#include "app/runtime.h"
 #include "console/console.h"
-#include "files/channels.h"
+#include "runtime/channels.h"
+#include "runtime/runtime.h"
 
 #ifdef _WIN32
 #include "platform/win32/win32_platform.h"

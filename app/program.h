@@ -2,7 +2,7 @@
 #ifndef TROVANE_APP_PROGRAM_H_
 #define TROVANE_APP_PROGRAM_H_
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

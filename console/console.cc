@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fatal/failure.h"
+#include "base/failure.h"
 
 namespace trovane {
 

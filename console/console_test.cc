@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <new>
 
-#include "fatal/failure.h"
-#include "fatal/file_errors.h"
-#include "fatal/messages.h"
-#include "faxlog/environment.h"
+#include "base/failure.h"
+#include "base/messages.h"
 #include "faxlog/line_reader.h"
-#include "files/close.h"
-#include "files/path_preparation.h"
+#include "runtime/close.h"
+#include "runtime/environment.h"
+#include "runtime/file_errors.h"
+#include "runtime/path_preparation.h"
 
 namespace trovane {
 namespace {

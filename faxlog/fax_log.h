@@ -3,8 +3,8 @@
 #ifndef TROVANE_FAXLOG_FAX_LOG_H_
 #define TROVANE_FAXLOG_FAX_LOG_H_
 
-#include "app/runtime.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "base/failure.h"
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/failure.h"
-#include "fatal/messages.h"
-#include "files/channels.h"
+#include "runtime/channels.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

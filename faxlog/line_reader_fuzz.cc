@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/runtime.h"
+#include "base/failure.h"
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/failure.h"
-#include "fatal/messages.h"
 #include "faxlog/fax_log.h"
 #include "faxlog/line_reader.h"
-#include "files/channels.h"
+#include "runtime/channels.h"
+#include "runtime/runtime.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/reference_line_reader.h"
 

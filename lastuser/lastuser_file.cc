@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "fatal/file_errors.h"
-#include "fatal/messages.h"
-#include "files/close.h"
-#include "files/path_preparation.h"
+#include "base/messages.h"
+#include "runtime/close.h"
+#include "runtime/file_errors.h"
+#include "runtime/path_preparation.h"
 
 namespace trovane {
 namespace {

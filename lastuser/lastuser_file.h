@@ -2,9 +2,9 @@
 #ifndef TROVANE_LASTUSER_LASTUSER_FILE_H_
 #define TROVANE_LASTUSER_LASTUSER_FILE_H_
 
-#include "app/runtime.h"
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "fatal/messages.h"
-#include "faxlog/environment.h"
+#include "base/messages.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
+#include "runtime/environment.h"
 
 namespace trovane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fatal/messages.h"
+#include "base/messages.h"
 #include "lastuser/lastuser_file_test_world.h"
 
 namespace trovane {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "console/console.h"
-#include "fatal/failure.h"
 #include "faxlog/log_fields.h"
-#include "files/channels.h"
-#include "files/close.h"
 #include "lastuser/lastuser_file.h"
+#include "runtime/channels.h"
+#include "runtime/close.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane::testing {

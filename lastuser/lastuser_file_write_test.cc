@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "fatal/fatal_stop.h"
-#include "fatal/messages.h"
+#include "base/messages.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
+#include "runtime/fatal_stop.h"
 
 namespace trovane {
 namespace {

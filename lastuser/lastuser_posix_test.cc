@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/messages.h"
-#include "files/channels.h"
-#include "files/close.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
 #include "platform/posix/posix_disk.h"
+#include "runtime/channels.h"
+#include "runtime/close.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_tree.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "lastuser/lastuser_file.h"
 
 namespace trovane {

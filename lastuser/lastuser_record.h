@@ -2,9 +2,9 @@
 #ifndef TROVANE_LASTUSER_LASTUSER_RECORD_H_
 #define TROVANE_LASTUSER_LASTUSER_RECORD_H_
 
-#include "app/runtime.h"
 #include "faxlog/log_fields.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 

@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/runtime.h"
+#include "base/failure.h"
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/failure.h"
-#include "fatal/messages.h"
 #include "faxlog/log_fields.h"
-#include "files/channels.h"
-#include "files/close.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_record.h"
+#include "runtime/channels.h"
+#include "runtime/close.h"
+#include "runtime/runtime.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/channels.h"
 #include "lastuser/lastuser_file.h"
+#include "runtime/channels.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

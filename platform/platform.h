@@ -13,13 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace trovane {
+#include "base/text.h"
 
-// A counted byte string in code page 437; any byte value may occur.
-using Text = std::string;
+namespace trovane {
 
 // What a failing DOS service reports. A default-constructed value is success.
 struct DosError {

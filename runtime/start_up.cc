@@ -1,4 +1,4 @@
-#include "fatal/start_up.h"
+#include "runtime/start_up.h"
 
 #include "console/console.h"
 

@@ -1,9 +1,9 @@
-#include "files/path_preparation.h"
+#include "runtime/path_preparation.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "fatal/messages.h"
+#include "base/messages.h"
 
 namespace trovane {
 namespace {

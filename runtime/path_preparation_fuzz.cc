@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "fatal/failure.h"
-#include "fatal/messages.h"
-#include "files/path_preparation.h"
+#include "base/failure.h"
+#include "base/messages.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/posix_disk.h"
+#include "runtime/path_preparation.h"
 
 namespace trovane {
 namespace {

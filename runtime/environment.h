@@ -1,7 +1,7 @@
 // The environment lookup: how the program finds the directories of BGFAX
 // and Mcmail.
-#ifndef TROVANE_FAXLOG_ENVIRONMENT_H_
-#define TROVANE_FAXLOG_ENVIRONMENT_H_
+#ifndef TROVANE_RUNTIME_ENVIRONMENT_H_
+#define TROVANE_RUNTIME_ENVIRONMENT_H_
 
 #include <vector>
 
@@ -17,4 +17,4 @@ Text LookUpEnvironment(const std::vector<Text>& entries, const Text& name);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FAXLOG_ENVIRONMENT_H_
+#endif  // TROVANE_RUNTIME_ENVIRONMENT_H_

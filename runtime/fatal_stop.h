@@ -1,10 +1,10 @@
 // The one way out after a failure: the report, the close of the open files,
 // the key prompt, and what the start-up check changed put back.
-#ifndef TROVANE_FATAL_FATAL_STOP_H_
-#define TROVANE_FATAL_FATAL_STOP_H_
+#ifndef TROVANE_RUNTIME_FATAL_STOP_H_
+#define TROVANE_RUNTIME_FATAL_STOP_H_
 
-#include "app/runtime.h"
-#include "fatal/failure.h"
+#include "base/failure.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 
@@ -31,4 +31,4 @@ void RestoreStartUpState(Runtime& runtime);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FATAL_FATAL_STOP_H_
+#endif  // TROVANE_RUNTIME_FATAL_STOP_H_

@@ -1,11 +1,11 @@
 // The rules that turn what the platform reports about a file operation into
 // an error number, and the release of the file in progress.
-#ifndef TROVANE_FATAL_FILE_ERRORS_H_
-#define TROVANE_FATAL_FILE_ERRORS_H_
+#ifndef TROVANE_RUNTIME_FILE_ERRORS_H_
+#define TROVANE_RUNTIME_FILE_ERRORS_H_
 
-#include "app/runtime.h"
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 
@@ -54,4 +54,4 @@ void ReleaseChannel(Runtime& runtime, int channel, bool close_handle = true);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FATAL_FILE_ERRORS_H_
+#endif  // TROVANE_RUNTIME_FILE_ERRORS_H_

@@ -1,8 +1,8 @@
 // The error numbers the program raises and their messages.
-#ifndef TROVANE_FATAL_MESSAGES_H_
-#define TROVANE_FATAL_MESSAGES_H_
+#ifndef TROVANE_BASE_MESSAGES_H_
+#define TROVANE_BASE_MESSAGES_H_
 
-#include "platform/platform.h"
+#include "base/text.h"
 
 namespace trovane {
 
@@ -33,4 +33,4 @@ Text ErrorText(int number);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FATAL_MESSAGES_H_
+#endif  // TROVANE_BASE_MESSAGES_H_

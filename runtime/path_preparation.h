@@ -1,9 +1,9 @@
 // Preparing a path: every path the program opens is made into a full DOS
 // path and tested before the operating system receives it.
-#ifndef TROVANE_FILES_PATH_PREPARATION_H_
-#define TROVANE_FILES_PATH_PREPARATION_H_
+#ifndef TROVANE_RUNTIME_PATH_PREPARATION_H_
+#define TROVANE_RUNTIME_PATH_PREPARATION_H_
 
-#include "fatal/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 
 namespace trovane {
@@ -25,4 +25,4 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FILES_PATH_PREPARATION_H_
+#endif  // TROVANE_RUNTIME_PATH_PREPARATION_H_

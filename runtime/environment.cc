@@ -1,4 +1,4 @@
-#include "faxlog/environment.h"
+#include "runtime/environment.h"
 
 namespace trovane {
 

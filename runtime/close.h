@@ -1,9 +1,9 @@
 // Writing out and closing the open files.
-#ifndef TROVANE_FILES_CLOSE_H_
-#define TROVANE_FILES_CLOSE_H_
+#ifndef TROVANE_RUNTIME_CLOSE_H_
+#define TROVANE_RUNTIME_CLOSE_H_
 
-#include "app/runtime.h"
-#include "fatal/failure.h"
+#include "base/failure.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 
@@ -31,4 +31,4 @@ void RestoreOldContents(Runtime& runtime, int channel);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FILES_CLOSE_H_
+#endif  // TROVANE_RUNTIME_CLOSE_H_

@@ -1,8 +1,8 @@
 // The start-up check: the first thing the program does.
-#ifndef TROVANE_FATAL_START_UP_H_
-#define TROVANE_FATAL_START_UP_H_
+#ifndef TROVANE_RUNTIME_START_UP_H_
+#define TROVANE_RUNTIME_START_UP_H_
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace trovane {
 
@@ -17,4 +17,4 @@ StartUp StartUpCheck(Runtime& runtime);
 
 }  // namespace trovane
 
-#endif  // TROVANE_FATAL_START_UP_H_
+#endif  // TROVANE_RUNTIME_START_UP_H_

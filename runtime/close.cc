@@ -1,7 +1,7 @@
-#include "files/close.h"
+#include "runtime/close.h"
 
-#include "fatal/file_errors.h"
-#include "fatal/messages.h"
+#include "base/messages.h"
+#include "runtime/file_errors.h"
 
 namespace trovane {
 

@@ -1,11 +1,11 @@
-#include "fatal/start_up.h"
+#include "runtime/start_up.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
-#include "files/channels.h"
+#include "runtime/channels.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

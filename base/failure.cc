@@ -1,4 +1,4 @@
-#include "fatal/failure.h"
+#include "base/failure.h"
 
 #include <cstdio>
 

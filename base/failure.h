@@ -1,8 +1,8 @@
 // How a failure travels: the failing operation raises a Failure with its
 // error number and the call site of the program-level operation; `main`
 // catches it and runs the fatal stop. Nothing returns an error code.
-#ifndef TROVANE_FATAL_FAILURE_H_
-#define TROVANE_FATAL_FAILURE_H_
+#ifndef TROVANE_BASE_FAILURE_H_
+#define TROVANE_BASE_FAILURE_H_
 
 #include <cstdint>
 #include <string>
@@ -45,4 +45,4 @@ struct EndOfInput {};
 
 }  // namespace trovane
 
-#endif  // TROVANE_FATAL_FAILURE_H_
+#endif  // TROVANE_BASE_FAILURE_H_

@@ -1,4 +1,4 @@
-#include "fatal/messages.h"
+#include "base/messages.h"
 
 namespace trovane {
 

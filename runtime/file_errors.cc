@@ -1,6 +1,6 @@
-#include "fatal/file_errors.h"
+#include "runtime/file_errors.h"
 
-#include "fatal/messages.h"
+#include "base/messages.h"
 
 namespace trovane {
 namespace {

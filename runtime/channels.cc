@@ -1,4 +1,4 @@
-#include "files/channels.h"
+#include "runtime/channels.h"
 
 namespace trovane {
 

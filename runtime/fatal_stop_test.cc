@@ -1,4 +1,4 @@
-#include "fatal/fatal_stop.h"
+#include "runtime/fatal_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/messages.h"
-#include "fatal/start_up.h"
-#include "files/channels.h"
-#include "files/close.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_record.h"
+#include "runtime/channels.h"
+#include "runtime/close.h"
+#include "runtime/start_up.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

@@ -1,13 +1,13 @@
-#include "files/close.h"
+#include "runtime/close.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/messages.h"
-#include "files/channels.h"
+#include "runtime/channels.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

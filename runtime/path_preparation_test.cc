@@ -1,8 +1,8 @@
-#include "files/path_preparation.h"
+#include "runtime/path_preparation.h"
 
 #include <gtest/gtest.h>
 
-#include "fatal/messages.h"
+#include "base/messages.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {

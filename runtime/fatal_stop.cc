@@ -1,9 +1,9 @@
-#include "fatal/fatal_stop.h"
+#include "runtime/fatal_stop.h"
 
+#include "base/messages.h"
 #include "console/console.h"
-#include "fatal/file_errors.h"
-#include "fatal/messages.h"
-#include "files/close.h"
+#include "runtime/close.h"
+#include "runtime/file_errors.h"
 
 namespace trovane {
 namespace {

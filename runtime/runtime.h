@@ -1,10 +1,10 @@
 // What every step of a run works with: the machine, the console and the
 // file channels. All three live in `main`, outside the `try`.
-#ifndef TROVANE_APP_RUNTIME_H_
-#define TROVANE_APP_RUNTIME_H_
+#ifndef TROVANE_RUNTIME_RUNTIME_H_
+#define TROVANE_RUNTIME_RUNTIME_H_
 
-#include "files/channels.h"
 #include "platform/platform.h"
+#include "runtime/channels.h"
 
 namespace trovane {
 
@@ -23,4 +23,4 @@ struct Runtime {
 
 }  // namespace trovane
 
-#endif  // TROVANE_APP_RUNTIME_H_
+#endif  // TROVANE_RUNTIME_RUNTIME_H_

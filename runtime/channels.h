@@ -3,8 +3,8 @@
 // The table lives in `main`, outside the `try`, so unwinding never closes a
 // file behind the fatal stop's back; files are closed only by CloseAll and
 // by the release of a file in progress.
-#ifndef TROVANE_FILES_CHANNELS_H_
-#define TROVANE_FILES_CHANNELS_H_
+#ifndef TROVANE_RUNTIME_CHANNELS_H_
+#define TROVANE_RUNTIME_CHANNELS_H_
 
 #include <array>
 #include <cstdint>
@@ -55,4 +55,4 @@ class Channels {
 
 }  // namespace trovane
 
-#endif  // TROVANE_FILES_CHANNELS_H_
+#endif  // TROVANE_RUNTIME_CHANNELS_H_
