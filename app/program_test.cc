@@ -73,7 +73,10 @@ TEST_F(ProgramTest, TransferRunShowsSummaryAndAppendsOneRecord) {
   EXPECT_TRUE(fake_.system.break_checking);
   EXPECT_FALSE(fake_.system.intercepting);
   EXPECT_TRUE(fake_.screen.cursor_visible);
-  EXPECT_EQ(fake_.screen.cursor_row, 5);
+  // Given back at the start of the row below the summary, where the PC's
+  // BIOS leaves it after a row filled to its last column.
+  EXPECT_EQ(fake_.screen.cursor_row, 6);
+  EXPECT_EQ(fake_.screen.cursor_col, 1);
   EXPECT_EQ(fake_.keyboard.waits, 0);
 }
 

@@ -64,7 +64,9 @@ class Console {
   // window. Scrolls nothing and writes nothing.
   void MoveCursorForLineEnd();
   // End of run: the screen cursor shown again in its shape from start and
-  // placed at the logical cursor (the pending column shows at column W).
+  // placed at the logical cursor; a cursor in the pending column is moved
+  // on to column 1 of the next row first, as the PC's BIOS leaves it (on
+  // the screen's last row the screen scrolls up one row). Safe to repeat.
   void Restore();
   // Makes what was drawn visible.
   void Present();

@@ -622,14 +622,62 @@ TEST_F(ConsoleTest, RestoreShowsTheCursorAtTheLogicalCursor) {
   EXPECT_EQ(fake_.screen.presents, presents + 1);
 }
 
-TEST_F(ConsoleTest, RestoreShowsThePendingColumnAtColumn80) {
+// The pending column is no place a PC's cursor is ever seen: the BIOS has
+// moved it on to the next row's start, and so does the end of the run.
+TEST_F(ConsoleTest, RestoreMovesThePendingColumnOnToTheNextRow) {
+  struct Case {
+    int row;  // the row a full-width item fills
+    int restored_row;
+  };
+  for (const Case c : {Case{1, 2}, Case{5, 6}, Case{23, 24}, Case{24, 25}}) {
+    SCOPED_TRACE(c.row);
+    console_.ClearScreen();
+    GoTo(c.row, 1);
+    console_.WriteItem(Text(80, '='));
+    ASSERT_EQ(console_.column(), 81);
+    console_.Restore();
+    EXPECT_TRUE(fake_.screen.cursor_visible);
+    EXPECT_EQ(fake_.screen.cursor_row, c.restored_row);
+    EXPECT_EQ(fake_.screen.cursor_col, 1);
+    console_.Restore();  // safe to repeat: the cursor stays there
+    EXPECT_EQ(fake_.screen.cursor_row, c.restored_row);
+    EXPECT_EQ(fake_.screen.cursor_col, 1);
+    // Nothing drawn was moved or overwritten on the way.
+    EXPECT_EQ(fake_.screen.scrolls, 0);
+    EXPECT_EQ(fake_.screen.RowText(c.row), Text(80, '='));
+  }
+}
+
+// A cursor short of the pending column stays where it is, even in the
+// last column.
+TEST_F(ConsoleTest, RestoreLeavesTheLastColumnItself) {
   GoTo(5, 1);
-  console_.WriteItem(Text(80, '='));
+  console_.WriteItem(Text(79, '='));
   console_.Restore();
   EXPECT_EQ(fake_.screen.cursor_row, 5);
   EXPECT_EQ(fake_.screen.cursor_col, 80);
-  console_.Restore();  // safe to repeat
-  EXPECT_EQ(fake_.screen.cursor_col, 80);
+}
+
+// With no row below (a one-row screen) the BIOS scrolls the screen up and
+// the cursor starts the new, blank row.
+TEST(ConsoleRestoreTest, PendingColumnOnTheLastRowScrollsTheScreen) {
+  FakePlatform fake;
+  testing::FakeScreen one_row(80, 1);
+  Platform platform{fake.system, fake.disk, one_row, fake.keyboard};
+  Console console(platform);
+  console.SettleFlags();
+  console.SetColours(14, 1);
+  console.ClearScreen();
+  console.WriteItem(Text(80, '='));
+  ASSERT_EQ(console.column(), 81);
+  console.Restore();
+  EXPECT_EQ(one_row.scrolls, 1);
+  EXPECT_EQ(one_row.RowText(1), Text(80, ' '));
+  EXPECT_EQ(one_row.Get(1, 1).attr, 0x1E);
+  EXPECT_EQ(one_row.cursor_row, 1);
+  EXPECT_EQ(one_row.cursor_col, 1);
+  console.Restore();
+  EXPECT_EQ(one_row.scrolls, 1);  // only once
 }
 
 }  // namespace

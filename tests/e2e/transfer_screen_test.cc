@@ -34,10 +34,11 @@ class TransferScreenE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { TROVANE_SKIP_WITHOUT_TMUX(); }
 
-  // Runs a transfer for task 01 on a log whose last line is `last`.
-  PaneScreen Transfer(const std::string& last) {
+  // Runs a transfer for task 01 on a log whose last line is `last`, then
+  // the rest of the script (`after`).
+  PaneScreen Transfer(const std::string& last, const std::string& after = "") {
     WriteFile(dir_.File("FAXIN.LOG"), "first line\r\n" + last + "\r\n");
-    EXPECT_TRUE(tmux_.Start(Trovane({"01"}),
+    EXPECT_TRUE(tmux_.Start(Trovane({"01"}) + after,
                             {"BGFAX=" + dir_.path(), "MCMAIL=" + dir_.path()},
                             dir_.path()));
     EXPECT_TRUE(tmux_.WaitForExit()) << tmux_.Dump();
@@ -70,10 +71,24 @@ TEST_F(TransferScreenE2eTest, SummaryOnTheClearedScreen) {
       EXPECT_EQ(s.RowBytes(row), std::string(80, ' ')) << row;
     }
   }
-  // The cursor shows behind the closing rule, in its row's last column.
+  // The cursor shows at the start of the row below the closing rule, so
+  // the shell's next output leaves the rule whole.
   EXPECT_TRUE(s.cursor_visible);
-  EXPECT_EQ(s.cursor_row, 5);
-  EXPECT_EQ(s.cursor_col, 80);
+  EXPECT_EQ(s.cursor_row, 6);
+  EXPECT_EQ(s.cursor_col, 1);
+}
+
+// What the shell writes after the run (its prompt, say) starts on the row
+// below the summary and leaves the closing rule whole.
+TEST_F(TransferScreenE2eTest, ShellOutputAfterTheRunStartsBelowTheSummary) {
+  const PaneScreen s =
+      Transfer(LogLine("12-21", "14:05", "6 pages", "FAX00236.FAX",
+                       "+1 212 555 0147", "RECEIVED"),
+               "; printf 'bbs$ '");
+  EXPECT_EQ(s.RowBytes(5), kRule) << tmux_.Dump();
+  EXPECT_EQ(s.RowBytes(6, 1, 10), "bbs$      ") << tmux_.Dump();
+  EXPECT_EQ(s.cursor_row, 6);
+  EXPECT_EQ(s.cursor_col, 6);
 }
 
 // Every byte that a log field can carry to the screen as a glyph: 01h-06h,

@@ -87,7 +87,7 @@ expected_record >record.bin
 wine_run() { printf 'env %s %s %s' "$1" "$here/wine_exec.sh" "$exe $2"; }
 
 # 1. A transfer: the summary in rows 1 to 5, the record in the file, the
-# cursor shown again behind the closing rule.
+# cursor shown again at the start of the row below the closing rule.
 mkdir -p mc1
 start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc1")'" 01)"
 if wait_for RECEIVED && wait_dead; then
@@ -99,8 +99,8 @@ if wait_for RECEIVED && wait_dead; then
      row 2 | grep -qF 'FAX00236.FAX' && row 2 | grep -qF '+1 212 555 0147' &&
      row 3 | grep -qF '6 pages' && row 3 | grep -qF RECEIVED &&
      row 4 | grep -qF '12-21' && row 4 | grep -qF '14:05' &&
-     [ "$where" = "79,4,1" ]; then
-    pass "transfer on the console: summary rows, record, cursor behind the rule"
+     [ "$where" = "0,5,1" ]; then
+    pass "transfer on the console: summary rows, record, cursor below the rule"
   else
     fail transfer "exit $status, cursor $where: $(tm capture-pane -p | head -6)"
   fi
