@@ -119,6 +119,16 @@ TEST_F(ProgramTest, FailureAfterSummaryReportsOnTheRowBelowIt) {
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
 }
 
+TEST_F(ProgramTest, NoMemoryForTheLogsBufferEndsTheRunAtItsOpen) {
+  fake_.system.stdout_console = false;
+  fake_.disk.block_size = 0;
+  EXPECT_EQ(Run(" 01\r"), 7);
+  EXPECT_EQ(fake_.system.stdout_bytes,
+            "\r\nOut of memory in module TROVANE  at address 1000:0012\r\n");
+  EXPECT_EQ(fake_.disk.OpenHandles(), 0);
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAIL1.INH"), 0u);
+}
+
 TEST_F(ProgramTest, RedirectedOutputGetsSummaryAndReportAsBytes) {
   fake_.system.stdout_console = false;
   fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Throughput and memory of trovane on fax logs of about 1 MiB, 100 MiB and
-# 1 GiB of 80-column lines, beside `wc -l` and `tail -n 1` on the same
-# files. Every program gets the file from the page cache (one warm-up run
-# each); the best wall time of BENCH_RUNS runs and the largest peak resident
-# set are shown.
+# Throughput and memory of trovane on fax logs of about 1 MiB, 100 MiB,
+# 256 MiB and 1 GiB of 80-column lines, beside `wc -l` and `tail -n 1` on
+# the same files. Every program gets the file from the page cache (one
+# warm-up run each); the best wall time of BENCH_RUNS runs and the largest
+# peak resident set are shown.
 #
 # Usage: bench/run.sh [path/to/trovane] [scratch directory]
 # The logs are kept in the scratch directory and made again only when
@@ -46,6 +46,7 @@ if [ ! -f "$scratch/block" ]; then
 fi
 make_log 1MiB 1
 make_log 100MiB 100
+make_log 256MiB 256
 make_log 1GiB 1024
 mkdir -p "$scratch/mcmail"
 
@@ -99,7 +100,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 verdict=0
 printf '%-8s %-10s %12s %9s %10s\n' "log" "program" "best wall" "/ wc -l" "peak RSS"
-for size in 1MiB 100MiB 1GiB; do
+for size in 1MiB 100MiB 256MiB 1GiB; do
   log="$scratch/$size/FAXIN.LOG"
   rm -f "$scratch/mcmail"/*
   read -r t_wall t_rss < <(best_of env BGFAX="$scratch/$size" \

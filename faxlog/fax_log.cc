@@ -1,8 +1,5 @@
 #include "faxlog/fax_log.h"
 
-#include <memory>
-#include <new>
-
 #include "base/failure.h"
 #include "base/messages.h"
 #include "faxlog/line_reader.h"
@@ -18,7 +15,7 @@ namespace {
 constexpr int kLogChannel = 1;
 
 // The open log as the line reader sees it.
-class LogFile : public ByteSource {
+class LogFile final : public ByteSource {
  public:
   explicit LogFile(Disk& disk) : disk_(disk) {}
   void set_handle(Handle handle) { handle_ = handle; }
@@ -44,13 +41,10 @@ Text ReadFaxLog(Runtime& runtime) {
 
   // The file's buffer comes before the file: without room for it the log
   // is never opened.
+  BlockBuffer block = disk.ReadBlock();
+  if (block.size == 0) Raise(kOutOfMemory, kSiteReadFaxLog);
   LogFile file(disk);
-  std::unique_ptr<LineReader> reader;
-  try {
-    reader = std::make_unique<LineReader>(file);
-  } catch (const std::bad_alloc&) {
-    Raise(kOutOfMemory, kSiteReadFaxLog);
-  }
+  LineReader reader(file, block);
 
   Handle handle = -1;
   DosError error =
@@ -66,12 +60,9 @@ Text ReadFaxLog(Runtime& runtime) {
   runtime.channels.Attach(kLogChannel, std::move(channel));
   file.set_handle(handle);
 
-  LastLineResult result;
-  try {
-    result = reader->ReadLastLine();
-  } catch (const std::bad_alloc&) {
-    Raise(kOutOfStringSpace, kSiteReadLine);
-  }
+  // The reader's memory is fixed: the block and one line store that holds
+  // any line below the limit, so no line can run out of string space.
+  LastLineResult result = reader.ReadLastLine();
   switch (result.outcome) {
     case LastLineResult::Outcome::kLastLine: break;
     case LastLineResult::Outcome::kPastEnd: Raise(kInputPastEnd, kSiteReadLine);

@@ -298,6 +298,63 @@ TEST(ReadFaxLogReadTest, CloseRefused) {
   ExpectFailure(world, {"close refused", kPathFileAccess, kSiteCloseLog});
 }
 
+TEST(ReadFaxLogOpenTest, NoMemoryForTheFilesBuffer) {
+  World world;
+  world.fake.disk.AddFile(kLog, kTwoLines);
+  world.fake.disk.block_size = 0;
+  ExpectFailure(world, {"no block buffer", kOutOfMemory, kSiteReadFaxLog});
+  // The buffer comes before the file: the log is never opened.
+  EXPECT_TRUE(world.Opens().empty());
+  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+}
+
+TEST(ReadFaxLogOpenTest, PathIsRefusedBeforeTheBufferIsSought) {
+  World world;
+  world.fake.system.environment = {"BGFAX=C:\\BG+FAX"};
+  world.fake.disk.block_size = 0;
+  ExpectFailure(world, {"bad name, no memory", kBadFileName, kSiteReadFaxLog});
+}
+
+// Whatever block the backend lends, from a small machine's few bytes to the
+// hosts' 256 KiB, the log is read through it alone and gives the same line;
+// a line just below the limit fits the reader's own store in every case.
+TEST(ReadFaxLogTest, ReadsThroughTheBackendsBlockOfAnySize) {
+  Text log;
+  for (int i = 1; i <= 3000; ++i) {
+    log += "12-21 14:05 entry " + std::to_string(i) + "\r\n";
+  }
+  const Text long_line(32766, 'L');
+  struct Case {
+    const char* what;
+    Text log;
+    int number;
+    Text line;
+  };
+  const Case cases[] = {
+      {"many lines", log, 0, "12-21 14:05 entry 3000"},
+      {"a line just below the limit", log + long_line + "\r\n", 0, long_line},
+      {"the same, last and unended", log + long_line, 0, long_line},
+      {"a line at the limit", log + long_line + "x\r\nB\r\n",
+       kIllegalFunctionCall, ""},
+  };
+  for (size_t block_size : {size_t{1}, size_t{7}, size_t{512}, size_t{4096},
+                            size_t{40000}, kHostBlockSize}) {
+    for (const Case& c : cases) {
+      World world;
+      world.fake.disk.AddFile(kLog, c.log);
+      world.fake.disk.block_size = block_size;
+      World::Outcome got = world.Read();
+      std::string where =
+          std::string(c.what) + ", blocks of " + std::to_string(block_size);
+      EXPECT_EQ(got.number, c.number) << where;
+      EXPECT_EQ(got.line, c.line) << where;
+      EXPECT_EQ(world.fake.disk.reads_beside_block, 0) << where;
+      EXPECT_EQ(world.fake.disk.largest_read, block_size) << where;
+    }
+  }
+}
+
 TEST(ReadFaxLogTest, LongLogsAreReadToTheEnd) {
   World world;
   Text log;

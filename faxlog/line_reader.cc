@@ -1,6 +1,7 @@
 #include "faxlog/line_reader.h"
 
-#include <new>
+#include <cstring>
+#include <type_traits>
 
 #include "faxlog/clean_lines.h"
 #include "faxlog/marker_search.h"
@@ -14,31 +15,14 @@ constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
 constexpr char kEndOfFileMark = 0x1A;  // CP/M and DOS text-file end (^Z)
 
-// A memory page.
-constexpr size_t kPage = 4096;
-constexpr std::align_val_t kBlockAlignment{kPage};
-// The block is preceded by a page of its own, so that the byte before the
-// block can always be looked at (the clean-line search compares every byte
-// with the one before it). That byte is NUL, which belongs to no CR LF.
-constexpr size_t kBlockLead = kPage;
-
-char* NewBlock(size_t size) {
-  char* base =
-      static_cast<char*>(::operator new[](kBlockLead + size, kBlockAlignment));
-  base[kBlockLead - 1] = 0x00;
-  return base + kBlockLead;
-}
-
 }  // namespace
 
-void LineReader::AlignedDelete::operator()(char* block) const {
-  ::operator delete[](block - kBlockLead, kBlockAlignment);
-}
+// A failure raised while the log is read leaves the reader behind without
+// running anything for it: it owns no memory and no handle.
+static_assert(std::is_trivially_destructible_v<LineReader>);
 
-LineReader::LineReader(ByteSource& source, size_t block_size)
-    : source_(source),
-      block_size_(block_size == 0 ? 1 : block_size),
-      block_(NewBlock(block_size_)) {}
+LineReader::LineReader(ByteSource& source, BlockBuffer block)
+    : source_(source), block_(block.data), block_size_(block.size) {}
 
 ReadStep LineReader::NextReadStep() const {
   // Inside a line (or right after its CR, whose LF belongs to it) and
@@ -48,50 +32,77 @@ ReadStep LineReader::NextReadStep() const {
   return ReadStep::kEndOfFileTest;
 }
 
-bool LineReader::EndLine(const char* segment, const char* end) {
-  line_open_ = false;
-  if (gathered_.size() + size_t(end - segment) >= kLineLimit) {
+void LineReader::BeginLine() {
+  line_open_ = true;
+  after_lf_ = false;
+  stored_ = 0;
+  last_in_block_ = false;
+}
+
+bool LineReader::Gather(const char* begin, const char* end) {
+  size_t n = size_t(end - begin);
+  if (stored_ + n >= kLineLimit) {
     too_long_ = true;
     return false;
   }
-  ++lines_;
-  if (gathered_.empty()) {
+  std::memcpy(store_ + stored_, begin, n);
+  stored_ += n;
+  return true;
+}
+
+bool LineReader::EndLine(const char* segment, const char* end) {
+  line_open_ = false;
+  if (stored_ == 0) {
     // The usual case: the line lies in the block whole. It is copied only
     // if it is still the last one when the block is given up.
+    if (size_t(end - segment) >= kLineLimit) {
+      too_long_ = true;
+      return false;
+    }
     last_in_block_ = true;
     last_begin_ = segment;
     last_end_ = end;
   } else {
-    gathered_.append(segment, end);
-    last_.swap(gathered_);
-    gathered_.clear();
+    // The store holds the line's beginning: it becomes the last line.
+    if (!Gather(segment, end)) return false;
     last_in_block_ = false;
   }
+  ++lines_;
   return true;
 }
 
 void LineReader::TakeCleanRun(const CleanRun& run, const char* segment) {
   // Counted exactly only while below two, which is all the read loop asks.
   lines_ += run.lines;
-  if (!gathered_.empty() && run.last_begin == segment) {
-    // The only line that ended is the one carried over from earlier blocks.
-    gathered_.append(run.last_begin, run.last_end);
-    last_.swap(gathered_);
+  if (run.line_start != run.stop) {
+    // The next line has begun inside the run: none of the lines the run
+    // ended can be the last.
+    stored_ = 0;
+    last_in_block_ = false;
+  } else if (stored_ != 0 && run.last_begin == segment) {
+    // The only line that ended is the one begun in earlier blocks. The run
+    // keeps every line below the limit, carried bytes counted.
+    std::memcpy(store_ + stored_, run.last_begin,
+                size_t(run.last_end - run.last_begin));
+    stored_ += size_t(run.last_end - run.last_begin);
     last_in_block_ = false;
   } else {
+    stored_ = 0;
     last_in_block_ = true;
     last_begin_ = run.last_begin;
     last_end_ = run.last_end;
   }
-  gathered_.clear();
 }
 
-void LineReader::KeepBlockTail(const char* segment, const char* end) {
+bool LineReader::KeepBlockTail(const char* segment, const char* end) {
+  if (line_open_) return Gather(segment, end);
   if (last_in_block_) {
-    last_.assign(last_begin_, last_end_);
+    // Completed lines are shorter than the limit, so this always fits.
+    stored_ = size_t(last_end_ - last_begin_);
+    std::memcpy(store_, last_begin_, stored_);
     last_in_block_ = false;
   }
-  if (line_open_) gathered_.append(segment, end);
+  return true;
 }
 
 bool LineReader::Split(const char* p, const char* end) {
@@ -105,15 +116,14 @@ bool LineReader::Split(const char* p, const char* end) {
     if (!line_open_) {
       if (p == end) break;
       if (*p == kEndOfFileMark) return false;
-      line_open_ = true;
-      after_lf_ = false;
+      BeginLine();
       segment = p;
     }
-    if (!after_lf_) {
-      // Most of a log is plain lines ended by CR LF: through those in
-      // 64-byte strides.
-      CleanRun run =
-          SkipCleanLines(p, end, segment, gathered_.size(), kLineLimit);
+    // Most of a log is plain lines ended by CR LF: through those in 64-byte
+    // strides. The scan looks at the byte before `p` too, so it waits for
+    // the block's first steering byte.
+    if (!after_lf_ && p != block_) {
+      CleanRun run = SkipCleanLines(p, end, segment, stored_, kLineLimit);
       if (run.lines > 0) TakeCleanRun(run, segment);
       p = run.stop;
       if (run.lines > 0) {
@@ -134,7 +144,7 @@ bool LineReader::Split(const char* p, const char* end) {
         // Dropped: the bytes before it are kept, the line goes on after.
         // A run of them (a log's preallocated or crash-damaged stretch,
         // megabytes of 00h) goes in one step, not one search each.
-        gathered_.append(segment, hit);
+        if (!Gather(segment, hit)) return false;
         while (p != end && *p == kNul) ++p;
         segment = p;
         after_lf_ = false;
@@ -159,12 +169,7 @@ bool LineReader::Split(const char* p, const char* end) {
         break;
     }
   }
-  KeepBlockTail(segment, end);
-  if (gathered_.size() >= kLineLimit) {
-    too_long_ = true;
-    return false;
-  }
-  return true;
+  return KeepBlockTail(segment, end);
 }
 
 LastLineResult LineReader::ReadLastLine() {
@@ -172,7 +177,7 @@ LastLineResult LineReader::ReadLastLine() {
   while (true) {
     ReadStep step = NextReadStep();
     size_t got = 0;
-    DosError error = source_.Read(block_.get(), block_size_, &got);
+    DosError error = source_.Read(block_, block_size_, &got);
     if (!error.ok()) {
       result.outcome = LastLineResult::Outcome::kReadError;
       result.error = error;
@@ -182,26 +187,26 @@ LastLineResult LineReader::ReadLastLine() {
     if (got == 0) {
       // The end of the data: an open line ends with what it has gathered,
       // all of it already out of the block.
-      const char* none = block_.get();
-      if (line_open_) EndLine(none, none);
+      if (line_open_) EndLine(block_, block_);
       break;
     }
-    if (!Split(block_.get(), block_.get() + got)) break;
+    if (!Split(block_, block_ + got)) break;
   }
   if (too_long_) {
     result.outcome = LastLineResult::Outcome::kLineTooLong;
     return result;
-  }
-  if (last_in_block_) {
-    last_.assign(last_begin_, last_end_);
-    last_in_block_ = false;
   }
   if (lines_ < 2) {
     // The first read, or the second, found nothing left.
     result.outcome = LastLineResult::Outcome::kPastEnd;
     return result;
   }
-  result.line = std::move(last_);
+  // The one copy of a line that leaves the reader.
+  if (last_in_block_) {
+    result.line.assign(last_begin_, last_end_);
+  } else {
+    result.line.assign(store_, stored_);
+  }
   return result;
 }
 

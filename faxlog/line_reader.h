@@ -6,15 +6,15 @@
 // then goes on taking a line and asking whether more data remains, so a
 // log must hold at least two lines.
 //
-// Logs grow for years, so the reader holds only the last line and the line
-// it is gathering, reads in large blocks and looks at the few bytes that
-// steer the splitting; memory does not grow with the log. Every line is
-// still held to the line-length limit.
+// Logs grow for years, so the reader works in memory fixed in advance: the
+// block it reads into, which the backend lends, and one line store that
+// holds at most one line. It looks only at the few bytes that steer the
+// splitting; memory does not grow with the log. Every line is still held
+// to the line-length limit.
 #ifndef TROVANE_FAXLOG_LINE_READER_H_
 #define TROVANE_FAXLOG_LINE_READER_H_
 
 #include <cstddef>
-#include <memory>
 
 #include "faxlog/clean_lines.h"
 #include "platform/platform.h"
@@ -25,16 +25,17 @@ namespace trovane {
 // (dropped NULs not counted) is refused.
 inline constexpr size_t kLineLimit = 32767;
 
-// How much of the log one read asks for.
-inline constexpr size_t kDefaultBlockSize = 256 * 1024;
-
 // Where the log's bytes come from.
 class ByteSource {
  public:
-  virtual ~ByteSource() = default;
   // Up to `n` bytes into `buffer`; a short count is not the end, *got == 0
   // is.
   virtual DosError Read(char* buffer, size_t n, size_t* got) = 0;
+
+ protected:
+  // Never deleted through this interface, so a source can be as trivially
+  // destructible as its own members allow.
+  ~ByteSource() = default;
 };
 
 // Which step of the read loop met an outcome: a line read or the
@@ -54,11 +55,11 @@ struct LastLineResult {
   ReadStep step = ReadStep::kLineRead;
 };
 
-// Reads the whole log from `source` in blocks of `block_size` bytes.
+// Reads the whole log from `source` through `block`, a read at a time of
+// up to block.size bytes (at least 1).
 class LineReader {
  public:
-  explicit LineReader(ByteSource& source,
-                      size_t block_size = kDefaultBlockSize);
+  LineReader(ByteSource& source, BlockBuffer block);
 
   // Runs the read loop to the end of the data and reports its outcome;
   // once per reader.
@@ -69,24 +70,25 @@ class LineReader {
   // Splits one block; false once the data has ended (1Ah) or a line is
   // too long.
   bool Split(const char* begin, const char* end);
+  // A line takes its first byte: the last completed line is not needed any
+  // more, as some later line will end and be the last, or reading fails.
+  void BeginLine();
+  // Adds the open line's bytes [begin, end) to the store; false when the
+  // line would be too long.
+  bool Gather(const char* begin, const char* end);
   // The open line ends with its bytes up to `end`; false when too long.
   bool EndLine(const char* segment, const char* end);
   // Takes in the lines that a run of clean windows ended; `segment` is
   // where the open line began in the block.
   void TakeCleanRun(const CleanRun& run, const char* segment);
-  // Copies what the block still holds for later before it is reused.
-  void KeepBlockTail(const char* segment, const char* end);
+  // Copies what the block still holds for later before it is reused;
+  // false when the open line has grown too long.
+  bool KeepBlockTail(const char* segment, const char* end);
   ReadStep NextReadStep() const;
 
-  // The block is page-aligned: a copy into a buffer a few bytes off a
-  // cache-line boundary runs several times slower on some processors, and
-  // the system's read is such a copy.
-  struct AlignedDelete {
-    void operator()(char* block) const;
-  };
   ByteSource& source_;
+  char* block_;
   size_t block_size_;
-  std::unique_ptr<char[], AlignedDelete> block_;
 
   // Splitter state.
   bool line_open_ = false;   // the current line has taken its first byte
@@ -94,10 +96,16 @@ class LineReader {
   bool pending_cr_ = false;  // a line-ending CR closed the last block
   bool too_long_ = false;
   size_t lines_ = 0;  // lines completed, counted exactly while below two
-  Text gathered_;     // the open line's bytes not in the block
-  Text last_;         // the last completed line
+
+  // The line store. While a line is open it holds that line's bytes that
+  // are not in the block (from earlier blocks, or before a dropped NUL);
+  // otherwise the last completed line, unless that still lies in the block
+  // (below). A line of kLineLimit bytes is refused before it is stored, so
+  // one byte less is all it ever holds.
+  char store_[kLineLimit - 1];
+  size_t stored_ = 0;
   // While set, the last completed line is this range of the current block
-  // rather than last_; it is copied out before the block is reused.
+  // rather than the store; it is copied over before the block is reused.
   bool last_in_block_ = false;
   const char* last_begin_ = nullptr;
   const char* last_end_ = nullptr;

@@ -37,7 +37,7 @@ constexpr char kEndOfFileMark = 0x1A;
 // Block sizes around the 64-byte windows of the fast path and the real one.
 constexpr size_t kBlockSizes[] = {
     1,   2,   3,   5,   7,   16,  31,  63,   64,   65,
-    127, 128, 129, 191, 255, 256, 257, 4096, 4097, kDefaultBlockSize};
+    127, 128, 129, 191, 255, 256, 257, 4096, 4097, kHostBlockSize};
 
 // The log the prepared path \FAXIN.LOG names with BGFAX absent.
 const Text kLogPath = "C:\\FAXIN.LOG";
@@ -89,10 +89,11 @@ class ChoppyDisk : public testing::FakeDisk {
   std::mt19937 random_;
 };
 
-void CheckReadFaxLog(const Text& log, const LastLineResult& want,
-                     uint32_t seed) {
+void CheckReadFaxLog(const Text& log, const LastLineResult& want, uint32_t seed,
+                     size_t block_size) {
   testing::FakeSystem system;
   ChoppyDisk disk(seed);
+  disk.block_size = block_size;
   testing::FakeScreen screen;
   testing::FakeKeyboard keyboard;
   Platform platform{system, disk, screen, keyboard};
@@ -149,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "log of %zu bytes, blocks of %zu\n", log.size(),
                  block_size);
   }
-  CheckSame(LineReader(whole, block_size).ReadLastLine(), want,
+  CheckSame(testing::ReadInBlocksOf(whole, block_size), want,
             "blocked reading agrees with the reference");
 
   std::mt19937 random(seed);
   testing::MemorySource pieces(log);
   pieces.random = &random;
-  CheckSame(LineReader(pieces, block_size).ReadLastLine(), want,
+  CheckSame(testing::ReadInBlocksOf(pieces, block_size), want,
             "reading in random pieces agrees with the reference");
   // Nothing behind the first 1Ah is ever asked for.
   size_t mark = log.find(kEndOfFileMark);
@@ -164,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "reading stops within a block of the 1Ah");
   }
 
-  CheckReadFaxLog(log, want, seed);
+  CheckReadFaxLog(log, want, seed, block_size);
   return 0;
 }

@@ -77,9 +77,9 @@ TEST_P(NulRunTest, AgreesWithThePlainReading) {
   const Text whole = c.head + Text(c.nuls, '\0') + c.tail;
   const LastLineResult want = testing::ReferenceReadLastLine(whole);
   for (size_t block_size : {size_t(1), size_t(3), size_t(63), size_t(64),
-                            size_t(65), size_t(4096), kDefaultBlockSize}) {
+                            size_t(65), size_t(4096), kHostBlockSize}) {
     NulRunSource source(c.head, c.nuls, c.tail);
-    LastLineResult got = LineReader(source, block_size).ReadLastLine();
+    LastLineResult got = testing::ReadInBlocksOf(source, block_size);
     EXPECT_EQ(got.outcome, want.outcome)
         << c.what << ", blocks of " << block_size;
     EXPECT_EQ(got.line, want.line) << c.what << ", blocks of " << block_size;
@@ -115,7 +115,7 @@ TEST(NulRunTest, AHugeRunIsReadThroughQuickly) {
   const size_t kNuls = size_t(256) << 20;
   NulRunSource source("FIRST\r\nSECOND ", kNuls, "HALF\r\nLAST\r\n");
   auto start = std::chrono::steady_clock::now();
-  LastLineResult got = LineReader(source).ReadLastLine();
+  LastLineResult got = testing::ReadInBlocksOf(source, kHostBlockSize);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(got.outcome, Outcome::kLastLine);
   EXPECT_EQ(got.line, "LAST");

@@ -13,6 +13,7 @@ namespace {
 
 using Outcome = LastLineResult::Outcome;
 using testing::MemorySource;
+using testing::ReadInBlocksOf;
 using testing::ReferenceReadLastLine;
 
 // The fast reader against the plain one on many random logs, with block
@@ -41,7 +42,7 @@ TEST(LineReaderProperty, AgreesWithThePlainReading) {
     source.error = error;
     if (random() % 2 == 0) source.random = &random;
     size_t block_size = 1 + random() % 12;
-    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
 
     std::string where = "round " + std::to_string(round) + ", blocks of " +
@@ -78,7 +79,7 @@ TEST(LineReaderProperty, AgreesOnRealisticLogs) {
     if (random() % 3 == 0) source.random = &random;
     size_t block_size =
         random() % 2 == 0 ? 1 + random() % 700 : 64 * (1 + random() % 40);
-    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
     std::string where = "round " + std::to_string(round) + ", blocks of " +
                         std::to_string(block_size);
@@ -115,7 +116,7 @@ TEST(LineReaderProperty, AgreesNearTheLimit) {
     source.fail_at = fail_at;
     source.error = error;
     size_t block_size = 500 + random() % 70000;
-    LastLineResult fast = LineReader(source, block_size).ReadLastLine();
+    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
     std::string where = "round " + std::to_string(round) + ", " +
                         std::to_string(log.size()) + " bytes, blocks of " +

@@ -15,17 +15,18 @@ namespace {
 
 using Outcome = LastLineResult::Outcome;
 using testing::MemorySource;
+using testing::ReadInBlocksOf;
 using testing::ReferenceReadLastLine;
 
 const Text kNul("\0", 1);
 
 LastLineResult ReadWithBlocks(const Text& log, size_t block_size) {
   MemorySource source(log);
-  return LineReader(source, block_size).ReadLastLine();
+  return ReadInBlocksOf(source, block_size);
 }
 
 // Block sizes that put block ends everywhere, and the real one.
-const size_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 64, kDefaultBlockSize};
+const size_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 64, kHostBlockSize};
 
 struct LogCase {
   const char* what;
@@ -155,7 +156,7 @@ class LineLimitTest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(LineLimitTest, RefusesLinesOf32767Bytes) {
   const LimitCase& c = GetParam();
   for (size_t block_size : {size_t{1000}, size_t{4096}, size_t{32766},
-                            size_t{32767}, size_t{65536}, kDefaultBlockSize}) {
+                            size_t{32767}, size_t{65536}, kHostBlockSize}) {
     LastLineResult got = ReadWithBlocks(c.log, block_size);
     EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
     if (c.outcome == Outcome::kLastLine) {
@@ -173,6 +174,14 @@ Text TenLines() {
   return lines;
 }
 const Text kTenLines = TenLines();
+
+// A line of `pieces` runs of 100 bytes with a NUL after each, and `rest`
+// bytes more: NULs split what is gathered but do not count.
+Text NulSplitLine(int pieces, size_t rest) {
+  Text line;
+  for (int i = 0; i < pieces; ++i) line += Text(100, 'n') + kNul;
+  return line + Text(rest, 'r');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Limit, LineLimitTest,
@@ -208,12 +217,20 @@ INSTANTIATE_TEST_SUITE_P(
                   k32766 + "x\r\n" + kTenLines, Outcome::kLineTooLong},
         LimitCase{"far longer than a block",
                   "A\r\n" + Text(300000, 'y') + "\r\nB\r\n",
+                  Outcome::kLineTooLong},
+        LimitCase{"split by NULs, just below",
+                  "A\r\n" + NulSplitLine(327, 66) + "\r\n", Outcome::kLastLine},
+        LimitCase{"split by NULs, at the limit",
+                  "A\r\n" + NulSplitLine(327, 67) + "\r\nB\r\n",
+                  Outcome::kLineTooLong},
+        LimitCase{"split by NULs, far beyond",
+                  "A\r\n" + NulSplitLine(3000, 0) + "\r\nB\r\n",
                   Outcome::kLineTooLong}));
 
 TEST(LineReaderTest, NothingBehindTheEndOfFileMarkIsRead) {
   Text log = "A\r\nB\r\n\x1a" + Text(100000, 'z');
   MemorySource source(log);
-  LastLineResult got = LineReader(source, 16).ReadLastLine();
+  LastLineResult got = ReadInBlocksOf(source, 16);
   EXPECT_EQ(got.line, "B");
   // The read that brought the 1Ah was the last one.
   EXPECT_EQ(source.position(), 16u);
@@ -243,7 +260,7 @@ TEST_P(ReadErrorTest, NamesTheStepThatRead) {
     MemorySource source(c.log);
     source.fail_at = c.fail_at;
     source.error = error;
-    LastLineResult got = LineReader(source, block_size).ReadLastLine();
+    LastLineResult got = ReadInBlocksOf(source, block_size);
     EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
     if (c.outcome == Outcome::kReadError) {
       EXPECT_EQ(got.step, c.step) << c.what << ", blocks of " << block_size;
@@ -310,9 +327,46 @@ class EndlessLog : public ByteSource {
   size_t peak_ = 0;
 };
 
+// A log in memory whose reads note the heap in use: the reader holds its
+// lines in memory of its own, so reading asks the heap for nothing.
+class HeapWatchingSource : public ByteSource {
+ public:
+  explicit HeapWatchingSource(const Text& data) : source_(data) {}
+  DosError Read(char* buffer, size_t n, size_t* got) override {
+    size_t in_use = mallinfo2().uordblks;
+    if (reads_++ == 0) first_ = in_use;
+    highest_ = std::max(highest_, in_use);
+    return source_.Read(buffer, n, got);
+  }
+  size_t growth() const { return highest_ - first_; }
+
+ private:
+  MemorySource source_;
+  int reads_ = 0;
+  size_t first_ = 0;
+  size_t highest_ = 0;
+};
+
+TEST(LineReaderTest, LinesAcrossBlocksTakeNothingFromTheHeap) {
+  const Text long_line(32766, 'y');
+  const Text logs[] = {
+      "A\r\n" + long_line + "\r\n" + long_line,
+      "A\r\n" + NulSplitLine(327, 66) + "\r\n" + kTenLines,
+      kTenLines + long_line + "\n\r" + long_line,
+  };
+  for (const Text& log : logs) {
+    for (size_t block_size : {size_t{7}, size_t{1000}, size_t{40000}}) {
+      HeapWatchingSource source(log);
+      LastLineResult got = ReadInBlocksOf(source, block_size);
+      EXPECT_EQ(got.outcome, ReferenceReadLastLine(log).outcome);
+      EXPECT_EQ(source.growth(), 0u) << "blocks of " << block_size;
+    }
+  }
+}
+
 TEST(LineReaderTest, MemoryDoesNotGrowWithTheLog) {
   EndlessLog log(size_t{80} * 800000);  // 61 MiB of 80-byte lines
-  LastLineResult got = LineReader(log).ReadLastLine();
+  LastLineResult got = ReadInBlocksOf(log, kHostBlockSize);
   EXPECT_EQ(got.outcome, Outcome::kLastLine);
   EXPECT_EQ(got.line, Text(78, 'L'));
   EXPECT_LT(log.growth(), size_t{64} << 10);

@@ -103,6 +103,21 @@ class System {
   virtual void ShortPause() = 0;
 };
 
+// The buffer a file is read through in blocks (the fax log's): memory the
+// backend owns, `size` bytes at `data`. Its size is the backend's choice:
+// large where memory is plenty, so that the system's reads cost little
+// beside the splitting; a few KiB on a small machine. Size 0: there was no
+// memory for it.
+struct BlockBuffer {
+  char* data = nullptr;
+  size_t size = 0;
+};
+
+// What the hosted backends give: 256 KiB, page-aligned (a read into a
+// buffer a few bytes off a cache-line boundary runs several times slower
+// on some processors).
+inline constexpr size_t kHostBlockSize = 256 * 1024;
+
 // File services. Paths are prepared DOS paths ("C:\BBS\MCMAIL1.INH"):
 // upper case, with drive, from the root, "." and ".." resolved.
 class Disk {
@@ -135,6 +150,9 @@ class Disk {
   virtual DosError Close(Handle handle) = 0;
   // Flushes the system's disk buffers (INT 21h AH=0Dh); failures ignored.
   virtual void FlushBuffers() = 0;
+  // The block buffer for reading a file: the same buffer on every call, for
+  // as long as the Disk lives. Only one file is read through it at a time.
+  virtual BlockBuffer ReadBlock() = 0;
 };
 
 // A character cell of the text screen.

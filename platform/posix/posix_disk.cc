@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,21 @@ DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
   if (fd < 0) return FromErrno(HostOperation::kCreate);
   *handle = fd;
   return {};
+}
+
+PosixDisk::~PosixDisk() {
+  if (block_ != nullptr) munmap(block_, kHostBlockSize);
+}
+
+BlockBuffer PosixDisk::ReadBlock() {
+  if (block_ == nullptr) {
+    // Whole pages of their own: page-aligned, and given back whole.
+    void* pages = mmap(nullptr, kHostBlockSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return {};
+    block_ = static_cast<char*>(pages);
+  }
+  return {block_, kHostBlockSize};
 }
 
 DosError PosixDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {

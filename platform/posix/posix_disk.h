@@ -16,6 +16,11 @@ namespace trovane::posix {
 
 class PosixDisk : public Disk {
  public:
+  PosixDisk() = default;
+  ~PosixDisk() override;
+  PosixDisk(const PosixDisk&) = delete;
+  PosixDisk& operator=(const PosixDisk&) = delete;
+
   int CurrentDrive() override;
   std::optional<Text> CurrentDirectory(int drive) override;
   DosError Open(const Text& path, Access access, Sharing sharing,
@@ -31,6 +36,11 @@ class PosixDisk : public Disk {
   DosError Commit(Handle handle) override;
   DosError Close(Handle handle) override;
   void FlushBuffers() override;
+  // kHostBlockSize bytes of anonymous pages, mapped at the first call.
+  BlockBuffer ReadBlock() override;
+
+ private:
+  char* block_ = nullptr;
 };
 
 // The working directory in DOS form: without the leading "/", with "\"

@@ -89,6 +89,18 @@ Win32Disk::~Win32Disk() {
   for (OpenFile& file : files_) {
     if (file.handle != nullptr) CloseHandle(file.handle);
   }
+  if (block_ != nullptr) VirtualFree(block_, 0, MEM_RELEASE);
+}
+
+BlockBuffer Win32Disk::ReadBlock() {
+  if (block_ == nullptr) {
+    // Pages of their own: page-aligned, and given back whole.
+    void* pages = VirtualAlloc(nullptr, kHostBlockSize,
+                               MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (pages == nullptr) return {};
+    block_ = static_cast<char*>(pages);
+  }
+  return {block_, kHostBlockSize};
 }
 
 int Win32Disk::CurrentDrive() {

@@ -33,6 +33,8 @@ class Win32Disk : public Disk {
   DosError Commit(Handle handle) override;
   DosError Close(Handle handle) override;
   void FlushBuffers() override;
+  // kHostBlockSize bytes of committed pages, reserved at the first call.
+  BlockBuffer ReadBlock() override;
 
  private:
   struct OpenFile {
@@ -48,6 +50,7 @@ class Win32Disk : public Disk {
   void* Native(Handle handle) const;
 
   std::vector<OpenFile> files_;
+  char* block_ = nullptr;
 };
 
 }  // namespace trovane

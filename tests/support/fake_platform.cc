@@ -21,6 +21,12 @@ DosError Critical(int code, bool character_device) {
 
 // ---- FakeDisk ----
 
+BlockBuffer FakeDisk::ReadBlock() {
+  if (block_size == 0) return {};
+  if (block_.size() != block_size) block_ = std::vector<char>(block_size);
+  return {block_.data(), block_.size()};
+}
+
 FakeDisk::FakeDisk() {
   directories.insert("C:\\");
 }
@@ -94,6 +100,11 @@ DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
 }
 
 DosError FakeDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  largest_read = std::max(largest_read, n);
+  const char* block_end = block_.data() + block_.size();
+  if (block_.empty() || buffer < block_.data() || buffer + n > block_end) {
+    ++reads_beside_block;
+  }
   if (DosError e = Scripted(kRead); !e.ok()) return e;
   OpenFile& file = handles_.at(handle);
   const Text& data = files[file.path];

@@ -75,6 +75,12 @@ class FakeDisk : public Disk {
   DosError always[kOpCount];
   // Every write takes at most this many bytes (a full disk); nullopt: all.
   std::optional<size_t> write_room;
+  // The size of the block buffer ReadBlock gives; 0: no memory for it.
+  size_t block_size = kHostBlockSize;
+  // The reads: how many bytes the largest asked for, and how many went
+  // anywhere but into the block buffer.
+  size_t largest_read = 0;
+  int reads_beside_block = 0;
 
   std::map<Text, Text> files;
   std::set<Text> directories;    // "C:\" and "C:\BBS" style, no trailing '\'
@@ -106,6 +112,8 @@ class FakeDisk : public Disk {
   DosError Commit(Handle handle) override;
   DosError Close(Handle handle) override;
   void FlushBuffers() override { ++buffer_flushes; }
+  // Exactly block_size bytes, so that a sanitizer sees any access beyond.
+  BlockBuffer ReadBlock() override;
 
  private:
   struct OpenFile {
@@ -116,6 +124,7 @@ class FakeDisk : public Disk {
   DosError Scripted(Op op);
   Text Parent(const Text& path) const;
   std::map<Handle, OpenFile> handles_;
+  std::vector<char> block_;
   Handle next_handle_ = 5;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace trovane::testing {
 namespace {
@@ -109,6 +110,12 @@ LastLineResult ReferenceReadLastLine(const Text& data,
                                      std::optional<size_t> fail_at,
                                      DosError error) {
   return Reference(data, fail_at, error).Run();
+}
+
+LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size) {
+  std::vector<char> block(block_size);
+  LineReader reader(source, BlockBuffer{block.data(), block.size()});
+  return reader.ReadLastLine();
 }
 
 DosError MemorySource::Read(char* buffer, size_t n, size_t* got) {

@@ -18,6 +18,10 @@ LastLineResult ReferenceReadLastLine(const Text& data,
                                      std::optional<size_t> fail_at = {},
                                      DosError error = {});
 
+// The line reader over `source` through a block of exactly `block_size`
+// bytes of its own, so that a sanitizer sees any access outside it.
+LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size);
+
 // A log in memory. Reads hand over at most `most` bytes, or a random count
 // when `random` is given; the bytes before `fail_at` arrive, and the read
 // that would start at `fail_at` fails with `error`.
