@@ -1,7 +1,5 @@
 #include "app/program.h"
 
-#include <new>
-
 #include "app/task_designator.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
@@ -53,20 +51,14 @@ void MainSequence(Runtime& runtime) {
 
 int RunProgram(Runtime& runtime) {
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
-  try {
-    try {
-      MainSequence(runtime);
-    } catch (const EndOfInput&) {
-      // Redirected input ran out during the key wait: a normal end.
-    }
+  // Redirected input running out during the key wait is a normal end.
+  Outcome run = Attempt([&] { MainSequence(runtime); });
+  if (!run.failed()) {
     // Both runs have closed everything by now; this only guards the rule
     // that no file outlives the run.
-    CloseAll(runtime, kSiteCloseAll);
-  } catch (const Failure& failure) {
-    return FatalStop(runtime, failure.number, failure.site);
-  } catch (const std::bad_alloc&) {
-    return FatalStop(runtime, kOutOfMemory, kSiteOutOfMemory);
+    run = Attempt([&] { CloseAll(runtime, kSiteCloseAll); });
   }
+  if (run.failed()) return FatalStop(runtime, run.number, run.site);
   RestoreStartUpState(runtime);
   return 0;
 }

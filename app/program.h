@@ -12,7 +12,7 @@ namespace trovane {
 int RunProgram(Runtime& runtime);
 
 // The main sequence proper: screen prepared, designator formed, one of the
-// two runs. Raises Failure; EndOfInput when redirected input ends.
+// two runs. Raises a failure, or the end of input when redirected input ends.
 void MainSequence(Runtime& runtime);
 
 }  // namespace trovane

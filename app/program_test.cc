@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -153,6 +154,9 @@ class ExhaustedDisk : public testing::FakeDisk {
 };
 
 TEST(ProgramMemoryTest, RunningOutOfMemoryIsReportedNotACrash) {
+  if (!testing::AttemptCatchesBadAlloc()) {
+    GTEST_SKIP() << "the host's heap is the exceptions build's concern";
+  }
   testing::FakeSystem system;
   ExhaustedDisk disk;
   testing::FakeScreen screen;

@@ -14,7 +14,7 @@ namespace trovane {
 void ShowUsageScreen(Console& console);
 
 // Polls the keyboard until any key is reported; the key is not used.
-// Throws EndOfInput when redirected standard input ends.
+// Raises the end of input when redirected standard input ends.
 void WaitForKey(Console& console);
 
 }  // namespace trovane

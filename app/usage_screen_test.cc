@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -131,7 +132,7 @@ TEST_F(UsageScreenTest, RedirectedInputEndsTheWait) {
   Start();
   WaitForKey(console_);
   EXPECT_EQ(fake_.system.stdin_position, 1u);
-  EXPECT_THROW(WaitForKey(console_), EndOfInput);
+  EXPECT_TRUE(testing::RaisesEndOfInput([&] { WaitForKey(console_); }));
 }
 
 TEST_F(UsageScreenTest, WaitMakesTheScreenVisibleFirst) {

@@ -1,17 +1,16 @@
 #include "base/failure.h"
 
-#include <cstdio>
-
 namespace trovane {
 
-std::string FormatCallSite(CallSite site) {
-  char buffer[10];
-  std::snprintf(buffer, sizeof buffer, "%04X:%04X", site.segment, site.offset);
-  return buffer;
-}
-
-void Raise(int number, CallSite site) {
-  throw Failure{number, site};
+Text FormatCallSite(CallSite site) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  Text text(9, ':');
+  for (int i = 0; i < 4; ++i) {
+    int shift = 12 - 4 * i;
+    text[size_t(i)] = kDigits[(site.segment >> shift) & 0xF];
+    text[size_t(5 + i)] = kDigits[(site.offset >> shift) & 0xF];
+  }
+  return text;
 }
 
 }  // namespace trovane

@@ -185,7 +185,11 @@ void Console::PutByte(uint8_t byte) {
 }
 
 void Console::Emit(const char* bytes, size_t n) {
-  stream_.append(bytes, n);
+  // Only an operation longer than the buffer goes out in pieces.
+  for (size_t taken = 0; taken < n;) {
+    if (stream_.full()) FlushStream();
+    taken += stream_.Append(bytes + taken, n - taken);
+  }
 }
 
 void Console::FlushStream() {
@@ -231,7 +235,7 @@ Text Console::PollKey() {
   platform_.screen.Present();
   if (!stdin_is_console_) {
     int byte = platform_.system.ReadStdin();
-    if (byte < 0) throw EndOfInput{};
+    if (byte < 0) RaiseEndOfInput();
     return Text(1, static_cast<char>(byte));
   }
   if (!platform_.keyboard.KeyWaiting()) return Text();

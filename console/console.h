@@ -10,7 +10,9 @@
 #define TROVANE_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <type_traits>
 
+#include "base/fixed_bytes.h"
 #include "platform/platform.h"
 
 namespace trovane {
@@ -47,8 +49,8 @@ class Console {
   // Never waits: empty when no key is waiting, else the key as one byte (its
   // character code) or two (00h and its scan code). Keys with neither form
   // are dropped and report nothing. Makes the screen visible first. With
-  // standard input redirected it returns the next byte of it and throws
-  // EndOfInput at its end.
+  // standard input redirected it returns the next byte of it and raises the
+  // end of input at its end.
   Text PollKey();
 
   // Bytes of DOS standard output (the failure report and its prompt). With
@@ -113,8 +115,14 @@ class Console {
   bool teletype_synced_ = false;
   int teletype_row_ = 1;
   int teletype_column_ = 1;
-  Text stream_;
+  // Redirected output not yet handed over.
+  FixedBytes<512> stream_;
 };
+
+// The console outlives every attempt of a run, and a raise may leave it
+// without running its destructor.
+static_assert(std::is_trivially_destructible_v<Console>,
+              "the console may own nothing that needs giving back");
 
 }  // namespace trovane
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -596,7 +597,7 @@ TEST(ConsoleStdinTest, RedirectedInputGivesBytesThenEnds) {
   EXPECT_EQ(console.PollKey(), "q");
   EXPECT_EQ(console.PollKey(), Text(1, '\0'));
   EXPECT_EQ(console.PollKey(), "\r");
-  EXPECT_THROW(console.PollKey(), EndOfInput);
+  EXPECT_TRUE(testing::RaisesEndOfInput([&] { console.PollKey(); }));
   // The keyboard is not read at all.
   EXPECT_EQ(fake.keyboard.type_ahead.size(), 1u);
 }
@@ -606,7 +607,7 @@ TEST(ConsoleStdinTest, EmptyRedirectedInputEndsAtTheFirstPoll) {
   fake.system.stdin_console = false;
   Console console(fake.platform);
   console.SettleFlags();
-  EXPECT_THROW(console.PollKey(), EndOfInput);
+  EXPECT_TRUE(testing::RaisesEndOfInput([&] { console.PollKey(); }));
 }
 
 // ---- Restore ----

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/channels.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -40,12 +41,11 @@ struct World {
   };
   Outcome Read() {
     Outcome outcome;
-    try {
-      outcome.line = ReadFaxLog(runtime);
-    } catch (const Failure& failure) {
-      outcome.number = failure.number;
-      outcome.site = failure.site;
-    }
+    trovane::Outcome raised =
+        Attempt([&] { outcome.line = ReadFaxLog(runtime); });
+    EXPECT_FALSE(raised.end_of_input());
+    outcome.number = raised.number;
+    outcome.site = raised.site;
     return outcome;
   }
   // The opens the disk saw.

@@ -101,13 +101,16 @@ void CheckReadFaxLog(const Text& log, const LastLineResult& want, uint32_t seed,
   Channels channels;
   Runtime runtime{platform, console, channels};
   disk.AddFile(kLogPath, log);
-  try {
-    Text line = ReadFaxLog(runtime);
+  Text line;
+  trovane::Outcome read = Attempt([&] { line = ReadFaxLog(runtime); });
+  if (read.done()) {
     Check(want.outcome == Outcome::kLastLine, "ReadFaxLog succeeds alone");
     Check(line == want.line, "ReadFaxLog gives the reference's line");
     Check(disk.OpenHandles() == 0 && !channels.AnyOpen(),
           "the log is closed after reading");
-  } catch (const Failure& failure) {
+  } else {
+    const trovane::Outcome& failure = read;
+    Check(failure.failed(), "ReadFaxLog raises nothing but failures");
     int expected = want.outcome == Outcome::kPastEnd ? kInputPastEnd
                    : want.outcome == Outcome::kLineTooLong
                        ? kIllegalFunctionCall

@@ -18,7 +18,7 @@ constexpr CallSite kSite = kSiteOpenLastuser;
 constexpr char kEndOfFileByte = 0x1A;
 // Only the file's last 128 bytes (one CP/M record, where the custom comes
 // from) are searched for it.
-constexpr int64_t kEndOfFileSearch = 128;
+constexpr int64_t kEndOfFileSearch = kOldTailSize;
 
 bool IsDeviceLevel(const DosError& error) {
   return error.critical >= 0;
@@ -172,7 +172,8 @@ void PrepareForAppend(Runtime& runtime, Channel& channel) {
   SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
   channel.append_position = append;
   channel.old_size = size;
-  channel.old_tail = tail;
+  // The tail lies within the last kEndOfFileSearch bytes, so it fits.
+  channel.old_tail.Assign(tail);
   channel.pending.clear();
   // Only now is the channel an output channel: the close writes and commits
   // it, and a failed write puts back what was found above.
@@ -199,14 +200,11 @@ void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
                 CallSite site) {
   size_t at = 0;
   while (at < bytes.size()) {
-    Text& pending = runtime.channels.Get(channel).pending;
-    size_t take =
-        std::min(kChannelBufferSize - pending.size(), bytes.size() - at);
-    pending.append(bytes, at, take);
-    at += take;
+    auto& pending = runtime.channels.Get(channel).pending;
+    at += pending.Append(bytes.data() + at, bytes.size() - at);
     // A write in the middle of the run is not part of a close, so the file
     // is not in progress if it fails.
-    if (pending.size() == kChannelBufferSize) {
+    if (pending.full()) {
       WritePending(runtime, channel, site, /*in_progress=*/false);
     }
   }

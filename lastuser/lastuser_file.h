@@ -12,9 +12,6 @@ namespace trovane {
 // log has been closed before the Lastuser file is opened.
 inline constexpr int kLastuserChannel = 1;
 
-// The size of a channel's write buffer.
-inline constexpr size_t kChannelBufferSize = 512;
-
 // Prepares the path and opens the file on channel 1 for reading and writing,
 // denying others write access, creating it when it is missing (never
 // truncating it). Leaves the channel at the append position (the first 1Ah

@@ -59,7 +59,7 @@ TEST_P(AppendPosition, RecordReplacesTheMarkAndWhatFollows) {
   EXPECT_TRUE(channel.pending.empty());
   EXPECT_EQ(channel.append_position, c.append);
   EXPECT_EQ(channel.old_size, int64_t(old.size()));
-  EXPECT_EQ(channel.old_tail, old.substr(size_t(c.append)));
+  EXPECT_EQ(channel.old_tail.view(), old.substr(size_t(c.append)));
   // Nothing is written, cut or created behind an existing file's back.
   for (const std::string& entry : world.fake.disk.log) {
     EXPECT_EQ(entry.rfind("write", 0), Text::npos) << entry;

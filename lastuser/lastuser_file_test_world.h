@@ -15,6 +15,7 @@
 #include "lastuser/lastuser_file.h"
 #include "runtime/channels.h"
 #include "runtime/close.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane::testing {
@@ -36,23 +37,13 @@ struct World {
 
   // The number OpenLastuserFile raises, 0 when it returns.
   int Open(const Text& path = kPath) {
-    try {
-      OpenLastuserFile(runtime, path);
-      return 0;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.site, kSiteOpenLastuser);
-      return failure.number;
-    }
+    return testing::RaisedNumber(kSiteOpenLastuser,
+                                 [&] { OpenLastuserFile(runtime, path); });
   }
   // The number the close at the end of the run raises, 0 when it succeeds.
   int CloseAllFiles() {
-    try {
-      CloseAll(runtime, kSiteCloseAll);
-      return 0;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.site, kSiteCloseAll);
-      return failure.number;
-    }
+    return testing::RaisedNumber(kSiteCloseAll,
+                                 [&] { CloseAll(runtime, kSiteCloseAll); });
   }
 };
 

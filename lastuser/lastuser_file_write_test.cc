@@ -9,6 +9,7 @@
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
 #include "runtime/fatal_stop.h"
+#include "tests/support/expect_failure.h"
 
 namespace trovane {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(WriteBytesTest, BytesPassUnchanged) {
   WriteBytes(world_.runtime, kLastuserChannel, bytes, kSiteWriteRecord);
   WriteBytes(world_.runtime, kLastuserChannel, "", kSiteWriteRecord);
   WriteBytes(world_.runtime, kLastuserChannel, "end", kSiteWriteRecord);
-  EXPECT_EQ(channel().pending, bytes + "end");
+  EXPECT_EQ(channel().pending.view(), bytes + "end");
   EXPECT_TRUE(log().empty());
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   // The file is never cut: what lies behind the new bytes stays.
@@ -60,7 +61,7 @@ TEST_F(WriteBytesTest, AFullBufferGoesToTheDisk) {
   log().clear();
   WriteBytes(world_.runtime, kLastuserChannel, Pattern(1100), kSiteWriteRecord);
   EXPECT_EQ(log(), (std::vector<std::string>{"write 512", "write 512"}));
-  EXPECT_EQ(channel().pending, Pattern(1100).substr(1024));
+  EXPECT_EQ(channel().pending.view(), Pattern(1100).substr(1024));
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b" + Pattern(1100));
 }
@@ -70,14 +71,10 @@ TEST_F(WriteBytesTest, AFullBufferGoesToTheDisk) {
 TEST_F(WriteBytesTest, RefusedMidRunWriteKeepsTheFileOpen) {
   const Text old = file();
   world_.fake.disk.next[FakeDisk::kWrite] = {DosCode(kDosAccessDenied)};
-  try {
+  EXPECT_FAILURE(kPathFileAccess, kSiteWriteRecord, [&] {
     WriteBytes(world_.runtime, kLastuserChannel, Text(600, 'x'),
                kSiteWriteRecord);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, kPathFileAccess);
-    EXPECT_EQ(failure.site, kSiteWriteRecord);
-  }
+  });
   EXPECT_TRUE(world_.channels.IsOpen(kLastuserChannel));
   EXPECT_TRUE(channel().pending.empty());
   EXPECT_EQ(file(), old);
@@ -91,14 +88,10 @@ TEST_F(WriteBytesTest, RefusedMidRunWriteKeepsTheFileOpen) {
 TEST_F(WriteBytesTest, ShortMidRunWriteIsDiskFullWithTheFileClosed) {
   const Text old = file();
   world_.fake.disk.write_room = 100;
-  try {
+  EXPECT_FAILURE(kDiskFull, kSiteWriteRecord, [&] {
     WriteBytes(world_.runtime, kLastuserChannel, Text(512, 'x'),
                kSiteWriteRecord);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, kDiskFull);
-    EXPECT_EQ(failure.site, kSiteWriteRecord);
-  }
+  });
   EXPECT_FALSE(world_.channels.IsOpen(kLastuserChannel));
   EXPECT_EQ(world_.fake.disk.OpenHandles(), 0);
   EXPECT_EQ(file(), old);

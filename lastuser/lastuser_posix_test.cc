@@ -24,6 +24,7 @@
 #include "platform/posix/posix_disk.h"
 #include "runtime/channels.h"
 #include "runtime/close.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_tree.h"
 
@@ -44,21 +45,18 @@ struct RealRun {
   Runtime runtime{platform, console, channels};
 
   int Open(const Text& path) {
-    try {
-      OpenLastuserFile(runtime, path);
-      return 0;
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
+    return NumberOf(Attempt([&] { OpenLastuserFile(runtime, path); }));
   }
   int WriteAndClose(const LogFields& fields) {
-    try {
+    return NumberOf(Attempt([&] {
       WriteLastuserRecord(runtime, fields);
       CloseAll(runtime, kSiteCloseAll);
-      return 0;
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
+    }));
+  }
+  // The number raised, wherever; 0 when the step returned.
+  static int NumberOf(const Outcome& outcome) {
+    EXPECT_FALSE(outcome.end_of_input());
+    return outcome.failed() ? outcome.number : 0;
   }
 };
 

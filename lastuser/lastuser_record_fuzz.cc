@@ -152,16 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Channels channels;
   Runtime runtime{fake.platform, console, channels};
   bool short_write = room && *room < record.size();
-  try {
+  Outcome failure = Attempt([&] {
     OpenLastuserFile(runtime, kPath);
     WriteLastuserRecord(runtime, fields);
     CloseAll(runtime, kSiteCloseAll);
+  });
+  if (failure.done()) {
     Check(!short_write, "a short write fails");
     Text expected = old.substr(0, AppendPosition(old)) + record;
     Check(fake.disk.files.at(kPrepared) == expected,
           "the file holds the old bytes up to the append position and the "
           "record");
-  } catch (const Failure& failure) {
+  } else {
     Check(short_write, "only a short write fails");
     Check(failure.number == kDiskFull, "a short write is Disk full");
     Check(fake.disk.files.at(kPrepared) == old,

@@ -1,30 +1,39 @@
 // The numbered file channels: the files the program has open.
 //
-// The table lives in `main`, outside the `try`, so unwinding never closes a
-// file behind the fatal stop's back; files are closed only by CloseAll and
-// by the release of a file in progress.
+// The table lives outside every attempt, so a failure never closes a file
+// behind the fatal stop's back; files are closed only by CloseAll and by the
+// release of a file in progress. It holds its bytes in fixed buffers: a
+// raise may leave it without running any destructor.
 #ifndef TROVANE_RUNTIME_CHANNELS_H_
 #define TROVANE_RUNTIME_CHANNELS_H_
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
+#include "base/fixed_bytes.h"
 #include "platform/platform.h"
 
 namespace trovane {
+
+// The size of a channel's write buffer.
+inline constexpr size_t kChannelBufferSize = 512;
+// The most a file's end can hold after the append position: the append
+// position is never further than this from the end.
+inline constexpr size_t kOldTailSize = 128;
 
 // One open file.
 struct Channel {
   Handle handle = -1;
   // Opened for appending: `pending` holds output not yet handed to the disk.
   bool output = false;
-  Text pending;
+  FixedBytes<kChannelBufferSize> pending;
   // What the file held from the append position to its end when it was
   // opened, so that a write that fails can put the file back as it was.
   int64_t append_position = 0;
   int64_t old_size = 0;
-  Text old_tail;
+  FixedBytes<kOldTailSize> old_tail;
 };
 
 class Channels {
@@ -37,9 +46,7 @@ class Channels {
   // The lowest open channel, 0 when none is open.
   int FirstOpen() const;
   Channel& Get(int number) { return *slots_[number]; }
-  void Attach(int number, Channel channel) {
-    slots_[number] = std::move(channel);
-  }
+  void Attach(int number, const Channel& channel) { slots_[number] = channel; }
   // Forgets the channel; its handle is no longer the program's.
   void Forget(int number) { slots_[number].reset(); }
 
@@ -52,6 +59,9 @@ class Channels {
   std::array<std::optional<Channel>, kCount + 1> slots_;
   bool stopping_ = false;
 };
+
+static_assert(std::is_trivially_destructible_v<Channels>,
+              "a raise may leave the channel table without a destructor");
 
 }  // namespace trovane
 

@@ -28,8 +28,8 @@ void RestoreOldContents(Runtime& runtime, int channel) {
 void WritePending(Runtime& runtime, int channel, CallSite site,
                   bool in_progress) {
   Channel& file = runtime.channels.Get(channel);
-  Text data;
-  data.swap(file.pending);
+  FixedBytes<kChannelBufferSize> data = file.pending;
+  file.pending.clear();
   if (data.empty()) return;
   size_t written = 0;
   DosError error = runtime.platform.disk.Write(file.handle, data.data(),

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/channels.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -39,8 +40,8 @@ class CloseTest : public ::testing::Test {
     channel.output = true;
     channel.append_position = 10;
     channel.old_size = 50;
-    channel.old_tail = kOld.substr(10);
-    channel.pending = kRecord;
+    channel.old_tail.Assign(kOld.substr(10));
+    channel.pending.Assign(kRecord);
     channels_.Attach(1, channel);
     fake_.disk.log.clear();
   }
@@ -56,13 +57,8 @@ class CloseTest : public ::testing::Test {
   }
   // The number that closing channel 1 raises, 0 when it succeeds.
   int Close() {
-    try {
-      CloseChannel(runtime_, 1, kSiteCloseAll);
-      return 0;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.site, kSiteCloseAll);
-      return failure.number;
-    }
+    return testing::RaisedNumber(
+        kSiteCloseAll, [&] { CloseChannel(runtime_, 1, kSiteCloseAll); });
   }
   Text& file() { return fake_.disk.files[kFile]; }
   Log& log() { return fake_.disk.log; }
@@ -180,13 +176,9 @@ TEST_F(CloseTest, CloseFaultLeavesNothingForTheCloseStep) {
 
 TEST_F(CloseTest, MidRunWriteIsNotInProgress) {
   fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
-  try {
+  EXPECT_FAILURE(kPathFileAccess, kSiteWriteRecord, [&] {
     WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, kPathFileAccess);
-    EXPECT_EQ(failure.site, kSiteWriteRecord);
-  }
+  });
   EXPECT_TRUE(channels_.IsOpen(1));
   EXPECT_EQ(file(), kOld);
 }
@@ -208,7 +200,7 @@ TEST_F(CloseTest, CloseAllGoesInChannelOrderAndStopsAtTheFirstFailure) {
   SetUp();
   AttachPlain(3);
   fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
-  EXPECT_THROW(CloseAll(runtime_, kSiteCloseAll), Failure);
+  EXPECT_FALSE(Attempt([&] { CloseAll(runtime_, kSiteCloseAll); }).done());
   EXPECT_FALSE(channels_.IsOpen(1));
   EXPECT_TRUE(channels_.IsOpen(3));
 

@@ -26,17 +26,15 @@ void ReportLineEnd(Runtime& runtime) {
 void CloseEveryFile(Runtime& runtime, CallSite site) {
   runtime.channels.set_stopping();
   while (int channel = runtime.channels.FirstOpen()) {
-    try {
-      CloseChannel(runtime, channel, site);
-    } catch (const Failure& nested) {
-      // The report names what went wrong now, at the place where the run
-      // failed in the first place.
-      WriteFailureReport(runtime, nested.number, site);
-      // A file its failure left open is given back without another word
-      // and without writing anything more, so that it is not held against
-      // other programs while the prompt waits.
-      ReleaseChannel(runtime, channel);
-    }
+    Outcome closed = Attempt([&] { CloseChannel(runtime, channel, site); });
+    if (closed.done()) continue;
+    // The report names what went wrong now, at the place where the run
+    // failed in the first place.
+    if (closed.failed()) WriteFailureReport(runtime, closed.number, site);
+    // A file its failure left open is given back without another word and
+    // without writing anything more, so that it is not held against other
+    // programs while the prompt waits.
+    ReleaseChannel(runtime, channel);
   }
 }
 

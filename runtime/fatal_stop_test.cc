@@ -13,6 +13,7 @@
 #include "runtime/channels.h"
 #include "runtime/close.h"
 #include "runtime/start_up.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -53,12 +54,9 @@ struct World {
   }
   // Runs the step and the fatal stop after its failure, as `main` does.
   int Run(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const Failure& failure) {
-      return Stop(failure.number, failure.site);
-    }
-    ADD_FAILURE() << "the step did not fail";
+    Outcome outcome = Attempt(step);
+    if (outcome.failed()) return Stop(outcome.number, outcome.site);
+    ADD_FAILURE() << "the step " << testing::Describe(outcome);
     return 0;
   }
   void OpenAndWriteRecord() {

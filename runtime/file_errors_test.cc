@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/channels.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -182,16 +183,14 @@ class RaiseFileFailureTest : public ::testing::Test {
     return channel;
   }
   // Raises and returns what was raised.
-  Failure Raised(const DosError& error, FileOperation operation,
+  Outcome Raised(const DosError& error, FileOperation operation,
                  int in_progress, int open_number = 0) {
-    try {
+    Outcome outcome = Attempt([&] {
       RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
                        in_progress, open_number);
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
+    });
+    EXPECT_TRUE(outcome.failed()) << testing::Describe(outcome);
+    return outcome;
   }
 
   FakePlatform fake_;
@@ -201,7 +200,7 @@ class RaiseFileFailureTest : public ::testing::Test {
 };
 
 TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
-  Failure failure = Raised(DosCode(0x05, 0x20), FileOperation::kWrite, 1);
+  Outcome failure = Raised(DosCode(0x05, 0x20), FileOperation::kWrite, 1);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(failure.site, kSiteWriteRecord);
   EXPECT_FALSE(channels_.IsOpen(1));
@@ -217,14 +216,14 @@ TEST_F(RaiseFileFailureTest, KeepsTheFileWhenTheTableSaysNo) {
     Raised(error, FileOperation::kWrite, 1);
     EXPECT_TRUE(channels_.IsOpen(1)) << error.critical;
   }
-  Failure failure = Raised(DosCode(0x01), FileOperation::kSeek, 1);
+  Outcome failure = Raised(DosCode(0x01), FileOperation::kSeek, 1);
   EXPECT_EQ(failure.number, kBadRecordNumber);
   EXPECT_TRUE(channels_.IsOpen(1));
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
 TEST_F(RaiseFileFailureTest, NoFileInProgressReleasesNothing) {
-  Failure failure = Raised(Critical(0x02), FileOperation::kOpen, 0);
+  Outcome failure = Raised(Critical(0x02), FileOperation::kOpen, 0);
   EXPECT_EQ(failure.number, kDiskNotReady);
   Raised(DosCode(0x05), FileOperation::kWrite, 0);
   EXPECT_TRUE(channels_.IsOpen(1));
@@ -257,7 +256,7 @@ TEST_F(RaiseFileFailureTest, WriteProtectedDiskFlushesTheBuffersFirst) {
   Raised(Critical(0x0A), FileOperation::kWrite, 0);
   Raised(Critical(0x02), FileOperation::kRead, 0);
   EXPECT_EQ(fake_.disk.buffer_flushes, 0);
-  Failure failure = Raised(Critical(0x00), FileOperation::kWrite, 1);
+  Outcome failure = Raised(Critical(0x00), FileOperation::kWrite, 1);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(fake_.disk.buffer_flushes, 1);
   EXPECT_FALSE(channels_.IsOpen(1));

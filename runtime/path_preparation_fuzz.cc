@@ -254,9 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int want_number = 0;
   std::optional<std::string> want = Model(path, cwd, &want_number);
   std::string prepared;
-  try {
-    prepared = PreparePath(disk, path, kSite);
-  } catch (const Failure& failure) {
+  Outcome failure = Attempt([&] { prepared = PreparePath(disk, path, kSite); });
+  if (!failure.done()) {
     Check(failure.site == kSite, "the failure names the call site");
     Check(!want, "refused only where the rules refuse");
     Check(failure.number == want_number, "refused with the rules' number");

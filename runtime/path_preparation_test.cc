@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -40,13 +41,10 @@ TEST_P(PreparePathTest, Prepares) {
     EXPECT_EQ(PreparePath(disk_, c.path, kSite), c.expected) << c.what;
     return;
   }
-  try {
+  EXPECT_FAILURE(c.error, kSite, [&] {
     Text got = PreparePath(disk_, c.path, kSite);
     ADD_FAILURE() << c.what << ": prepared as " << got;
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, c.error) << c.what;
-    EXPECT_EQ(failure.site, kSite) << c.what;
-  }
+  }) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,12 +136,9 @@ TEST(PreparePathLength, LimitIsOnTheFullPath) {
   testing::FakeDisk disk;
   Text name126(126, 'A');
   EXPECT_EQ(PreparePath(disk, "\\" + name126, kSite).size(), 129u);
-  try {
+  EXPECT_FAILURE(kBadFileName, kSite, [&] {
     PreparePath(disk, "\\" + name126 + "B", kSite);
-    ADD_FAILURE() << "130 characters accepted";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, kBadFileName);
-  }
+  }) << "130 characters accepted";
   // Measured after "." and ".." are resolved.
   EXPECT_EQ(PreparePath(disk, "\\X\\..\\" + name126, kSite).size(), 129u);
 }
@@ -153,13 +148,13 @@ TEST(PreparePathLength, CurrentDirectoryCounts) {
   disk.current_directories[2] = Text(120, 'D');
   // "C:\" + 120 + "\" + 5 = 129.
   EXPECT_EQ(PreparePath(disk, "ABCDE", kSite).size(), 129u);
-  EXPECT_THROW(PreparePath(disk, "ABCDEF", kSite), Failure);
+  EXPECT_FALSE(Attempt([&] { PreparePath(disk, "ABCDEF", kSite); }).done());
 }
 
 TEST(PreparePathCurrentDirectory, BadBytesThereRefuseRelativePaths) {
   testing::FakeDisk disk;
   disk.current_directories[2] = "WORK\\A;B";
-  EXPECT_THROW(PreparePath(disk, "FAXIN.LOG", kSite), Failure);
+  EXPECT_FALSE(Attempt([&] { PreparePath(disk, "FAXIN.LOG", kSite); }).done());
   // An absolute path never sees the current directory.
   EXPECT_EQ(PreparePath(disk, "\\FAXIN.LOG", kSite), "C:\\FAXIN.LOG");
 }
@@ -173,12 +168,9 @@ TEST(PreparePathCurrentDirectory, IsUpperCased) {
 TEST(PreparePathCurrentDirectory, CurrentDriveWithoutDirectory) {
   testing::FakeDisk disk;
   disk.current_drive = 5;  // F:, which has no current directory
-  try {
+  EXPECT_FAILURE(kDeviceUnavailable, kSite, [&] {
     PreparePath(disk, "\\FAXIN.LOG", kSite);
-    ADD_FAILURE() << "prepared";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, kDeviceUnavailable);
-  }
+  }) << "prepared";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // What every step of a run works with: the machine, the console and the
-// file channels. All three live in `main`, outside the `try`.
+// file channels. All three live outside every attempt of the run.
 #ifndef TROVANE_RUNTIME_RUNTIME_H_
 #define TROVANE_RUNTIME_RUNTIME_H_
+
+#include <type_traits>
 
 #include "platform/platform.h"
 #include "runtime/channels.h"
@@ -20,6 +22,9 @@ struct Runtime {
   // at every end.
   bool saved_break_checking = true;
 };
+
+static_assert(std::is_trivially_destructible_v<Runtime>,
+              "a raise may leave the run's state without a destructor");
 
 }  // namespace trovane
 
