@@ -49,6 +49,15 @@ void MainSequence(Runtime& runtime) {
   }
 }
 
+int RunOnPlatform(Platform& platform) {
+  // The console and the channel table live outside every attempt of the
+  // run, so a failure never closes or draws behind the fatal stop's back.
+  Console console(platform);
+  Channels channels;
+  Runtime runtime{platform, console, channels};
+  return RunProgram(runtime);
+}
+
 int RunProgram(Runtime& runtime) {
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
   // Redirected input running out during the key wait is a normal end.

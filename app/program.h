@@ -2,9 +2,14 @@
 #ifndef TROVANE_APP_PROGRAM_H_
 #define TROVANE_APP_PROGRAM_H_
 
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 
 namespace trovane {
+
+// The whole program on a machine: the console and the channel table made
+// for the run, then RunProgram. What main hands to RunOnHost.
+int RunOnPlatform(Platform& platform);
 
 // Runs the start-up check, the transfer run or the usage run and the end of
 // run, or the fatal stop after a failure. Returns the exit code: 0 after a
