@@ -1,6 +1,5 @@
 #include "lastuser/lastuser_record.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "base/failure.h"
@@ -34,9 +33,11 @@ Text Slot(const Text& text) {
 // Four ASCII digits. DOS dates run from 1980 to 2099; a clock outside four
 // digits keeps its last four, so that the record keeps its length.
 Text YearDigits(int year) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04d",
-                ((year % 10000) + 10000) % 10000);
+  int value = ((year % 10000) + 10000) % 10000;
+  Text digits(4, '0');
+  for (size_t i = 4; i-- > 0; value /= 10) {
+    digits[i] = static_cast<char>('0' + value % 10);
+  }
   return digits;
 }
 

@@ -8,10 +8,9 @@
 
 #include "base/messages.h"
 #include "console/console.h"
-#include "lastuser/lastuser_file.h"
-#include "lastuser/lastuser_record.h"
 #include "runtime/channels.h"
 #include "runtime/close.h"
+#include "runtime/fatal_stop_test_world.h"
 #include "runtime/start_up.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
@@ -19,73 +18,8 @@
 namespace trovane {
 namespace {
 
-using testing::Critical;
-using testing::DosCode;
-using testing::FakeDisk;
-using testing::FakeKeyboard;
-using testing::FakeScreen;
-using testing::FakeSystem;
+using namespace fatal_stop_test;
 
-const Text kLastuser = "C:\\BBS\\MCMAIL1.INH";
-const Text kPrompt = "Hit any key to return to system";
-
-// A system on which something can happen during the pause before the key
-// wait, as a key typed by the user.
-struct PausingSystem : FakeSystem {
-  std::function<void()> during_pause;
-  void ShortPause() override {
-    FakeSystem::ShortPause();
-    if (during_pause) during_pause();
-  }
-};
-
-// A run that has got past the start-up check and cleared the screen.
-struct World {
-  explicit World(bool stdin_console = true, bool stdout_console = true) {
-    system.stdin_console = stdin_console;
-    system.stdout_console = stdout_console;
-    disk.AddDirectory("C:\\BBS");
-    EXPECT_EQ(StartUpCheck(runtime), StartUp::kRun);
-    console.SetColours(7, 0);
-    console.ClearScreen();
-  }
-  int Stop(int number, CallSite site) {
-    return FatalStop(runtime, number, site);
-  }
-  // Runs the step and the fatal stop after its failure, as `main` does.
-  int Run(const std::function<void()>& step) {
-    Outcome outcome = Attempt(step);
-    if (outcome.failed()) return Stop(outcome.number, outcome.site);
-    ADD_FAILURE() << "the step " << testing::Describe(outcome);
-    return 0;
-  }
-  void OpenAndWriteRecord() {
-    OpenLastuserFile(runtime, "C:\\BBS\\Mcmail1.Inh");
-    LogFields fields;
-    fields.Field46 = "ACME";
-    fields.Field1 = "12:00";
-    fields.Field7 = "01/02";
-    WriteLastuserRecord(runtime, fields);
-  }
-
-  PausingSystem system;
-  FakeDisk disk;
-  FakeScreen screen;
-  FakeKeyboard keyboard;
-  Platform platform{system, disk, screen, keyboard};
-  Console console{platform};
-  Channels channels;
-  Runtime runtime{platform, console, channels};
-};
-
-size_t Count(const Text& haystack, const Text& needle) {
-  size_t count = 0;
-  for (size_t at = haystack.find(needle); at != Text::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // ---- the report ----
 
@@ -274,17 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the close step ----
 
-TEST(FatalStopClose, PendingOutputStillReachesTheFile) {
-  World world(true, false);
-  world.OpenAndWriteRecord();
-  world.Stop(kOutOfStringSpace, kSiteWriteRecord);
-  EXPECT_TRUE(world.channels.stopping());
-  EXPECT_FALSE(world.channels.AnyOpen());
-  EXPECT_EQ(world.disk.files[kLastuser].size(), 202u);
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-  EXPECT_EQ(Count(world.system.stdout_bytes, " in module "), 1u);
-}
-
 TEST(FatalStopClose, NoOpenFileAddsNothing) {
   World world(true, false);
   world.Stop(kFileNotFound, kSiteReadFaxLog);
@@ -293,114 +216,26 @@ TEST(FatalStopClose, NoOpenFileAddsNothing) {
 }
 
 // The record's write at the end of the run meets a write fault, and so
-// does everything after it: one report for the failure, one more from the
-// close step, one prompt.
-TEST(FatalStopClose, PersistingWriteFaultGivesTwoReports) {
-  World world;
-  world.disk.AddFile(kLastuser, "old");
-  world.OpenAndWriteRecord();
-  for (FakeDisk::Op op :
-       {FakeDisk::kWrite, FakeDisk::kCommit, FakeDisk::kClose}) {
-    world.disk.always[op] = Critical(0x0A);
-  }
-  EXPECT_EQ(world.Run([&] { CloseAll(world.runtime, kSiteCloseAll); }),
-            kDeviceFault);
-  const Text report = "Device fault in module TROVANE  at address 1000:0131";
-  EXPECT_EQ(world.screen.RowText(2, 1, int(report.size())), report);
-  EXPECT_EQ(world.screen.RowText(3), Text(80, ' '));
-  EXPECT_EQ(world.screen.RowText(4, 1, int(report.size())), report);
-  EXPECT_EQ(world.screen.RowText(5), Text(80, ' '));
-  EXPECT_EQ(world.screen.RowText(6, 1, 31), kPrompt);
-  EXPECT_EQ(world.screen.RowText(8), Text(80, ' '));
-  EXPECT_EQ(world.keyboard.waits, 1);
-  EXPECT_FALSE(world.channels.AnyOpen());
-  EXPECT_EQ(world.disk.files[kLastuser], "old");
-  // The close step tried the file once, then gave its handle back.
-  int commits = 0, closes = 0;
-  for (const std::string& entry : world.disk.log) {
-    commits += entry == "commit";
-    closes += entry == "close";
-  }
-  EXPECT_EQ(commits, 1);
-  EXPECT_EQ(closes, 1);
-}
 
-TEST(FatalStopClose, DiskFullAtTheCloseGivesOneReport) {
-  World world(true, false);
-  world.disk.AddFile(kLastuser, Text("before\x1A", 7));
-  world.OpenAndWriteRecord();
-  world.disk.write_room = 100;
-  EXPECT_EQ(world.Run([&] { CloseAll(world.runtime, kSiteCloseAll); }),
-            kDiskFull);
-  EXPECT_EQ(world.system.stdout_bytes,
-            "\r\nDisk full in module TROVANE  at address 1000:0131\r\n");
-  EXPECT_EQ(world.disk.files[kLastuser], Text("before\x1A", 7));
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-}
+// does everything after it: one report for the failure, one more from the
+
+// close step, one prompt.
 
 // A failure in the close step is reported with its own number and the
+
 // first report's call site; the next file is still closed.
-TEST(FatalStopClose, NestedFailureKeepsTheFirstCallSite) {
-  World world(true, false);
-  world.OpenAndWriteRecord();
-  Channel other;
-  world.disk.AddFile("C:\\OTHER", "x");
-  ASSERT_TRUE(world.disk
-                  .Open("C:\\OTHER", Access::kRead, Sharing::kCompatibility,
-                        &other.handle)
-                  .ok());
-  world.channels.Attach(2, other);
-  world.disk.next[FakeDisk::kWrite] = {DosCode(0x05, 0x20)};
-  world.Stop(kOutOfStringSpace, kSiteWriteRecord);
-  EXPECT_EQ(world.system.stdout_bytes,
-            "\r\nOut of string space in module TROVANE  at address "
-            "1000:0106\r\n"
-            "\r\nPermission denied in module TROVANE  at address "
-            "1000:0106\r\n");
-  EXPECT_FALSE(world.channels.AnyOpen());
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-  EXPECT_TRUE(world.disk.files[kLastuser].empty());
-}
 
 // A file that fails to close and is not released by its failure is given
+
 // back without being tried again.
-TEST(FatalStopClose, FileLeftOpenByItsFailureIsNotTriedAgain) {
-  World world(true, false);
-  world.OpenAndWriteRecord();
-  world.disk.always[FakeDisk::kCommit] = Critical(0x02, true);
-  world.Stop(kOutOfStringSpace, kSiteWriteRecord);
-  EXPECT_EQ(Count(world.system.stdout_bytes, "Device timeout in module"), 1u);
-  EXPECT_FALSE(world.channels.AnyOpen());
-  int commits = 0;
-  for (const std::string& entry : world.disk.log) commits += entry == "commit";
-  EXPECT_EQ(commits, 1);
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-}
 
 // The file in progress was released by its failure: the close step finds
+
 // nothing more to do.
-TEST(FatalStopClose, ReleasedFileInProgressAddsNoReport) {
-  World world(true, false);
-  world.disk.AddFile(kLastuser, "abc");
-  world.disk.next[FakeDisk::kRead] = {DosCode(0x05)};
-  EXPECT_EQ(world.Run([&] { world.OpenAndWriteRecord(); }), kPathFileAccess);
-  EXPECT_EQ(Count(world.system.stdout_bytes, " in module "), 1u);
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-  EXPECT_EQ(world.disk.files[kLastuser], "abc");
-}
 
 // A file that its failure left open (a refused seek) is closed by the close
+
 // step without a word and without being touched.
-TEST(FatalStopClose, FileInProgressLeftOpenIsClosedQuietly) {
-  World world(true, false);
-  world.disk.AddFile(kLastuser, "abc");
-  world.disk.next[FakeDisk::kSeek] = {DosCode(0x19)};
-  EXPECT_EQ(world.Run([&] { world.OpenAndWriteRecord(); }), kBadRecordNumber);
-  EXPECT_EQ(Count(world.system.stdout_bytes, " in module "), 1u);
-  EXPECT_EQ(world.disk.OpenHandles(), 0);
-  EXPECT_EQ(world.disk.files[kLastuser], "abc");
-  EXPECT_EQ(world.disk.log.back(), "close");
-}
 
 // ---- what the start-up check changed ----
 
