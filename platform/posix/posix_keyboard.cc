@@ -33,6 +33,7 @@ bool PosixKeyboard::Read(int timeout_ms) {
   if (!(p.revents & POLLIN)) {
     // POLLHUP or POLLERR without data: the terminal has gone away.
     gone_ = true;
+    hung_up_ = true;
     return false;
   }
   char buffer[4096];
@@ -40,6 +41,7 @@ bool PosixKeyboard::Read(int timeout_ms) {
   if (n <= 0) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     gone_ = true;
+    hung_up_ = true;
     return false;
   }
   pending_.append(buffer, static_cast<size_t>(n));
@@ -72,12 +74,17 @@ bool PosixKeyboard::KeyWaiting() {
   }
   Decode();
   if (!keys_.empty()) return true;
+  // A terminal that has hung up sends nothing ever again (with SIGHUP
+  // ignored the run goes on without it): a wait for a key must end, as
+  // at the end of redirected input, not idle for ever. The key taken is
+  // the one WaitKey gives in that case.
+  if (hung_up_) return true;
   // Nothing yet: give the rest of a sequence, or a new key, a moment.
   const int left = EscapeTimeLeft();
   const int wait = left >= 0 && left < kIdleWaitMs ? left : kIdleWaitMs;
   Read(wait);
   Decode();
-  return !keys_.empty();
+  return !keys_.empty() || hung_up_;
 }
 
 BiosKey PosixKeyboard::TakeKey() {

@@ -20,7 +20,9 @@ class PosixKeyboard : public Keyboard {
 
   // Never waits for a key: it takes what the terminal has and, when that
   // holds no key, gives input at most kIdleWaitMs to arrive, so that a
-  // loop of polls does not keep the processor busy.
+  // loop of polls does not keep the processor busy. Once the terminal has
+  // hung up, the keys that came before it are given first, then a key is
+  // always waiting (Enter, as WaitKey gives), so that no wait outlives it.
   bool KeyWaiting() override;
   // The next key; when none is waiting, the one WaitKey would give.
   BiosKey TakeKey() override;
@@ -43,7 +45,12 @@ class PosixKeyboard : public Keyboard {
   int EscapeTimeLeft() const;
 
   PosixTerminal& terminal_;
+  // No key can come any more: no terminal, or it has hung up.
   bool gone_;
+  // It was there and has hung up. (Without a terminal from the start no
+  // key ever arrives and a wait lasts, as on a PC whose keyboard is never
+  // touched.)
+  bool hung_up_ = false;
   std::string pending_;
   std::deque<BiosKey> keys_;
   std::chrono::steady_clock::time_point last_byte_{};

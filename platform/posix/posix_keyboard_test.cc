@@ -97,19 +97,21 @@ TEST_F(KeyboardTest, WaitKeyWaitsForTheNextKey) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
 }
 
-// Once the terminal has hung up no key can come, but a loop of polls must
-// still be given its pause each time instead of spinning on the processor.
-TEST(KeyboardHangUpTest, PollsAfterAHangUpStillPause) {
+// Once the terminal has hung up no key can come: every poll reports a key
+// (Enter), so that a wait for one ends instead of idling for ever.
+TEST(KeyboardHangUpTest, AHangUpEndsEveryWait) {
   testing::TestPty pty;
   ASSERT_TRUE(pty.ok());
   PosixTerminal terminal(pty.near_fd());
   PosixKeyboard keyboard(terminal);
+  EXPECT_FALSE(keyboard.KeyWaiting()) << "no key before the hang-up";
   pty.HangUp();
-  constexpr int kPolls = 20;
-  const auto start = Clock::now();
-  for (int i = 0; i < kPolls; ++i) EXPECT_FALSE(keyboard.KeyWaiting());
-  EXPECT_GE(Clock::now() - start,
-            std::chrono::milliseconds(kPolls * PosixKeyboard::kIdleWaitMs));
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    ASSERT_TRUE(keyboard.KeyWaiting()) << i;
+    EXPECT_EQ(keyboard.TakeKey(), (BiosKey{0x0D, 0x1C}));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  }
   EXPECT_EQ(keyboard.WaitKey(), (BiosKey{0x0D, 0x1C}));
 }
 

@@ -15,7 +15,10 @@ namespace trovane {
 class PosixPlatform {
  public:
   PosixPlatform(int argc, const char* const* argv)
-      : system_(argc, argv), screen_(terminal_), keyboard_(terminal_) {
+      : closed_handles_(posix::FillClosedStandardHandles()),
+        system_(argc, argv),
+        screen_(terminal_),
+        keyboard_(terminal_) {
     system_.SetConsoleTerminal(terminal_.fd());
   }
   PosixPlatform(const PosixPlatform&) = delete;
@@ -23,10 +26,15 @@ class PosixPlatform {
 
   Platform platform() { return Platform{system_, disk_, screen_, keyboard_}; }
 
+  // The standard handles that were closed at start (a bit per handle).
+  int closed_handles() const { return closed_handles_; }
+
   // Gives the terminal back (raw mode off, cursor shown); safe to repeat.
   void Restore() { terminal_.Restore(); }
 
  private:
+  // Before anything is opened: no file of ours may become handle 0, 1 or 2.
+  int closed_handles_;
   // The terminal first: it is given back last, after everything drawn on it.
   PosixTerminal terminal_;
   posix::PosixSystem system_;

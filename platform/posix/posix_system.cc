@@ -1,5 +1,6 @@
 #include "platform/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +34,26 @@ Text CommandTailFromArguments(int argc, const char* const* argv) {
   if (tail.size() > kTailBytes) tail.resize(kTailBytes);
   tail += kCr;
   return tail;
+}
+
+int FillClosedStandardHandles() {
+  int filled = 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, as the lower ones are open by
+    // now; dup2 makes sure of it all the same.
+    int null = open("/dev/null", O_RDWR);
+    // A system without the null device: a directory opened for reading
+    // refuses reads and writes alike, which is just as empty.
+    if (null < 0) null = open("/", O_RDONLY | O_DIRECTORY);
+    if (null < 0) continue;
+    if (null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    filled |= 1 << fd;
+  }
+  return filled;
 }
 
 PosixSystem::PosixSystem(int argc, const char* const* argv)

@@ -15,6 +15,14 @@ namespace trovane::posix {
 // arguments just the CR.
 Text CommandTailFromArguments(int argc, const char* const* argv);
 
+// Puts the null device on each of the standard handles 0, 1 and 2 that is
+// closed, so that the program's own opens (the terminal, the log, the
+// Lastuser file) never take one of those numbers and are then taken for
+// standard input or output. Called first, before anything is opened. A
+// closed handle thus counts as redirected to the null device: input at its
+// end, output gone. Returns a bit (1 << handle) for each one it filled.
+int FillClosedStandardHandles();
+
 class PosixSystem : public System {
  public:
   PosixSystem(int argc, const char* const* argv);

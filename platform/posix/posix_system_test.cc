@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,77 @@ TEST(PosixSystemTest, OnlyTheScreensTerminalIsTheConsole) {
   ASSERT_TRUE(screen.ok() && other.ok());
   // Only the screen's own terminal, and only while there is a screen.
   EXPECT_EQ(ConsoleAnswersInOwnSession(screen.near_fd(), other.near_fd()), 1);
+}
+
+// In a child: closes the standard handles of `closed` (a bit per handle),
+// fills them, and reports in the exit code what came out: the bits filled
+// (0-2), a fault found (bit 6), or 0x7F when the child could not test.
+int FillInChild(int closed) {
+  struct stat null_device {};
+  if (stat("/dev/null", &null_device) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    // The open ones become a directory, which is never the null device
+    // (the test's own handles might be).
+    const int dir = open("/", O_RDONLY | O_DIRECTORY);
+    if (dir < 0) _exit(0x7F);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (closed & (1 << fd)) {
+        close(fd);
+      } else if (dup2(dir, fd) != fd) {
+        _exit(0x7F);
+      }
+    }
+    if (dir > 2) close(dir);
+    int result = FillClosedStandardHandles();
+    for (int fd = 0; fd <= 2; ++fd) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0) result |= 0x40;  // still closed
+      const bool is_null =
+          S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
+      // Exactly the closed ones are the null device now; the open ones
+      // are what they were.
+      if (((closed >> fd) & 1) != (is_null ? 1 : 0)) result |= 0x40;
+    }
+    // The next file opened gets a number above the standard handles.
+    int next = open("/", O_RDONLY | O_DIRECTORY);
+    if (next < 3) result |= 0x40;
+    _exit(result);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PosixSystemTest, ClosedStandardHandlesGetTheNullDevice) {
+  // Every combination of the three handles closed and open (in the child,
+  // the open ones are the test's own, never the null device itself).
+  for (int closed = 0; closed <= 7; ++closed) {
+    SCOPED_TRACE(closed);
+    EXPECT_EQ(FillInChild(closed), closed);
+  }
+}
+
+// With the null device on it, a closed handle counts as redirected: input
+// at its end at once, output gone without a trace.
+TEST(PosixSystemTest, AClosedHandleIsRedirected) {
+  pid_t child = fork();
+  if (child == 0) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    FillClosedStandardHandles();
+    PosixSystem system(1, nullptr);
+    int result = 0;
+    if (system.StdinIsConsole()) result |= 1;
+    if (system.StdoutIsConsole()) result |= 2;
+    if (system.ReadStdin() != -1) result |= 4;
+    system.WriteStdout("x", 1);
+    _exit(result);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PosixSystemTest, ShortPauseIsAQuarterSecond) {
