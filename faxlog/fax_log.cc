@@ -11,9 +11,6 @@
 namespace trovane {
 namespace {
 
-// The program has one file open at a time, always on channel 1.
-constexpr int kLogChannel = 1;
-
 // The open log as the line reader sees it.
 class LogFile final : public ByteSource {
  public:
@@ -57,7 +54,7 @@ Text ReadFaxLog(Runtime& runtime) {
   // step, like any open file.
   Channel channel;
   channel.handle = handle;
-  runtime.channels.Attach(kLogChannel, std::move(channel));
+  runtime.channels.Attach(kFileChannel, std::move(channel));
   file.set_handle(handle);
 
   // The reader's memory is fixed: the block and one line store that holds

@@ -35,7 +35,6 @@ TEST(FatalStopClose, PendingOutputStillReachesTheFile) {
   World world(true, false);
   OpenAndWriteRecord(world);
   world.Stop(kOutOfStringSpace, kSiteWriteRecord);
-  EXPECT_TRUE(world.channels.stopping());
   EXPECT_FALSE(world.channels.AnyOpen());
   EXPECT_EQ(world.disk.files[kLastuser].size(), 202u);
   EXPECT_EQ(world.disk.OpenHandles(), 0);

@@ -33,11 +33,6 @@ bool IsDeviceLevel(const DosError& error) {
                    /*in_progress=*/0, number);
 }
 
-bool NamesAnotherHolder(const DosError& error) {
-  return error.extended == kDosSharingViolation ||
-         error.extended == kDosLockViolation;
-}
-
 // Reading and writing was refused (`refusal`): find out whether writing
 // alone would be allowed (DOS open mode 21h). If it is, the file is there
 // but cannot be read back, which the append search needs; if it is not, the
@@ -55,7 +50,7 @@ bool NamesAnotherHolder(const DosError& error) {
     // A refusal that named another holder, who has let the file go in
     // between (another run of this program finishing, say), says the file
     // was busy, not that it cannot be read.
-    if (NamesAnotherHolder(refusal)) {
+    if (IsSharingOrLock(refusal)) {
       RefuseOpen(runtime, refusal, AccessRuleNumber(refusal, runtime.version));
     }
     Raise(kPathFileAccess, kSite);
@@ -123,7 +118,7 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path) {
 // file is open on the channel and in progress.
 [[noreturn]] void FailPositioning(Runtime& runtime, const DosError& error,
                                   FileOperation operation) {
-  RaiseFileFailure(runtime, error, operation, kSite, kLastuserChannel);
+  RaiseFileFailure(runtime, error, operation, kSite, kFileChannel);
 }
 
 int64_t SeekTo(Runtime& runtime, Handle handle, int64_t offset, SeekFrom from) {
@@ -171,7 +166,6 @@ void PrepareForAppend(Runtime& runtime, Channel& channel) {
   }
   SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
   channel.append_position = append;
-  channel.old_size = size;
   // The tail lies within the last kEndOfFileSearch bytes, so it fits.
   channel.old_tail.Assign(tail);
   channel.pending.clear();
@@ -192,22 +186,7 @@ void OpenLastuserFile(Runtime& runtime, const Text& path) {
   // failure now closes the handle and writes nothing.
   Channel channel;
   channel.handle = handle;
-  runtime.channels.Attach(kLastuserChannel, channel);
-  PrepareForAppend(runtime, runtime.channels.Get(kLastuserChannel));
+  runtime.channels.Attach(kFileChannel, channel);
+  PrepareForAppend(runtime, runtime.channels.Get(kFileChannel));
 }
-
-void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
-                CallSite site) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    auto& pending = runtime.channels.Get(channel).pending;
-    at += pending.Append(bytes.data() + at, bytes.size() - at);
-    // A write in the middle of the run is not part of a close, so the file
-    // is not in progress if it fails.
-    if (pending.full()) {
-      WritePending(runtime, channel, site, /*in_progress=*/false);
-    }
-  }
-}
-
 }  // namespace trovane

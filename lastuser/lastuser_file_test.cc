@@ -346,7 +346,7 @@ TEST_P(OpenLastuserFileBranches, NumberDiskCallsAndChannel) {
   c.setup(world.fake.disk);
   EXPECT_EQ(world.Open(), c.number);
   EXPECT_EQ(world.fake.disk.log, c.log);
-  EXPECT_EQ(world.channels.IsOpen(kLastuserChannel), c.channel_open);
+  EXPECT_EQ(world.channels.IsOpen(kFileChannel), c.channel_open);
   EXPECT_EQ(world.fake.disk.OpenHandles(), c.handles_after);
   // Only the lowest channel is ever used.
   for (int n = 2; n <= Channels::kCount; ++n) {
@@ -392,7 +392,7 @@ TEST(OpenLastuserFile, MadeByAnotherProcessMeanwhileIsNotTruncated) {
   world.fake.disk.next[FakeDisk::kOpen] = {DosCode(kDosFileNotFound)};
   ASSERT_EQ(world.Open(), 0);
   EXPECT_EQ(world.fake.disk.files[kPrepared], "theirs");
-  EXPECT_EQ(world.channels.Get(kLastuserChannel).append_position, 6);
+  EXPECT_EQ(world.channels.Get(kFileChannel).append_position, 6);
 }
 
 // ---- the operating system's version ----

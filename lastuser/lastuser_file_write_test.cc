@@ -8,6 +8,7 @@
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
+#include "runtime/close.h"
 #include "runtime/fatal_stop.h"
 #include "tests/support/expect_failure.h"
 
@@ -31,7 +32,7 @@ class WriteBytesTest : public ::testing::Test {
     ASSERT_EQ(world_.Open(), 0);
     world_.fake.disk.log.clear();
   }
-  Channel& channel() { return world_.channels.Get(kLastuserChannel); }
+  Channel& channel() { return world_.channels.Get(kFileChannel); }
   std::vector<std::string>& log() { return world_.fake.disk.log; }
   Text& file() { return world_.fake.disk.files[kPrepared]; }
   World world_;
@@ -39,9 +40,9 @@ class WriteBytesTest : public ::testing::Test {
 
 TEST_F(WriteBytesTest, BytesPassUnchanged) {
   const Text bytes("\x00\x0D\x0A\x1A\x09\xFF\x7F z", 9);
-  WriteBytes(world_.runtime, kLastuserChannel, bytes, kSiteWriteRecord);
-  WriteBytes(world_.runtime, kLastuserChannel, "", kSiteWriteRecord);
-  WriteBytes(world_.runtime, kLastuserChannel, "end", kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, bytes, kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, "", kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, "end", kSiteWriteRecord);
   EXPECT_EQ(channel().pending.view(), bytes + "end");
   EXPECT_TRUE(log().empty());
   ASSERT_EQ(world_.CloseAllFiles(), 0);
@@ -50,16 +51,15 @@ TEST_F(WriteBytesTest, BytesPassUnchanged) {
 }
 
 TEST_F(WriteBytesTest, AFullBufferGoesToTheDisk) {
-  WriteBytes(world_.runtime, kLastuserChannel, Text(511, 'a'),
-             kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, Text(511, 'a'), kSiteWriteRecord);
   EXPECT_TRUE(log().empty());
-  WriteBytes(world_.runtime, kLastuserChannel, "b", kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, "b", kSiteWriteRecord);
   EXPECT_EQ(log(), std::vector<std::string>{"write 512"});
   EXPECT_TRUE(channel().pending.empty());
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b");
 
   log().clear();
-  WriteBytes(world_.runtime, kLastuserChannel, Pattern(1100), kSiteWriteRecord);
+  WriteBytes(world_.runtime, kFileChannel, Pattern(1100), kSiteWriteRecord);
   EXPECT_EQ(log(), (std::vector<std::string>{"write 512", "write 512"}));
   EXPECT_EQ(channel().pending.view(), Pattern(1100).substr(1024));
   ASSERT_EQ(world_.CloseAllFiles(), 0);
@@ -72,10 +72,9 @@ TEST_F(WriteBytesTest, RefusedMidRunWriteKeepsTheFileOpen) {
   const Text old = file();
   world_.fake.disk.next[FakeDisk::kWrite] = {DosCode(kDosAccessDenied)};
   EXPECT_FAILURE(kPathFileAccess, kSiteWriteRecord, [&] {
-    WriteBytes(world_.runtime, kLastuserChannel, Text(600, 'x'),
-               kSiteWriteRecord);
+    WriteBytes(world_.runtime, kFileChannel, Text(600, 'x'), kSiteWriteRecord);
   });
-  EXPECT_TRUE(world_.channels.IsOpen(kLastuserChannel));
+  EXPECT_TRUE(world_.channels.IsOpen(kFileChannel));
   EXPECT_TRUE(channel().pending.empty());
   EXPECT_EQ(file(), old);
   log().clear();
@@ -89,10 +88,9 @@ TEST_F(WriteBytesTest, ShortMidRunWriteIsDiskFullWithTheFileClosed) {
   const Text old = file();
   world_.fake.disk.write_room = 100;
   EXPECT_FAILURE(kDiskFull, kSiteWriteRecord, [&] {
-    WriteBytes(world_.runtime, kLastuserChannel, Text(512, 'x'),
-               kSiteWriteRecord);
+    WriteBytes(world_.runtime, kFileChannel, Text(512, 'x'), kSiteWriteRecord);
   });
-  EXPECT_FALSE(world_.channels.IsOpen(kLastuserChannel));
+  EXPECT_FALSE(world_.channels.IsOpen(kFileChannel));
   EXPECT_EQ(world_.fake.disk.OpenHandles(), 0);
   EXPECT_EQ(file(), old);
 }
@@ -123,7 +121,7 @@ TEST_P(FullDiskAtTheClose, LeavesTheFileAsItWasAtEveryLength) {
       EXPECT_EQ(number, kDiskFull) << room;
       EXPECT_EQ(after, before) << room;
       // Already closed: the close step has nothing left to report.
-      EXPECT_FALSE(world.channels.IsOpen(kLastuserChannel)) << room;
+      EXPECT_FALSE(world.channels.IsOpen(kFileChannel)) << room;
       EXPECT_EQ(world.fake.disk.OpenHandles(), 0) << room;
       world.fake.system.stdout_console = false;
       world.console.SettleFlags();

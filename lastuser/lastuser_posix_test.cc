@@ -106,8 +106,7 @@ TEST_P(RealAppend, RecordLandsAtTheAppendPosition) {
   if (c.contents) tree.MakeFile("MCMAIL1.INH", *c.contents);
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree), "01")), 0);
-  EXPECT_EQ(run.channels.Get(kLastuserChannel).append_position,
-            int64_t(c.append));
+  EXPECT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(c.append));
   ASSERT_EQ(run.WriteAndClose(Fields()), 0);
   const Text old = c.contents.value_or("");
   EXPECT_EQ(tree.Contents("MCMAIL1.INH"),
@@ -344,8 +343,7 @@ TEST_P(RealFullDisk, LeavesTheFileAsItWasAndIsDiskFull) {
 
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree) + "\\SMALL", "1")), 0);
-  ASSERT_EQ(run.channels.Get(kLastuserChannel).append_position,
-            int64_t(append));
+  ASSERT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(append));
   EXPECT_EQ(run.WriteAndClose(Fields()), kDiskFull);
   EXPECT_FALSE(run.channels.AnyOpen());
   EXPECT_EQ(tree.Contents("small/MCMAIL1.INH"), old);

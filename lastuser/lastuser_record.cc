@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "lastuser/lastuser_file.h"
+#include "runtime/close.h"
 
 namespace trovane {
 namespace {
@@ -72,7 +72,7 @@ Text LastuserRecord(const LogFields& fields, int year) {
 void WriteLastuserRecord(Runtime& runtime, const LogFields& fields) {
   int year = runtime.platform.system.CurrentYear();
   for (const Text& piece : RecordPieces(fields, year)) {
-    WriteBytes(runtime, kLastuserChannel, piece, kSiteWriteRecord);
+    WriteBytes(runtime, kFileChannel, piece, kSiteWriteRecord);
   }
 }
 

@@ -221,13 +221,13 @@ TEST(WriteLastuserRecord, FillsTheBufferOnlyWithTodaysYear) {
   Channel channel;
   channel.handle = handle;
   channel.output = true;
-  channels.Attach(kLastuserChannel, channel);
+  channels.Attach(kFileChannel, channel);
   fake.disk.log.clear();
 
   fake.system.year = 1999;
   WriteLastuserRecord(runtime, Full());
 
-  Text pending(channels.Get(kLastuserChannel).pending.view());
+  Text pending(channels.Get(kFileChannel).pending.view());
   ASSERT_EQ(pending.size(), 202u);
   EXPECT_EQ(pending.substr(191), "VWXYZ1999  ");
   EXPECT_EQ(pending, LastuserRecord(Full(), 1999));

@@ -17,6 +17,10 @@
 
 namespace trovane {
 
+// The program has one file open at a time, always on channel 1: the fax
+// log while it is read, then the Lastuser file.
+inline constexpr int kFileChannel = 1;
+
 // The size of a channel's write buffer.
 inline constexpr size_t kChannelBufferSize = 512;
 // The most a file's end can hold after the append position: the append
@@ -32,7 +36,6 @@ struct Channel {
   // What the file held from the append position to its end when it was
   // opened, so that a write that fails can put the file back as it was.
   int64_t append_position = 0;
-  int64_t old_size = 0;
   FixedBytes<kOldTailSize> old_tail;
 };
 
@@ -50,14 +53,8 @@ class Channels {
   // Forgets the channel; its handle is no longer the program's.
   void Forget(int number) { slots_[number].reset(); }
 
-  // Set when the fatal stop begins to close the open files: a failure met
-  // from then on is a nested failure.
-  bool stopping() const { return stopping_; }
-  void set_stopping() { stopping_ = true; }
-
  private:
   std::array<std::optional<Channel>, kCount + 1> slots_;
-  bool stopping_ = false;
 };
 
 static_assert(std::is_trivially_destructible_v<Channels>,

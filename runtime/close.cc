@@ -72,4 +72,18 @@ void CloseAll(Runtime& runtime, CallSite site) {
   }
 }
 
+void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
+                CallSite site) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    auto& pending = runtime.channels.Get(channel).pending;
+    at += pending.Append(bytes.data() + at, bytes.size() - at);
+    // A write in the middle of the run is not part of a close, so the file
+    // is not in progress if it fails.
+    if (pending.full()) {
+      WritePending(runtime, channel, site, /*in_progress=*/false);
+    }
+  }
+}
+
 }  // namespace trovane

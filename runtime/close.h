@@ -1,4 +1,4 @@
-// Writing out and closing the open files.
+// Writing to the open files and closing them.
 #ifndef TROVANE_RUNTIME_CLOSE_H_
 #define TROVANE_RUNTIME_CLOSE_H_
 
@@ -6,6 +6,12 @@
 #include "runtime/runtime.h"
 
 namespace trovane {
+
+// Adds the bytes, unchanged, to the channel's buffer; a full buffer is
+// handed to the disk and emptied. A write in the middle of the run is not
+// part of a close: a failure leaves the file open for the close step.
+void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
+                CallSite site);
 
 // Hands the channel's pending output to the disk in one write. The buffer is
 // emptied first, so output whose writing failed is never tried again. A
@@ -24,9 +30,9 @@ void CloseChannel(Runtime& runtime, int channel, CallSite site);
 void CloseAll(Runtime& runtime, CallSite site);
 
 // Puts an output channel's file back as it was when it was opened: the old
-// bytes from the append position on are written back and the file is cut to
-// its old size. Best effort: failures here are ignored, since the failure
-// that led here is the one to report.
+// bytes from the append position on are written back and the file is cut
+// where they end, at the current position. Best effort: failures here are
+// ignored, since the failure that led here is the one to report.
 void RestoreOldContents(Runtime& runtime, int channel);
 
 }  // namespace trovane

@@ -39,7 +39,6 @@ class CloseTest : public ::testing::Test {
     fake_.disk.Seek(channel.handle, 10, SeekFrom::kStart, &position);
     channel.output = true;
     channel.append_position = 10;
-    channel.old_size = 50;
     channel.old_tail.Assign(kOld.substr(10));
     channel.pending.Assign(kRecord);
     channels_.Attach(1, channel);

@@ -24,7 +24,6 @@ void ReportLineEnd(Runtime& runtime) {
 // then counts as closed: it is never tried a second time, so each file adds
 // at most one report.
 void CloseEveryFile(Runtime& runtime, CallSite site) {
-  runtime.channels.set_stopping();
   while (int channel = runtime.channels.FirstOpen()) {
     Outcome closed = Attempt([&] { CloseChannel(runtime, channel, site); });
     if (closed.done()) continue;

@@ -11,12 +11,12 @@ bool HasSharing(DosVersion version) {
   return version.major >= 3;
 }
 
+}  // namespace
+
 bool IsSharingOrLock(const DosError& error) {
   return error.extended == kDosSharingViolation ||
          error.extended == kDosLockViolation;
 }
-
-}  // namespace
 
 int AccessRuleNumber(const DosError& error, DosVersion version) {
   if (HasSharing(version) && IsSharingOrLock(error)) return kPermissionDenied;
