@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "console/control_bytes.h"
 
 namespace trovane {
 
@@ -15,18 +16,19 @@ constexpr size_t kLongestFittingItem = 255;
 // bits 4-6 background, bit 7 blink.
 constexpr uint8_t kBlinkBit = 0x80;
 
-// Control bytes with an action of their own on the screen.
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kHome = 0x0B;  // VT: cursor to the top left
-constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kReturn = 0x0D;
-constexpr uint8_t kCursorRight = 0x1C;
-constexpr uint8_t kCursorLeft = 0x1D;
-constexpr uint8_t kCursorUp = 0x1E;
-constexpr uint8_t kCursorDown = 0x1F;
-constexpr uint8_t kNul = 0x00;
+// Control bytes with an action of their own on the screen or in the
+// redirected stream.
+using control::kBell;
+using control::kCursorDown;
+using control::kCursorLeft;
+using control::kCursorRight;
+using control::kCursorUp;
+using control::kFormFeed;
+using control::kHome;
+using control::kLineFeed;
+using control::kNul;
+using control::kReturn;
+using control::kTab;
 
 // Character codes that the key poll drops: FDh, and E0h and F0h, the
 // markers that the enhanced keyboard's BIOS puts in the character code of

@@ -5,16 +5,17 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 
 namespace trovane {
 
 namespace {
 
-// The control bytes that BIOS teletype output (INT 10h AH=0Eh) acts on.
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kReturn = 0x0D;
+// BIOS teletype output (INT 10h AH=0Eh) acts on BEL, BS, LF and CR only.
+using control::kBackspace;
+using control::kBell;
+using control::kLineFeed;
+using control::kReturn;
 
 }  // namespace
 

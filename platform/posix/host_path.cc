@@ -120,6 +120,43 @@ HostPath ResolveDirectory(const std::vector<std::string>& components) {
   return result;
 }
 
+// Where both resolutions start: the drive checked, every component but the
+// last walked, and the last looked up in the directory found.
+struct LastComponent {
+  // The directory; or, when `settled`, the whole answer already (a failure,
+  // or "C:\" itself).
+  HostPath result;
+  bool settled = false;
+  std::string name;   // the last component as the DOS path spells it
+  std::string found;  // the entry that stands for it; empty when none does
+};
+
+LastComponent FindLast(const Text& dos_path, bool root_is_a_result) {
+  LastComponent last;
+  last.settled = true;
+  Parsed parsed = Split(dos_path);
+  if (!parsed.error.ok()) {
+    last.result.error = parsed.error;
+    return last;
+  }
+  last.result = ResolveDirectory(parsed.components);
+  if (!last.result.error.ok()) return last;
+  last.name = parsed.components.back();
+  if (last.name.empty()) {
+    // "C:\" is the root itself; a trailing backslash anywhere else leaves
+    // an empty name.
+    if (!root_is_a_result || parsed.components.size() != 1) {
+      last.result.error = Code(kDosPathNotFound);
+    }
+    return last;
+  }
+  bool missing = false;
+  last.result.error =
+      FindEntry(last.result.path, last.name, &last.found, &missing);
+  last.settled = !last.result.error.ok();
+  return last;
+}
+
 }  // namespace
 
 std::string ChooseCaseVariant(const std::string& name,
@@ -142,50 +179,25 @@ std::string ChooseCaseVariant(const std::string& name,
 }
 
 HostPath ResolveExisting(const Text& dos_path) {
-  Parsed parsed = Split(dos_path);
-  if (!parsed.error.ok()) return {parsed.error, ""};
-  HostPath result = ResolveDirectory(parsed.components);
-  if (!result.error.ok()) return result;
-  const std::string& last = parsed.components.back();
-  if (last.empty()) {
-    // "C:\" is the root itself; a trailing backslash anywhere else leaves
-    // an empty name.
-    if (parsed.components.size() == 1) return result;
-    result.error = Code(kDosPathNotFound);
-    return result;
+  LastComponent last = FindLast(dos_path, /*root_is_a_result=*/true);
+  if (last.settled) return last.result;
+  if (last.found.empty()) {
+    last.result.error = Code(kDosFileNotFound);
+    return last.result;
   }
-  std::string found;
-  bool missing = false;
-  result.error = FindEntry(result.path, last, &found, &missing);
-  if (!result.error.ok()) return result;
-  if (missing) {
-    result.error = Code(kDosFileNotFound);
-    return result;
-  }
-  result.path = Join(result.path, found);
-  return result;
+  last.result.path = Join(last.result.path, last.found);
+  return last.result;
 }
 
 HostPath ResolveNew(const Text& dos_path) {
-  Parsed parsed = Split(dos_path);
-  if (!parsed.error.ok()) return {parsed.error, ""};
-  HostPath result = ResolveDirectory(parsed.components);
-  if (!result.error.ok()) return result;
-  const std::string& last = parsed.components.back();
-  if (last.empty()) {
-    result.error = Code(kDosPathNotFound);
-    return result;
+  LastComponent last = FindLast(dos_path, /*root_is_a_result=*/false);
+  if (last.settled) return last.result;
+  if (!last.found.empty()) {
+    last.result.error = Code(kDosFileExists);
+    return last.result;
   }
-  std::string found;
-  bool missing = false;
-  result.error = FindEntry(result.path, last, &found, &missing);
-  if (!result.error.ok()) return result;
-  if (!missing) {
-    result.error = Code(kDosFileExists);
-    return result;
-  }
-  result.path = Join(result.path, last);
-  return result;
+  last.result.path = Join(last.result.path, last.name);
+  return last.result;
 }
 
 }  // namespace trovane::posix
