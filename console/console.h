@@ -3,6 +3,15 @@
 // attribute and a text window (rows 1 to R-1), and places text items by the
 // fit rule and the byte rules that the program's two screens count on.
 //
+// Terms used here and by the screens built on the console:
+// - the pending column: column W+1, one past the last column of a screen W
+//   columns wide. A glyph written in column W leaves the cursor there; the
+//   next glyph goes to column 1 of the next row first.
+// - the fit rule: an item that does not fit in what is left of the row (its
+//   length in bytes, a TAB counting one, against the free columns; any
+//   item over 255 bytes never fits) starts on a new row, unless the cursor
+//   is in column 1 already.
+//
 // When standard output is redirected, items go to standard output as a byte
 // stream with a column count in place of the cursor; when standard input is
 // redirected, key polls read it byte by byte.
