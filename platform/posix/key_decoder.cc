@@ -6,7 +6,7 @@
 #include "platform/pc/pc_scan_codes.h"
 #include "platform/pc/utf8.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 namespace {
 
@@ -260,4 +260,4 @@ DecodedKey DecodeKey(std::string_view pending, bool idle) {
   return Discard(2);
 }
 
-}  // namespace trovane
+}  // namespace trovane::posix

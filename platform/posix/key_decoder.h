@@ -17,7 +17,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
 // the Esc key. Terminals send a sequence in one burst, well within this.
@@ -40,6 +40,6 @@ struct DecodedKey {
 // result is never kIncomplete.
 DecodedKey DecodeKey(std::string_view pending, bool idle);
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_KEY_DECODER_H_

@@ -16,7 +16,7 @@
 
 #include "platform/posix/key_decoder.h"
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
@@ -74,10 +74,10 @@ void CheckStable(std::string_view pending, std::string_view more) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace trovane;
+  using namespace trovane::posix;
   if (size == 0) return 0;
   std::string_view all(reinterpret_cast<const char*>(data), size);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 std::string Hex(std::string_view bytes) {
@@ -346,4 +346,4 @@ TEST(KeyDecoderTest, SplitReadsDecodeAlike) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix

@@ -6,7 +6,7 @@
 namespace trovane {
 
 int RunOnHost(int argc, char** argv, int (*program)(Platform&)) {
-  PosixPlatform machine(argc, argv);
+  posix::PosixPlatform machine(argc, argv);
   Platform platform = machine.platform();
   int code = 0;
   try {

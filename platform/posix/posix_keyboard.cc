@@ -7,7 +7,7 @@
 
 #include "platform/posix/key_decoder.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 namespace {
 
@@ -118,4 +118,4 @@ BiosKey PosixKeyboard::WaitKey() {
   }
 }
 
-}  // namespace trovane
+}  // namespace trovane::posix

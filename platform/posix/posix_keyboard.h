@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 class PosixKeyboard : public Keyboard {
  public:
@@ -56,6 +56,6 @@ class PosixKeyboard : public Keyboard {
   std::chrono::steady_clock::time_point last_byte_{};
 };
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_POSIX_KEYBOARD_H_

@@ -7,7 +7,7 @@
 
 #include "platform/posix/test_pty.h"
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -137,4 +137,4 @@ TEST(KeyboardNoTerminalTest, NoKeyEverAndWaitDoesNotHang) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix

@@ -10,12 +10,12 @@
 #include "platform/posix/posix_system.h"
 #include "platform/posix/terminal.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 class PosixPlatform {
  public:
   PosixPlatform(int argc, const char* const* argv)
-      : closed_handles_(posix::FillClosedStandardHandles()),
+      : closed_handles_(FillClosedStandardHandles()),
         system_(argc, argv),
         screen_(terminal_),
         keyboard_(terminal_) {
@@ -37,12 +37,12 @@ class PosixPlatform {
   int closed_handles_;
   // The terminal first: it is given back last, after everything drawn on it.
   PosixTerminal terminal_;
-  posix::PosixSystem system_;
-  posix::PosixDisk disk_;
+  PosixSystem system_;
+  PosixDisk disk_;
   PosixScreen screen_;
   PosixKeyboard keyboard_;
 };
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_POSIX_PLATFORM_H_

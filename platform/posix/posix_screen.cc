@@ -5,7 +5,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 namespace {
 
@@ -183,4 +183,4 @@ void PosixScreen::Present() {
   if (cursor_visible_) terminal_.NoteCursorHidden(false);
 }
 
-}  // namespace trovane
+}  // namespace trovane::posix

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 
-namespace trovane {
+namespace trovane::posix {
 
 class PosixScreen : public Screen {
  public:
@@ -75,6 +75,6 @@ class PosixScreen : public Screen {
 // blink bit, with the PC colours in ANSI order.
 std::string SgrForAttribute(uint8_t attr);
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_POSIX_SCREEN_H_

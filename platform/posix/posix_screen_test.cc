@@ -9,7 +9,7 @@
 #include "platform/pc/utf8.h"
 #include "platform/posix/test_pty.h"
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 // A small terminal: enough of ECMA-48 to play back what the screen sends
@@ -251,4 +251,4 @@ TEST(ScreenPresentTest, SizeComesFromTheTerminal) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace trovane {
+namespace trovane::posix {
 
 namespace {
 
@@ -161,4 +161,4 @@ void PosixTerminal::Restore() {
   RestoreDispositions();
 }
 
-}  // namespace trovane
+}  // namespace trovane::posix

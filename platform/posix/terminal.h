@@ -32,7 +32,7 @@
 
 #include <string_view>
 
-namespace trovane {
+namespace trovane::posix {
 
 class PosixTerminal {
  public:
@@ -76,6 +76,6 @@ class PosixTerminal {
   int height_ = 25;
 };
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_TERMINAL_H_

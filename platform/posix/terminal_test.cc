@@ -11,7 +11,7 @@
 #include "platform/posix/posix_screen.h"
 #include "platform/posix/test_pty.h"
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -176,4 +176,4 @@ TEST(TerminalTest, ExitRestoresTheTerminal) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix
