@@ -31,18 +31,42 @@ struct CleanRun {
 // CR ends a line and its LF goes with it; a CR whose LF would lie beyond the
 // run is left out of it. The run also stops before a line could reach
 // `limit` bytes, so every line it ends is shorter.
+//
+// The build picks the variant behind it: one tuned for the processor where
+// there is one, the portable one elsewhere. All variants give the same
+// run.
 CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
                         size_t carried, size_t limit);
 
-// The implementations behind it, for tests: plain SSE2 and, where the
-// processor has it, AVX2. Both are the generic one where neither exists.
-CleanRun SkipCleanLinesSse2(const char* p, const char* end,
-                            const char* line_start, size_t carried,
-                            size_t limit);
-CleanRun SkipCleanLinesAvx2(const char* p, const char* end,
-                            const char* line_start, size_t carried,
-                            size_t limit);
-bool HaveAvx2();
+// The portable variant, a 64-bit word at a time: what a machine without a
+// tuned one runs, and the yardstick of the tuned ones.
+CleanRun SkipCleanLinesGeneric(const char* p, const char* end,
+                               const char* line_start, size_t carried,
+                               size_t limit);
+
+// Shared by the variants, which differ only in how they tell clean windows
+// from others.
+//
+// The run of clean windows [begin, stop), worked out from its bytes once it
+// has ended: inside it every CR ends a line and every LF closes a CR LF.
+CleanRun FinishCleanRun(const char* begin, const char* stop,
+                        const char* line_start);
+
+// A line can reach `limit` only across a long stretch of windows without a
+// CR. `since` counts the bytes from the start of the window after the last
+// one with a CR (or, at first, the open line's bytes so far); a line ending
+// in the next window is shorter than since + 128, so while that stays below
+// the limit no line can be long. When it does not, the run stops and leaves
+// that line to the exact byte-by-byte path.
+inline bool RoomForCleanWindow(size_t since, size_t limit) {
+  return since + 128 < limit;
+}
+
+// The bytes every variant looks for.
+inline constexpr char kCleanCr = 0x0D;
+inline constexpr char kCleanLf = 0x0A;
+// Every byte that steers the splitting is at most the end-of-file mark.
+inline constexpr char kHighestSteering = 0x1A;
 
 }  // namespace trovane
 

@@ -5,10 +5,18 @@
 #include <random>
 #include <string>
 
+#include "tests/support/tuned_scans.h"
+
 namespace trovane {
 namespace {
 
+using testing::CleanLinesVariant;
+
 constexpr size_t kLimit = 32767;
+
+// Every test of the scan runs on each variant.
+class SkipCleanLinesTest : public ::testing::TestWithParam<CleanLinesVariant> {
+};
 
 std::string Line(size_t length, char fill = 'x') {
   return std::string(length, fill) + "\r\n";
@@ -46,28 +54,35 @@ void PrintTo(const Offsets& o, std::ostream* os) {
       << o.last_begin << ".." << o.last_end << " lines " << o.lines;
 }
 
+// The variant under test.
+CleanRun Scan(const char* p, const char* end, const char* line_start,
+              size_t carried, size_t limit) {
+  return SkipCleanLinesTest::GetParam().skip(p, end, line_start, carried,
+                                             limit);
+}
+
 Offsets Skip(const std::string& text, size_t from = 0, size_t line_start = 0,
              size_t carried = 0) {
   Padded padded(text);
   const char* begin = padded.data();
-  return Of(SkipCleanLines(begin + from, begin + padded.size(),
-                           begin + line_start, carried, kLimit),
+  return Of(Scan(begin + from, begin + padded.size(), begin + line_start,
+                 carried, kLimit),
             padded);
 }
 
-TEST(SkipCleanLinesTest, PlainLines) {
+TEST_P(SkipCleanLinesTest, PlainLines) {
   // Three lines of 30 bytes and CR LF: 96 bytes, one window and a part.
   std::string text = Line(30) + Line(30) + Line(30);
   // The window holds two whole lines; the second window is incomplete.
   EXPECT_EQ(Skip(text), (Offsets{64, 64, 32, 62, 2}));
 }
 
-TEST(SkipCleanLinesTest, NothingEndsInAWindowWithoutLineEnds) {
+TEST_P(SkipCleanLinesTest, NothingEndsInAWindowWithoutLineEnds) {
   std::string text(200, 'x');
   EXPECT_EQ(Skip(text), (Offsets{192, 0, -1, -1, 0}));
 }
 
-TEST(SkipCleanLinesTest, StopsBeforeAWindowWithOtherSteeringBytes) {
+TEST_P(SkipCleanLinesTest, StopsBeforeAWindowWithOtherSteeringBytes) {
   for (char c : {'\0', '\x1a', '\t', '\x01'}) {
     std::string text = Line(40) + Line(40) + Line(40) + Line(40);
     text[70] = c;  // in the second window
@@ -75,7 +90,7 @@ TEST(SkipCleanLinesTest, StopsBeforeAWindowWithOtherSteeringBytes) {
   }
 }
 
-TEST(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
+TEST_P(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
   std::string lone_lf = std::string(20, 'x') + "\n" + std::string(100, 'x');
   EXPECT_EQ(Skip(lone_lf).stop, 0);
   std::string lone_cr = std::string(20, 'x') + "\r" + std::string(100, 'x');
@@ -84,13 +99,34 @@ TEST(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
   EXPECT_EQ(Skip(lf_cr).stop, 0);
 }
 
-TEST(SkipCleanLinesTest, CrLfAcrossTwoWindows) {
+// Wherever in the window a lone CR or LF falls (the portable variant looks
+// at eight bytes at a time, so a CR at a word's end matters most), the
+// window is not clean; a CR LF anywhere is.
+TEST_P(SkipCleanLinesTest, LoneCrOrLfAtEveryPositionOfTheWindow) {
+  for (size_t position = 0; position < 64; ++position) {
+    for (char lone : {'\r', '\n'}) {
+      std::string text(200, 'x');
+      text[position] = lone;
+      // A CR that ends the window is weighed with the next window, which
+      // then is not clean; the CR itself is left to the caller.
+      long clean = lone == '\r' && position == 63 ? 63 : 0;
+      EXPECT_EQ(Skip(text).stop, clean) << int(lone) << " at " << position;
+    }
+    std::string text = std::string(position, 'x') + "\r\n";
+    text += std::string(200 - text.size(), 'y');
+    EXPECT_EQ(Skip(text),
+              (Offsets{192, long(position) + 2, 0, long(position), 1}))
+        << "CR LF at " << position;
+  }
+}
+
+TEST_P(SkipCleanLinesTest, CrLfAcrossTwoWindows) {
   // CR at offset 63, its LF the first byte of the next window.
   std::string text = Line(63) + std::string(100, 'x');
   EXPECT_EQ(Skip(text), (Offsets{128, 65, 0, 63, 1}));
 }
 
-TEST(SkipCleanLinesTest, CrWhoseLfIsBeyondTheRunIsLeftOut) {
+TEST_P(SkipCleanLinesTest, CrWhoseLfIsBeyondTheRunIsLeftOut) {
   // The window ends with the CR; its LF is the last byte of the text.
   EXPECT_EQ(Skip(Line(63)), (Offsets{63, 0, -1, -1, 0}));
   // The next window is not clean.
@@ -99,23 +135,23 @@ TEST(SkipCleanLinesTest, CrWhoseLfIsBeyondTheRunIsLeftOut) {
   EXPECT_EQ(Skip(text), (Offsets{63, 0, -1, -1, 0}));
 }
 
-TEST(SkipCleanLinesTest, NothingRightBehindACr) {
+TEST_P(SkipCleanLinesTest, NothingRightBehindACr) {
   // The LF after a CR that the caller has taken as data (LF CR LF) is a
   // byte of the line, not the end of a CR LF.
   std::string text = "\n" + Line(100) + Line(100);
   Padded padded(text, '\r');
-  CleanRun run = SkipCleanLines(padded.data(), padded.data() + padded.size(),
-                                padded.data(), 5, kLimit);
+  CleanRun run = Scan(padded.data(), padded.data() + padded.size(),
+                      padded.data(), 5, kLimit);
   EXPECT_EQ(run.stop, padded.data());
   EXPECT_EQ(run.lines, 0u);
 }
 
-TEST(SkipCleanLinesTest, LfAtTheStartIsNoPairWithTheByteBefore) {
+TEST_P(SkipCleanLinesTest, LfAtTheStartIsNoPairWithTheByteBefore) {
   std::string text = "\n" + Line(100) + Line(100);
   EXPECT_EQ(Skip(text).stop, 0);
 }
 
-TEST(SkipCleanLinesTest, LineEndingWithTheWindow) {
+TEST_P(SkipCleanLinesTest, LineEndingWithTheWindow) {
   // CR LF in bytes 62 and 63: the next line starts with the next window.
   std::string text = Line(62) + std::string(70, 'y');
   Offsets got = Skip(text);
@@ -125,7 +161,7 @@ TEST(SkipCleanLinesTest, LineEndingWithTheWindow) {
   EXPECT_EQ(got.last_end, 62);
 }
 
-TEST(SkipCleanLinesTest, CarriedLineIsTheLastOneWhenItEndsAlone) {
+TEST_P(SkipCleanLinesTest, CarriedLineIsTheLastOneWhenItEndsAlone) {
   std::string text = std::string(10, 'x') + "\r\n" + std::string(100, 'x');
   Offsets got = Skip(text, 0, 0, 500);
   EXPECT_EQ(got.lines, 1u);
@@ -133,7 +169,7 @@ TEST(SkipCleanLinesTest, CarriedLineIsTheLastOneWhenItEndsAlone) {
   EXPECT_EQ(got.last_end, 10);
 }
 
-TEST(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
+TEST_P(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
   // A line of 40,000 bytes: the run gives it up to the exact path well
   // before the limit, and ends no line.
   std::string text = Line(40000);
@@ -146,17 +182,31 @@ TEST(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
   EXPECT_EQ(Skip(text, 0, 0, 40000).stop, 0);
 }
 
-TEST(SkipCleanLinesTest, NeverReadsPastTheEnd) {
+TEST_P(SkipCleanLinesTest, NeverReadsPastTheEnd) {
   Padded text(Line(30) + Line(30));  // 64 bytes
   for (size_t length = 0; length < 64; ++length) {
-    CleanRun run = SkipCleanLines(text.data(), text.data() + length,
-                                  text.data(), 0, kLimit);
+    CleanRun run =
+        Scan(text.data(), text.data() + length, text.data(), 0, kLimit);
     EXPECT_EQ(run.stop, text.data()) << length;
   }
 }
 
-// Both implementations give the same answer on logs of every kind.
-TEST(SkipCleanLinesTest, ImplementationsAgree) {
+INSTANTIATE_TEST_SUITE_P(
+    Portable, SkipCleanLinesTest,
+    ::testing::Values(CleanLinesVariant{"Generic", SkipCleanLinesGeneric},
+                      CleanLinesVariant{"BuildsChoice", SkipCleanLines}),
+    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Tuned, SkipCleanLinesTest,
+    ::testing::ValuesIn(testing::TunedCleanLinesVariants()),
+    [](const auto& info) { return info.param.name; });
+
+// Each tuned variant gives the portable one's answer on logs of every kind.
+class TunedCleanLinesTest : public ::testing::TestWithParam<CleanLinesVariant> {
+};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TunedCleanLinesTest);
+
+TEST_P(TunedCleanLinesTest, AgreesWithThePortableScan) {
   std::mt19937 random(4711);
   const char odd[] = {'\r', '\n', '\0', '\x1a', '\t'};
   for (int round = 0; round < 5000; ++round) {
@@ -171,15 +221,18 @@ TEST(SkipCleanLinesTest, ImplementationsAgree) {
     size_t carried = random() % 3 == 0 ? random() % 40000 : 0;
     const char* begin = padded.data();
     const char* end = begin + padded.size() - random() % 64;
-    CleanRun sse2 = SkipCleanLinesSse2(begin + from, end, begin + line_start,
-                                       carried, kLimit);
-    CleanRun avx2 =
-        HaveAvx2() ? SkipCleanLinesAvx2(begin + from, end, begin + line_start,
-                                        carried, kLimit)
-                   : sse2;
-    ASSERT_EQ(Of(sse2, padded), Of(avx2, padded)) << "round " << round;
+    CleanRun tuned =
+        GetParam().skip(begin + from, end, begin + line_start, carried, kLimit);
+    CleanRun portable = SkipCleanLinesGeneric(
+        begin + from, end, begin + line_start, carried, kLimit);
+    ASSERT_EQ(Of(tuned, padded), Of(portable, padded)) << "round " << round;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tuned, TunedCleanLinesTest,
+    ::testing::ValuesIn(testing::TunedCleanLinesVariants()),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace trovane

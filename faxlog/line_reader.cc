@@ -3,9 +3,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "faxlog/clean_lines.h"
-#include "faxlog/marker_search.h"
-
 namespace trovane {
 namespace {
 
@@ -21,8 +18,11 @@ constexpr char kEndOfFileMark = 0x1A;  // CP/M and DOS text-file end (^Z)
 // running anything for it: it owns no memory and no handle.
 static_assert(std::is_trivially_destructible_v<LineReader>);
 
-LineReader::LineReader(ByteSource& source, BlockBuffer block)
-    : source_(source), block_(block.data), block_size_(block.size) {}
+LineReader::LineReader(ByteSource& source, BlockBuffer block, LineScans scans)
+    : source_(source),
+      block_(block.data),
+      block_size_(block.size),
+      scans_(scans) {}
 
 ReadStep LineReader::NextReadStep() const {
   // Inside a line (or right after its CR, whose LF belongs to it) and
@@ -123,7 +123,8 @@ bool LineReader::Split(const char* p, const char* end) {
     // strides. The scan looks at the byte before `p` too, so it waits for
     // the block's first steering byte.
     if (!after_lf_ && p != block_) {
-      CleanRun run = SkipCleanLines(p, end, segment, stored_, kLineLimit);
+      CleanRun run =
+          scans_.skip_clean_lines(p, end, segment, stored_, kLineLimit);
       if (run.lines > 0) TakeCleanRun(run, segment);
       p = run.stop;
       if (run.lines > 0) {
@@ -134,7 +135,7 @@ bool LineReader::Split(const char* p, const char* end) {
         }
       }
     }
-    const char* hit = FindSpecialByte(p, end);
+    const char* hit = scans_.find_special_byte(p, end);
     // Ordinary bytes stored since the last special one end After-LF.
     if (hit != p) after_lf_ = false;
     if (hit == end) break;

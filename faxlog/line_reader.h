@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "faxlog/clean_lines.h"
+#include "faxlog/marker_search.h"
 #include "platform/platform.h"
 
 namespace trovane {
@@ -55,11 +56,21 @@ struct LastLineResult {
   ReadStep step = ReadStep::kLineRead;
 };
 
+// The two scans the splitter runs: the build's choice, or any variant a
+// test names.
+struct LineScans {
+  CleanRun (*skip_clean_lines)(const char* p, const char* end,
+                               const char* line_start, size_t carried,
+                               size_t limit) = SkipCleanLines;
+  const char* (*find_special_byte)(const char* begin,
+                                   const char* end) = FindSpecialByte;
+};
+
 // Reads the whole log from `source` through `block`, a read at a time of
 // up to block.size bytes (at least 1).
 class LineReader {
  public:
-  LineReader(ByteSource& source, BlockBuffer block);
+  LineReader(ByteSource& source, BlockBuffer block, LineScans scans = {});
 
   // Runs the read loop to the end of the data and reports its outcome;
   // once per reader.
@@ -89,6 +100,7 @@ class LineReader {
   ByteSource& source_;
   char* block_;
   size_t block_size_;
+  LineScans scans_;
 
   // Splitter state.
   bool line_open_ = false;   // the current line has taken its first byte

@@ -76,13 +76,17 @@ TEST_P(NulRunTest, AgreesWithThePlainReading) {
   const NulRunCase& c = GetParam();
   const Text whole = c.head + Text(c.nuls, '\0') + c.tail;
   const LastLineResult want = testing::ReferenceReadLastLine(whole);
-  for (size_t block_size : {size_t(1), size_t(3), size_t(63), size_t(64),
-                            size_t(65), size_t(4096), kHostBlockSize}) {
-    NulRunSource source(c.head, c.nuls, c.tail);
-    LastLineResult got = testing::ReadInBlocksOf(source, block_size);
-    EXPECT_EQ(got.outcome, want.outcome)
-        << c.what << ", blocks of " << block_size;
-    EXPECT_EQ(got.line, want.line) << c.what << ", blocks of " << block_size;
+  for (const testing::NamedScans& scans : testing::kEveryScans) {
+    for (size_t block_size : {size_t(1), size_t(3), size_t(63), size_t(64),
+                              size_t(65), size_t(4096), kHostBlockSize}) {
+      NulRunSource source(c.head, c.nuls, c.tail);
+      LastLineResult got =
+          testing::ReadInBlocksOf(source, block_size, scans.scans);
+      EXPECT_EQ(got.outcome, want.outcome)
+          << c.what << ", blocks of " << block_size << ", " << scans.name;
+      EXPECT_EQ(got.line, want.line)
+          << c.what << ", blocks of " << block_size << ", " << scans.name;
+    }
   }
 }
 

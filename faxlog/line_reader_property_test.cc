@@ -1,5 +1,6 @@
-// The fast line reader against the plain byte-at-a-time reading on many
-// random logs, with block ends, short reads and read errors anywhere.
+// The fast line reader, with the build's scans and with the portable ones,
+// against the plain byte-at-a-time reading on many random logs, with block
+// ends, short reads and read errors anywhere.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,7 +13,9 @@ namespace trovane {
 namespace {
 
 using Outcome = LastLineResult::Outcome;
+using testing::kEveryScans;
 using testing::MemorySource;
+using testing::NamedScans;
 using testing::ReadInBlocksOf;
 using testing::ReferenceReadLastLine;
 
@@ -37,20 +40,23 @@ TEST(LineReaderProperty, AgreesWithThePlainReading) {
     DosError error;
     error.code = 0x05;
 
-    MemorySource source(log);
-    source.fail_at = fail_at;
-    source.error = error;
-    if (random() % 2 == 0) source.random = &random;
+    bool in_pieces = random() % 2 == 0;
     size_t block_size = 1 + random() % 12;
-    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
+    for (const NamedScans& scans : kEveryScans) {
+      MemorySource source(log);
+      source.fail_at = fail_at;
+      source.error = error;
+      if (in_pieces) source.random = &random;
+      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
 
-    std::string where = "round " + std::to_string(round) + ", blocks of " +
-                        std::to_string(block_size);
-    ASSERT_EQ(fast.outcome, plain.outcome) << where;
-    ASSERT_EQ(fast.line, plain.line) << where;
-    if (plain.outcome == Outcome::kReadError) {
-      ASSERT_EQ(fast.step, plain.step) << where;
+      std::string where = "round " + std::to_string(round) + ", blocks of " +
+                          std::to_string(block_size) + ", " + scans.name;
+      ASSERT_EQ(fast.outcome, plain.outcome) << where;
+      ASSERT_EQ(fast.line, plain.line) << where;
+      if (plain.outcome == Outcome::kReadError) {
+        ASSERT_EQ(fast.step, plain.step) << where;
+      }
     }
   }
 }
@@ -73,20 +79,23 @@ TEST(LineReaderProperty, AgreesOnRealisticLogs) {
     if (random() % 5 == 0) fail_at = random() % (log.size() + 1);
     DosError error;
     error.code = 0x05;
-    MemorySource source(log);
-    source.fail_at = fail_at;
-    source.error = error;
-    if (random() % 3 == 0) source.random = &random;
+    bool in_pieces = random() % 3 == 0;
     size_t block_size =
         random() % 2 == 0 ? 1 + random() % 700 : 64 * (1 + random() % 40);
-    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
-    std::string where = "round " + std::to_string(round) + ", blocks of " +
-                        std::to_string(block_size);
-    ASSERT_EQ(fast.outcome, plain.outcome) << where;
-    ASSERT_EQ(fast.line, plain.line) << where;
-    if (plain.outcome == Outcome::kReadError) {
-      ASSERT_EQ(fast.step, plain.step) << where;
+    for (const NamedScans& scans : kEveryScans) {
+      MemorySource source(log);
+      source.fail_at = fail_at;
+      source.error = error;
+      if (in_pieces) source.random = &random;
+      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
+      std::string where = "round " + std::to_string(round) + ", blocks of " +
+                          std::to_string(block_size) + ", " + scans.name;
+      ASSERT_EQ(fast.outcome, plain.outcome) << where;
+      ASSERT_EQ(fast.line, plain.line) << where;
+      if (plain.outcome == Outcome::kReadError) {
+        ASSERT_EQ(fast.step, plain.step) << where;
+      }
     }
   }
 }
@@ -112,20 +121,22 @@ TEST(LineReaderProperty, AgreesNearTheLimit) {
     if (random() % 4 == 0) fail_at = random() % (log.size() + 1);
     DosError error;
     error.critical = 0x0B;  // read fault
-    MemorySource source(log);
-    source.fail_at = fail_at;
-    source.error = error;
     size_t block_size = 500 + random() % 70000;
-    LastLineResult fast = ReadInBlocksOf(source, block_size);
     LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
-    std::string where = "round " + std::to_string(round) + ", " +
-                        std::to_string(log.size()) + " bytes, blocks of " +
-                        std::to_string(block_size) + ", failing at " +
-                        std::to_string(fail_at.value_or(0));
-    ASSERT_EQ(fast.outcome, plain.outcome) << where;
-    ASSERT_EQ(fast.line, plain.line) << where;
-    if (plain.outcome == Outcome::kReadError) {
-      ASSERT_EQ(fast.step, plain.step) << where;
+    for (const NamedScans& scans : kEveryScans) {
+      MemorySource source(log);
+      source.fail_at = fail_at;
+      source.error = error;
+      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
+      std::string where =
+          "round " + std::to_string(round) + ", " + std::to_string(log.size()) +
+          " bytes, blocks of " + std::to_string(block_size) + ", failing at " +
+          std::to_string(fail_at.value_or(0)) + ", " + scans.name;
+      ASSERT_EQ(fast.outcome, plain.outcome) << where;
+      ASSERT_EQ(fast.line, plain.line) << where;
+      if (plain.outcome == Outcome::kReadError) {
+        ASSERT_EQ(fast.step, plain.step) << where;
+      }
     }
   }
 }

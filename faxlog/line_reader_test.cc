@@ -14,15 +14,18 @@ namespace trovane {
 namespace {
 
 using Outcome = LastLineResult::Outcome;
+using testing::kEveryScans;
 using testing::MemorySource;
+using testing::NamedScans;
 using testing::ReadInBlocksOf;
 using testing::ReferenceReadLastLine;
 
 const Text kNul("\0", 1);
 
-LastLineResult ReadWithBlocks(const Text& log, size_t block_size) {
+LastLineResult ReadWithBlocks(const Text& log, size_t block_size,
+                              LineScans scans = {}) {
   MemorySource source(log);
-  return ReadInBlocksOf(source, block_size);
+  return ReadInBlocksOf(source, block_size, scans);
 }
 
 // Block sizes that put block ends everywhere, and the real one.
@@ -43,12 +46,16 @@ class LogEndingTest : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(LogEndingTest, GivesTheLastLine) {
   const LogCase& c = GetParam();
-  for (size_t block_size : kBlockSizes) {
-    LastLineResult got = ReadWithBlocks(c.log, block_size);
-    EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
-    EXPECT_EQ(got.line, c.line) << c.what << ", blocks of " << block_size;
-    if (c.outcome == Outcome::kPastEnd) {
-      EXPECT_EQ(got.step, ReadStep::kLineRead) << c.what;
+  for (const NamedScans& scans : kEveryScans) {
+    for (size_t block_size : kBlockSizes) {
+      LastLineResult got = ReadWithBlocks(c.log, block_size, scans.scans);
+      EXPECT_EQ(got.outcome, c.outcome)
+          << c.what << ", blocks of " << block_size << ", " << scans.name;
+      EXPECT_EQ(got.line, c.line)
+          << c.what << ", blocks of " << block_size << ", " << scans.name;
+      if (c.outcome == Outcome::kPastEnd) {
+        EXPECT_EQ(got.step, ReadStep::kLineRead) << c.what;
+      }
     }
   }
   // The plain reading agrees.
@@ -155,12 +162,15 @@ class LineLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LineLimitTest, RefusesLinesOf32767Bytes) {
   const LimitCase& c = GetParam();
-  for (size_t block_size : {size_t{1000}, size_t{4096}, size_t{32766},
-                            size_t{32767}, size_t{65536}, kHostBlockSize}) {
-    LastLineResult got = ReadWithBlocks(c.log, block_size);
-    EXPECT_EQ(got.outcome, c.outcome) << c.what << ", blocks of " << block_size;
-    if (c.outcome == Outcome::kLastLine) {
-      EXPECT_EQ(got.line, ReferenceReadLastLine(c.log).line) << c.what;
+  for (const NamedScans& scans : kEveryScans) {
+    for (size_t block_size : {size_t{1000}, size_t{4096}, size_t{32766},
+                              size_t{32767}, size_t{65536}, kHostBlockSize}) {
+      LastLineResult got = ReadWithBlocks(c.log, block_size, scans.scans);
+      EXPECT_EQ(got.outcome, c.outcome)
+          << c.what << ", blocks of " << block_size << ", " << scans.name;
+      if (c.outcome == Outcome::kLastLine) {
+        EXPECT_EQ(got.line, ReferenceReadLastLine(c.log).line) << c.what;
+      }
     }
   }
   EXPECT_EQ(ReferenceReadLastLine(c.log).outcome, c.outcome)

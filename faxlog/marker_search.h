@@ -14,7 +14,18 @@ inline bool IsSpecialByte(unsigned char byte) {
 }
 
 // The first special byte in [begin, end), or `end` when there is none.
+// The build picks the variant behind it: one tuned for the processor where
+// there is one, the portable one elsewhere.
 const char* FindSpecialByte(const char* begin, const char* end);
+
+// The portable variant, eight bytes at a time.
+const char* FindSpecialByteGeneric(const char* begin, const char* end);
+
+// Every special byte is at most 1Ah, while the text of a log line is almost
+// all printable (20h and up). The wide loops of the variants first ask the
+// cheap question "is any byte at most 1Ah?" and only then look for the
+// exact four values.
+inline constexpr unsigned char kHighestSpecial = 0x1A;
 
 }  // namespace trovane
 

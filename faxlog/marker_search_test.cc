@@ -5,8 +5,21 @@
 #include <random>
 #include <string>
 
+#include "tests/support/tuned_scans.h"
+
 namespace trovane {
 namespace {
+
+using testing::SpecialByteVariant;
+
+// Every test of the search runs on each variant.
+class FindSpecialByteTest
+    : public ::testing::TestWithParam<SpecialByteVariant> {};
+
+// The variant under test.
+const char* FindSpecialByteIn(const char* begin, const char* end) {
+  return FindSpecialByteTest::GetParam().find(begin, end);
+}
 
 const char* Naive(const char* p, const char* end) {
   while (p < end && !IsSpecialByte(static_cast<unsigned char>(*p))) ++p;
@@ -28,7 +41,7 @@ TEST(IsSpecialByteTest, ExactlyTheFourBytes) {
 // Every byte value at every position of the wide and the narrow loops, on
 // backgrounds of printable text, of low control bytes that are not
 // special (they pass the wide loops' first test) and of high bytes.
-TEST(FindSpecialByteTest, EveryByteAtEveryPosition) {
+TEST_P(FindSpecialByteTest, EveryByteAtEveryPosition) {
   for (char background : {'A', '\x1b', '\x01', '\x19', '\xff', '\x80'}) {
     std::string buffer(150, background);
     for (size_t position = 0; position < 140; ++position) {
@@ -37,7 +50,7 @@ TEST(FindSpecialByteTest, EveryByteAtEveryPosition) {
         for (size_t start : {size_t{0}, size_t{1}, size_t{7}}) {
           const char* begin = buffer.data() + start;
           const char* end = buffer.data() + buffer.size();
-          ASSERT_EQ(FindSpecialByte(begin, end), Naive(begin, end))
+          ASSERT_EQ(FindSpecialByteIn(begin, end), Naive(begin, end))
               << "background " << int(background) << " byte " << byte << " at "
               << position << " from " << start;
         }
@@ -47,7 +60,7 @@ TEST(FindSpecialByteTest, EveryByteAtEveryPosition) {
   }
 }
 
-TEST(FindSpecialByteTest, RandomBuffersAndBounds) {
+TEST_P(FindSpecialByteTest, RandomBuffersAndBounds) {
   std::mt19937 random(20251221);
   const std::string alphabet("AB \x01\x09\x1b\x7f\xff\x00\x0a\x0d\x1a", 12);
   for (int round = 0; round < 20000; ++round) {
@@ -60,25 +73,35 @@ TEST(FindSpecialByteTest, RandomBuffersAndBounds) {
     size_t stop = start + random() % (buffer.size() - start + 1);
     const char* begin = buffer.data() + start;
     const char* end = buffer.data() + stop;
-    ASSERT_EQ(FindSpecialByte(begin, end), Naive(begin, end))
+    ASSERT_EQ(FindSpecialByteIn(begin, end), Naive(begin, end))
         << "round " << round;
   }
 }
 
-TEST(FindSpecialByteTest, EmptyRange) {
+TEST_P(FindSpecialByteTest, EmptyRange) {
   const char text[] = "\r";
-  EXPECT_EQ(FindSpecialByte(text, text), text);
+  EXPECT_EQ(FindSpecialByteIn(text, text), text);
 }
 
-TEST(FindSpecialByteTest, NeverLooksPastTheEnd) {
+TEST_P(FindSpecialByteTest, NeverLooksPastTheEnd) {
   // A special byte right behind the range must not be found.
   std::string buffer(200, 'x');
   buffer[100] = '\r';
   for (size_t length = 0; length <= 100; ++length) {
     const char* begin = buffer.data() + 100 - length;
-    EXPECT_EQ(FindSpecialByte(begin, begin + length), begin + length);
+    EXPECT_EQ(FindSpecialByteIn(begin, begin + length), begin + length);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Portable, FindSpecialByteTest,
+    ::testing::Values(SpecialByteVariant{"Generic", FindSpecialByteGeneric},
+                      SpecialByteVariant{"BuildsChoice", FindSpecialByte}),
+    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Tuned, FindSpecialByteTest,
+    ::testing::ValuesIn(testing::TunedSpecialByteVariants()),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace trovane

@@ -112,9 +112,10 @@ LastLineResult ReferenceReadLastLine(const Text& data,
   return Reference(data, fail_at, error).Run();
 }
 
-LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size) {
+LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
+                              LineScans scans) {
   std::vector<char> block(block_size);
-  LineReader reader(source, BlockBuffer{block.data(), block.size()});
+  LineReader reader(source, BlockBuffer{block.data(), block.size()}, scans);
   return reader.ReadLastLine();
 }
 

@@ -19,8 +19,23 @@ LastLineResult ReferenceReadLastLine(const Text& data,
                                      DosError error = {});
 
 // The line reader over `source` through a block of exactly `block_size`
-// bytes of its own, so that a sanitizer sees any access outside it.
-LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size);
+// bytes of its own, so that a sanitizer sees any access outside it; with
+// the build's scans or the ones given.
+LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
+                              LineScans scans = {});
+
+// The portable scans, which the build leaves unused where it has tuned
+// ones: the line reader's tests run both.
+inline constexpr LineScans kPortableScans{SkipCleanLinesGeneric,
+                                          FindSpecialByteGeneric};
+
+// Each set of scans a reading is tried with, and its name.
+struct NamedScans {
+  const char* name;
+  LineScans scans;
+};
+inline constexpr NamedScans kEveryScans[] = {
+    {"the build's scans", {}}, {"the portable scans", kPortableScans}};
 
 // A log in memory. Reads hand over at most `most` bytes, or a random count
 // when `random` is given; the bytes before `fail_at` arrive, and the read

@@ -1,0 +1,41 @@
+// The variants of the two log scans as test parameters. The tests of each
+// scan are written once and run on the portable variant and the build's
+// choice everywhere, and on each tuned variant the build has and this
+// processor runs.
+#ifndef TROVANE_TESTS_SUPPORT_TUNED_SCANS_H_
+#define TROVANE_TESTS_SUPPORT_TUNED_SCANS_H_
+
+#include <ostream>
+#include <vector>
+
+#include "faxlog/clean_lines.h"
+#include "faxlog/marker_search.h"
+
+namespace trovane::testing {
+
+struct CleanLinesVariant {
+  const char* name;
+  CleanRun (*skip)(const char* p, const char* end, const char* line_start,
+                   size_t carried, size_t limit);
+};
+
+struct SpecialByteVariant {
+  const char* name;
+  const char* (*find)(const char* begin, const char* end);
+};
+
+inline void PrintTo(const CleanLinesVariant& variant, std::ostream* os) {
+  *os << variant.name;
+}
+inline void PrintTo(const SpecialByteVariant& variant, std::ostream* os) {
+  *os << variant.name;
+}
+
+// The tuned variants of this build that this processor runs; none where
+// the build takes the portable scans.
+std::vector<CleanLinesVariant> TunedCleanLinesVariants();
+std::vector<SpecialByteVariant> TunedSpecialByteVariants();
+
+}  // namespace trovane::testing
+
+#endif  // TROVANE_TESTS_SUPPORT_TUNED_SCANS_H_

@@ -1,0 +1,14 @@
+// A build with the portable scans only has no tuned variants to test.
+#include "tests/support/tuned_scans.h"
+
+namespace trovane::testing {
+
+std::vector<CleanLinesVariant> TunedCleanLinesVariants() {
+  return {};
+}
+
+std::vector<SpecialByteVariant> TunedSpecialByteVariants() {
+  return {};
+}
+
+}  // namespace trovane::testing
