@@ -17,7 +17,7 @@ class PosixPlatform {
   PosixPlatform(int argc, const char* const* argv)
       : closed_handles_(FillClosedStandardHandles()),
         system_(argc, argv),
-        screen_(terminal_),
+        screen_(terminal_, StyleOfThisProcess()),
         keyboard_(terminal_) {
     system_.SetConsoleTerminal(terminal_.fd());
   }

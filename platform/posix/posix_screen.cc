@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pc/ascii_stand_ins.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
 
@@ -16,6 +17,12 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kResetColours[] = "\x1b[0m";
 constexpr char kBell[] = "\a";
+// A plain line's end, whatever the terminal's output processing.
+constexpr char kLineEnd[] = "\r\n";
+
+// The PC's text screen, which the program's pictures are laid out for.
+constexpr int kPcWidth = 80;
+constexpr int kPcHeight = 25;
 
 // A terminal cannot be wider or taller than this for us; larger reports
 // are taken as garbage and the PC's 80 by 25 used.
@@ -56,13 +63,20 @@ std::string SgrForAttribute(uint8_t attr) {
   return sgr;
 }
 
-PosixScreen::PosixScreen(PosixTerminal& terminal)
-    : terminal_(terminal), width_(80), height_(25) {
+PosixScreen::PosixScreen(PosixTerminal& terminal, TerminalStyle style)
+    : terminal_(terminal),
+      style_(style),
+      visible_width_(kPcWidth),
+      visible_height_(kPcHeight) {
   if (terminal.present() && terminal.width() <= kLargestSide &&
       terminal.height() <= kLargestSide) {
-    width_ = terminal.width();
-    height_ = terminal.height();
+    visible_width_ = terminal.width();
+    visible_height_ = terminal.height();
   }
+  // A smaller terminal still gets the PC's picture, of which it shows what
+  // fits: the program lays its screens out for 80 by 25.
+  width_ = std::max(visible_width_, kPcWidth);
+  height_ = std::max(visible_height_, kPcHeight);
   const size_t count = static_cast<size_t>(width_) * height_;
   cells_.assign(count, Cell{});
   touched_.assign(count, false);
@@ -71,6 +85,11 @@ PosixScreen::PosixScreen(PosixTerminal& terminal)
 
 bool PosixScreen::Inside(int row, int col) const {
   return row >= 1 && row <= height_ && col >= 1 && col <= width_;
+}
+
+bool PosixScreen::Visible(int row, int col) const {
+  return row >= 1 && row <= visible_height_ && col >= 1 &&
+         col <= visible_width_;
 }
 
 size_t PosixScreen::Index(int row, int col) const {
@@ -100,6 +119,16 @@ void PosixScreen::ScrollUp(int top, int bottom, uint8_t attr) {
   if (bottom >= top) {
     for (int col = 1; col <= width_; ++col) Put(bottom, col, Cell{0x20, attr});
   }
+  // The line being printed moves up with its row; at the top it is gone.
+  Teletype& t = teletype_;
+  if (t.line >= top && t.line <= bottom) {
+    if (t.line > top) {
+      --t.line;
+    } else if (!t.printed.empty()) {
+      t.broken = true;
+      t.printed.clear();
+    }
+  }
 }
 
 void PosixScreen::Fill(int top, int bottom, uint8_t attr) {
@@ -108,59 +137,137 @@ void PosixScreen::Fill(int top, int bottom, uint8_t attr) {
   for (int row = top; row <= bottom; ++row) {
     for (int col = 1; col <= width_; ++col) Put(row, col, Cell{0x20, attr});
   }
+  // What is written into the blanked rows from now on is new: it is
+  // printed on lines of its own, from the first of them.
+  Teletype& t = teletype_;
+  if (t.line >= top && t.line <= bottom) {
+    if (!t.printed.empty()) t.broken = true;
+    t.printed.clear();
+    t.line = top;
+  }
 }
 
 void PosixScreen::PlaceCursor(int row, int col) {
   cursor_row_ = std::clamp(row, 1, height_);
   cursor_col_ = std::clamp(col, 1, width_);
-  cursor_placed_ = false;
 }
 
 void PosixScreen::Beep() {
   terminal_.Write(kBell);
 }
 
-std::string PosixScreen::Render() const {
+void PosixScreen::AppendGlyph(uint8_t ch, std::string& out) const {
+  if (style_.utf8) {
+    AppendUtf8(Cp437ToUnicode(ch), out);
+  } else {
+    out += AsciiStandIn(ch);
+  }
+}
+
+std::string PosixScreen::Render(After* after) const {
+  if (!style_.addressable) return RenderLines(after);
   std::string out;
+  Place at = place_;
   if (!cursor_visible_ && shown_visible_ != 0) out += kHideCursor;
-  int at_row = -1;
-  int at_col = -1;
   int colours = -1;  // attribute of the SGR in force, -1 not yet set
-  bool drew = false;
   for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     const Cell cell = cells_[i];
     if (sent_[i].known && sent_[i].cell == cell) continue;
     const int row = static_cast<int>(i / width_) + 1;
     const int col = static_cast<int>(i % width_) + 1;
-    if (row != at_row || col != at_col) AppendCursorMove(row, col, out);
+    // Beyond the terminal's edge: drawing there would wrap or scroll it.
+    if (!Visible(row, col)) continue;
+    if (row != at.row || col != at.col) AppendCursorMove(row, col, out);
     if (cell.attr != colours) {
       out += "\x1b[";
       out += SgrForAttribute(cell.attr);
       out += 'm';
       colours = cell.attr;
     }
-    const char32_t glyph = Cp437ToUnicode(cell.ch);
-    AppendUtf8(glyph, out);
-    drew = true;
-    at_row = row;
-    at_col = col + 1;
-    // After the last column the terminal waits to wrap; and a glyph
-    // beyond ASCII may be drawn wider by a terminal with East Asian
-    // widths. Either way the next cell is placed afresh.
-    if (at_col > width_ || glyph >= 0x80) at_row = -1;
+    AppendGlyph(cell.ch, out);
+    // Every glyph of code page 437 takes one column, so the terminal's
+    // cursor is on the next cell; after the last column it waits to wrap,
+    // and the next cell is placed afresh.
+    at = col < visible_width_ ? Place{row, col + 1} : Place{};
   }
   if (colours >= 0) out += kResetColours;
   if (cursor_visible_) {
-    if (drew || !cursor_placed_ || shown_visible_ != 1) {
-      AppendCursorMove(cursor_row_, cursor_col_, out);
+    const int row = std::min(cursor_row_, visible_height_);
+    const int col = std::min(cursor_col_, visible_width_);
+    if (row != at.row || col != at.col) {
+      AppendCursorMove(row, col, out);
+      at = Place{row, col};
     }
     if (shown_visible_ != 1) out += kShowCursor;
   }
+  after->place = at;
+  after->teletype = teletype_;
   return out;
 }
 
-void PosixScreen::Commit() {
+std::string PosixScreen::LineText(int row, int last_col) const {
+  last_col = std::min(last_col, visible_width_);
+  int end = 0;
+  for (int col = 1; col <= last_col; ++col) {
+    const uint8_t ch = cells_[Index(row, col)].ch;
+    if (ch != 0x20 && ch != 0x00) end = col;
+  }
+  std::string text;
+  for (int col = 1; col <= end; ++col) {
+    AppendGlyph(cells_[Index(row, col)].ch, text);
+  }
+  return text;
+}
+
+std::string PosixScreen::RenderLines(After* after) const {
+  // Printed up to the cursor when it shows (the end of the run), else up
+  // to the last row that holds anything; the last one stays open, as more
+  // may be written on it.
+  Teletype t = teletype_;
+  int last_row = 0;
+  int last_col = width_;
+  if (cursor_visible_) {
+    last_row = cursor_row_;
+    last_col = cursor_col_ - 1;
+  } else {
+    for (int row = height_; row >= t.line && last_row == 0; --row) {
+      if (!LineText(row, width_).empty()) last_row = row;
+    }
+  }
+  if (last_row < t.line) {
+    last_row = t.line;
+    last_col = width_;
+  }
+  std::string out;
+  for (int row = t.line; row <= last_row; ++row) {
+    const std::string text = LineText(row, row == last_row ? last_col : width_);
+    if (t.broken) {
+      out += kLineEnd;
+      t.broken = false;
+      t.printed.clear();
+    }
+    if (text.compare(0, t.printed.size(), t.printed) == 0) {
+      out.append(text, t.printed.size());
+    } else {
+      // Changed after it was printed: a teletype cannot go back, so the
+      // row is printed again on a line of its own.
+      out += kLineEnd;
+      out += text;
+    }
+    t.printed = text;
+    if (row < last_row) {
+      out += kLineEnd;
+      t.printed.clear();
+      t.line = row + 1;
+    }
+  }
+  after->place = place_;
+  after->teletype = t;
+  return out;
+}
+
+void PosixScreen::Commit(const After& after) {
   for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     sent_[i] = Sent{cells_[i], true};
@@ -168,19 +275,23 @@ void PosixScreen::Commit() {
   }
   any_touched_ = false;
   shown_visible_ = cursor_visible_ ? 1 : 0;
-  cursor_placed_ = true;
+  place_ = after.place;
+  teletype_ = after.teletype;
 }
 
 void PosixScreen::Present() {
   if (!terminal_.present()) return;
-  const std::string out = Render();
-  Commit();
+  After after;
+  const std::string out = Render(&after);
+  Commit(after);
   if (out.empty()) return;
   // Marked hidden before the bytes go out and shown only after, so that a
-  // signal in between shows the cursor rather than leaving it hidden.
-  if (!cursor_visible_) terminal_.NoteCursorHidden(true);
+  // signal in between shows the cursor rather than leaving it hidden. A
+  // terminal that gets plain lines is never sent a cursor control.
+  const bool controls = style_.addressable;
+  if (controls && !cursor_visible_) terminal_.NoteCursorHidden(true);
   terminal_.Write(out);
-  if (cursor_visible_) terminal_.NoteCursorHidden(false);
+  if (controls && cursor_visible_) terminal_.NoteCursorHidden(false);
 }
 
 }  // namespace trovane::posix

@@ -1,8 +1,16 @@
 // The PC colour text screen on a terminal. The cells live in a grid here;
 // Present sends the cells that changed since the last one, as cursor moves,
-// SGR colours and UTF-8 glyphs, in one write. The first Present after a
-// clear draws every cell. No alternate screen is used: what the program
-// drew stays on the terminal after it ends, as on the PC.
+// SGR colours and glyphs, in one write. The first Present after a clear
+// draws every cell. No alternate screen is used: what the program drew
+// stays on the terminal after it ends, as on the PC.
+//
+// The grid is at least the PC's 80 by 25, larger when the terminal is; on
+// a smaller terminal only the part of the picture that fits is drawn, and
+// nothing is ever sent that would make the terminal wrap or scroll.
+// Glyphs go out in UTF-8, or as ASCII stand-ins when the locale's
+// character set is not UTF-8. A terminal that cannot place a cursor
+// (TERM=dumb) gets no escape sequences at all: the rows go out as plain
+// lines, printed once each, as a teletype would show them.
 //
 // Without a terminal the grid is 80 by 25 and Present sends nothing.
 #ifndef TROVANE_PLATFORM_POSIX_POSIX_SCREEN_H_
@@ -13,13 +21,15 @@
 
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminal_style.h"
 
 namespace trovane::posix {
 
 class PosixScreen : public Screen {
  public:
   // The size is the terminal's at start; the terminal must outlive this.
-  explicit PosixScreen(PosixTerminal& terminal);
+  explicit PosixScreen(PosixTerminal& terminal,
+                       TerminalStyle style = TerminalStyle{});
 
   int Width() override { return width_; }
   int Height() override { return height_; }
@@ -36,7 +46,10 @@ class PosixScreen : public Screen {
   void Present() override;
 
   // What Present would send now; for tests.
-  std::string PendingOutput() const { return Render(); }
+  std::string PendingOutput() const {
+    After after;
+    return Render(&after);
+  }
 
  private:
   // A cell as last sent to the terminal; `known` false until then.
@@ -44,20 +57,50 @@ class PosixScreen : public Screen {
     Cell cell;
     bool known = false;
   };
+  // Where the terminal's cursor stands after what was sent; row 0 when
+  // that is not known (at start, after the last column's glyph).
+  struct Place {
+    int row = 0;
+    int col = 0;
+  };
+  // A terminal without cursor addressing prints rows as lines: `line` is
+  // the row its printing position is on, `printed` what of that row has
+  // gone out so far, `broken` that the line must be ended before anything
+  // else is printed (its row was cleared or scrolled away).
+  struct Teletype {
+    int line = 1;
+    std::string printed;
+    bool broken = false;
+  };
+  // What Render works out besides the bytes: recorded by Commit.
+  struct After {
+    Place place;
+    Teletype teletype;
+  };
   bool Inside(int row, int col) const;
+  bool Visible(int row, int col) const;
   size_t Index(int row, int col) const;
   void Touch(size_t index) {
     touched_[index] = true;
     any_touched_ = true;
   }
+  void AppendGlyph(uint8_t ch, std::string& out) const;
   // The bytes that bring the terminal to the grid and cursor.
-  std::string Render() const;
+  std::string Render(After* after) const;
+  std::string RenderLines(After* after) const;
+  // A row as a plain line: its glyphs up to `last_col`, trailing blanks
+  // dropped.
+  std::string LineText(int row, int last_col) const;
   // Records that those bytes went out.
-  void Commit();
+  void Commit(const After& after);
 
   PosixTerminal& terminal_;
+  TerminalStyle style_;
   int width_;
   int height_;
+  // The part of the grid the terminal shows.
+  int visible_width_;
+  int visible_height_;
   std::vector<Cell> cells_;
   // Cells written since the last Present; only these can differ.
   std::vector<bool> touched_;
@@ -68,7 +111,8 @@ class PosixScreen : public Screen {
   int cursor_col_ = 1;
   // The terminal's cursor as last sent: visibility not yet known at start.
   int shown_visible_ = -1;
-  bool cursor_placed_ = false;
+  Place place_;
+  Teletype teletype_;
 };
 
 // The SGR parameters for a PC attribute byte: "0;fg;bg" and ";5" for the

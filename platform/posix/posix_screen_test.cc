@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/ascii_stand_ins.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
 #include "platform/posix/test_pty.h"
@@ -248,6 +249,220 @@ TEST(ScreenPresentTest, SizeComesFromTheTerminal) {
   screen.Put(31, 1, Cell{'q', 0x07});  // outside: ignored
   EXPECT_EQ(screen.Get(30, 100).ch, 'z');
   EXPECT_EQ(screen.Get(31, 1), Cell{});
+}
+
+// ---- Cursor moves ----
+
+size_t CountMoves(const std::string& out) {
+  size_t moves = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const size_t end = out.find_first_of("HmlhJK", at + 2);
+    if (end != std::string::npos && out[end] == 'H') ++moves;
+  }
+  return moves;
+}
+
+// Glyphs beyond ASCII (the rules' box drawing) take one column like any
+// other: a row of them needs one cursor move, not one each.
+TEST(ScreenMoveTest, ARowOfBoxGlyphsNeedsOneMove) {
+  PosixTerminal none(-1);
+  PosixScreen screen(none);
+  screen.HideCursor();
+  for (int col = 1; col <= 80; ++col) {
+    screen.Put(1, col, Cell{static_cast<uint8_t>(col % 2 ? 0xC4 : 0xCD), 7});
+    screen.Put(3, col, Cell{0xB3, 7});
+  }
+  const std::string out = screen.PendingOutput();
+  EXPECT_EQ(CountMoves(out), 2u) << out;
+  MiniTerminal far(80, 25);
+  far.Play(out);
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(far.At(1, col).ch, col % 2 ? 0xC4 : 0xCD) << col;
+    EXPECT_EQ(far.At(3, col).ch, 0xB3) << col;
+  }
+}
+
+// Across presents the terminal's cursor is known: a cell that continues
+// where the last present stopped is drawn without a move, one elsewhere
+// with one; a cell after the last column is always placed afresh.
+TEST(ScreenMoveTest, TheNextPresentGoesOnWhereTheCursorStands) {
+  testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen screen(terminal);
+  screen.HideCursor();
+  screen.Put(2, 5, Cell{'a', 0x07});
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[?25l\x1b[2;5H\x1b[0;37;40ma\x1b[0m");
+  screen.Put(2, 6, Cell{0xC4, 0x07});
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[0;37;40m\xE2\x94\x80\x1b[0m");
+  screen.Put(2, 9, Cell{'b', 0x07});
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[2;9H\x1b[0;37;40mb\x1b[0m");
+  screen.Put(2, 80, Cell{'c', 0x07});
+  screen.Put(3, 1, Cell{'d', 0x07});
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[2;80H\x1b[0;37;40mc\x1b[3;1Hd\x1b[0m");
+  // The cursor shown where the terminal's already stands: no move.
+  screen.ShowCursor();
+  screen.PlaceCursor(3, 2);
+  screen.Present();
+  EXPECT_EQ(pty.Drain(), "\x1b[?25h");
+}
+
+// ---- A terminal smaller than the PC's screen ----
+
+// The grid stays 80 by 25; the terminal gets the part that fits, and
+// nothing is drawn where it would wrap or scroll (the small terminal
+// below fails the test if anything does).
+TEST(ScreenClipTest, OnlyThePartThatFitsIsDrawn) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{60, 20}, Size{79, 24}, Size{20, 5}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" +
+                 std::to_string(size.height));
+    testing::TestPty pty(size.width, size.height);
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.near_fd());
+    PosixScreen screen(terminal);
+    EXPECT_EQ(screen.Width(), 80);
+    EXPECT_EQ(screen.Height(), 25);
+    screen.HideCursor();
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        screen.Put(row, col, Cell{static_cast<uint8_t>(0xB0 + row), 0x1E});
+      }
+    }
+    screen.ShowCursor();
+    screen.PlaceCursor(25, 80);
+    screen.Present();
+    MiniTerminal far(size.width, size.height);
+    far.Play(pty.Drain());
+    EXPECT_EQ(far.drawn(), size.width * size.height);
+    for (int row = 1; row <= size.height; ++row) {
+      EXPECT_EQ(far.At(row, 1).ch, 0xB0 + row);
+      EXPECT_EQ(far.At(row, size.width).ch, 0xB0 + row);
+    }
+    // The cursor as near its place as the terminal allows.
+    EXPECT_EQ(far.row(), size.height);
+    EXPECT_EQ(far.col(), size.width);
+  }
+}
+
+// ---- A locale without UTF-8 ----
+
+TEST(ScreenAsciiTest, OnlyAsciiGoesOut) {
+  PosixTerminal none(-1);
+  PosixScreen screen(none, TerminalStyle{.utf8 = false, .addressable = true});
+  screen.HideCursor();
+  for (int byte = 0; byte < 256; ++byte) {
+    screen.Put(1 + byte / 80, 1 + byte % 80,
+               Cell{static_cast<uint8_t>(byte), 0x07});
+  }
+  const std::string out = screen.PendingOutput();
+  std::string glyphs;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(out[i]);
+    ASSERT_LT(b, 0x80) << "byte " << i;
+    if (b == 0x1b) {
+      i = out.find_first_of("Hmlh", i);  // skip the sequence
+      continue;
+    }
+    glyphs += out[i];
+  }
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    expected += AsciiStandIn(static_cast<uint8_t>(byte));
+  }
+  EXPECT_EQ(glyphs, expected);
+}
+
+// ---- A terminal that cannot place a cursor ----
+
+// Output processing off on the pty, so that the bytes read back are the
+// bytes sent (no LF turned into CR LF on the way).
+bool SendBytesUnchanged(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  t.c_oflag &= ~OPOST;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+class ScreenLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.ok() && unchanged_);
+    screen_.HideCursor();
+    screen_.Fill(1, 25, 0x07);
+  }
+  void Write(int row, int col, const std::string& text) {
+    for (char c : text) {
+      screen_.Put(row, col++, Cell{static_cast<uint8_t>(c), 0x07});
+    }
+  }
+  // What one present sends.
+  std::string Present() {
+    screen_.Present();
+    return pty_.Drain(50);
+  }
+
+  testing::TestPty pty_;
+  bool unchanged_ = SendBytesUnchanged(pty_.near_fd());
+  PosixTerminal terminal_{pty_.near_fd()};
+  PosixScreen screen_{terminal_,
+                      TerminalStyle{.utf8 = false, .addressable = false}};
+};
+
+TEST_F(ScreenLinesTest, RowsGoOutOnceEachAsPlainLines) {
+  EXPECT_EQ(Present(), "") << "a cleared screen prints nothing";
+  Write(1, 1, std::string(80, '\xC4'));
+  Write(2, 27, "FAX00236.FAX -\xC4\xCD\xC4-  +1 212");
+  Write(4, 3, "x");
+  // Up to the last row written; that one stays open.
+  EXPECT_EQ(Present(), std::string(80, '-') + "\r\n" + std::string(26, ' ') +
+                           "FAX00236.FAX --=--  +1 212" + "\r\n\r\n  x");
+  EXPECT_EQ(Present(), "") << "nothing new";
+  // More on the open row goes on from where it stopped.
+  Write(4, 5, "yz");
+  EXPECT_EQ(Present(), " yz");
+  // The end: the cursor shown at the start of row 6 ends the rows above.
+  Write(5, 1, "end");
+  screen_.ShowCursor();
+  screen_.PlaceCursor(6, 1);
+  EXPECT_EQ(Present(), "\r\nend\r\n");
+  // No escape sequence ever went out.
+  EXPECT_EQ(Present(), "");
+}
+
+TEST_F(ScreenLinesTest, ARowChangedAfterItsPrintingIsPrintedAgain) {
+  Write(1, 1, "Hit any key");
+  EXPECT_EQ(Present(), "Hit any key");
+  Write(1, 1, "Hot");
+  EXPECT_EQ(Present(), "\r\nHot any key");
+  // A clear ends the line; what comes after it starts a new one.
+  screen_.Fill(1, 24, 0x07);
+  Write(1, 1, "new");
+  EXPECT_EQ(Present(), "\r\nnew");
+  // A scroll that takes the printed row away ends its line too.
+  screen_.ScrollUp(1, 25, 0x07);
+  Write(1, 1, "next");
+  EXPECT_EQ(Present(), "\r\nnext");
+}
+
+TEST(ScreenLinesCharsetTest, UsesTheTerminalsCharacterSet) {
+  testing::TestPty pty;
+  ASSERT_TRUE(pty.ok() && SendBytesUnchanged(pty.near_fd()));
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen utf8(terminal, TerminalStyle{.utf8 = true, .addressable = false});
+  utf8.HideCursor();
+  utf8.Put(1, 1, Cell{0xCD, 0x1E});
+  utf8.Put(1, 2, Cell{0x00, 0x1E});
+  utf8.Put(1, 3, Cell{0xAF, 0x1E});
+  utf8.Present();
+  EXPECT_EQ(pty.Drain(), "\xE2\x95\x90 \xC2\xBB");
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     if (near < 0) _exit(121);
     ioctl(near, TIOCSCTTY, 0);
     ioctl(near, TIOCSWINSZ, &size);
+    if (options.output_unchanged) {
+      termios settings{};
+      tcgetattr(near, &settings);
+      settings.c_oflag &= ~OPOST;
+      tcsetattr(near, TCSANOW, &settings);
+    }
     for (int fd = 0; fd <= 2; ++fd) dup2(near, fd);
     if (near > 2) close(near);
     close(far_);

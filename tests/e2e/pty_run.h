@@ -35,6 +35,9 @@ struct PtyOptions {
   bool ignore_hangup = false;
   // Standard handles closed before the start (1 << handle each).
   int closed_handles = 0;
+  // The terminal's output processing off, so that the bytes read back are
+  // the bytes the program sent (no LF made CR LF on the way).
+  bool output_unchanged = false;
 };
 
 class PtyProcess {
