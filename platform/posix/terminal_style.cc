@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace trovane {
+namespace trovane::posix {
 
 namespace {
 
@@ -55,4 +55,4 @@ TerminalStyle StyleOfThisProcess() {
                               std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
-}  // namespace trovane
+}  // namespace trovane::posix

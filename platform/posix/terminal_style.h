@@ -4,7 +4,7 @@
 #ifndef TROVANE_PLATFORM_POSIX_TERMINAL_STYLE_H_
 #define TROVANE_PLATFORM_POSIX_TERMINAL_STYLE_H_
 
-namespace trovane {
+namespace trovane::posix {
 
 struct TerminalStyle {
   // The locale's character set is UTF-8: glyphs go out in UTF-8. Otherwise
@@ -25,6 +25,6 @@ TerminalStyle StyleFromEnvironment(const char* term, const char* lc_all,
 // The same from this process's environment.
 TerminalStyle StyleOfThisProcess();
 
-}  // namespace trovane
+}  // namespace trovane::posix
 
 #endif  // TROVANE_PLATFORM_POSIX_TERMINAL_STYLE_H_

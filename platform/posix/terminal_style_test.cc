@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::posix {
 namespace {
 
 TEST(TerminalStyleTest, CharacterSetFromTheLocale) {
@@ -65,4 +65,4 @@ TEST(TerminalStyleTest, CursorAddressingFromTerm) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::posix
