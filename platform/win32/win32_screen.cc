@@ -20,6 +20,10 @@ constexpr WORD kPcAttributeBits = 0x00FF;
 constexpr DWORD kBellHz = 896;
 constexpr DWORD kBellMs = 150;
 
+// The PC's text screen, which the program's screens are laid out for.
+constexpr int kPcWidth = 80;
+constexpr int kPcHeight = 25;
+
 }  // namespace
 
 Win32Screen::Win32Screen() {
@@ -37,8 +41,10 @@ Win32Screen::Win32Screen() {
     return;
   }
   output_ = output;
-  width_ = info.srWindow.Right - info.srWindow.Left + 1;
-  height_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  shown_width_ = info.srWindow.Right - info.srWindow.Left + 1;
+  shown_height_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  width_ = std::max(shown_width_, kPcWidth);
+  height_ = std::max(shown_height_, kPcHeight);
   origin_x_ = info.srWindow.Left;
   origin_y_ = info.srWindow.Top;
   cells_.assign(static_cast<size_t>(width_ * height_), Cell{});
@@ -50,17 +56,19 @@ Win32Screen::Win32Screen() {
   }
 
   // What the window shows already stays: the program draws over it.
-  std::vector<CHAR_INFO> shown(cells_.size());
+  std::vector<CHAR_INFO> shown(
+      static_cast<size_t>(shown_width_ * shown_height_));
   SMALL_RECT region = info.srWindow;
-  if (ReadConsoleOutputW(
-          output, shown.data(),
-          COORD{static_cast<SHORT>(width_), static_cast<SHORT>(height_)},
-          COORD{0, 0}, &region)) {
+  if (ReadConsoleOutputW(output, shown.data(),
+                         COORD{static_cast<SHORT>(shown_width_),
+                               static_cast<SHORT>(shown_height_)},
+                         COORD{0, 0}, &region)) {
     for (size_t i = 0; i < shown.size(); ++i) {
       int byte = Cp437FromCodePoint(shown[i].Char.UnicodeChar);
-      cells_[i].ch = byte < 0 ? kNoCp437Form : static_cast<uint8_t>(byte);
-      cells_[i].attr =
-          static_cast<uint8_t>(shown[i].Attributes & kPcAttributeBits);
+      Cell& cell = At(static_cast<int>(i) / shown_width_ + 1,
+                      static_cast<int>(i) % shown_width_ + 1);
+      cell.ch = byte < 0 ? kNoCp437Form : static_cast<uint8_t>(byte);
+      cell.attr = static_cast<uint8_t>(shown[i].Attributes & kPcAttributeBits);
     }
   }
 }
@@ -130,8 +138,8 @@ void Win32Screen::ShowCursor() {
 
 void Win32Screen::PlaceCursor(int row, int col) {
   if (output_ == nullptr) return;
-  row = std::clamp(row, 1, height_);
-  col = std::clamp(col, 1, width_);
+  row = std::clamp(row, 1, shown_height_);
+  col = std::clamp(col, 1, shown_width_);
   SetConsoleCursorPosition(output_,
                            COORD{static_cast<SHORT>(origin_x_ + col - 1),
                                  static_cast<SHORT>(origin_y_ + row - 1)});
@@ -149,23 +157,26 @@ void Win32Screen::Present() {
   dirty_top_ = 1;
   dirty_bottom_ = 0;
   if (output_ == nullptr) return;
-  int rows = bottom - top + 1;
-  std::vector<CHAR_INFO> out(static_cast<size_t>(rows * width_));
+  // Only what the window shows: the rest of the grid stays in here.
+  bottom = std::min(bottom, shown_height_);
+  if (top > bottom) return;
+  const int rows = bottom - top + 1;
+  const int cols = shown_width_;
+  std::vector<CHAR_INFO> out(static_cast<size_t>(rows * cols));
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < width_; ++c) {
+    for (int c = 0; c < cols; ++c) {
       const Cell& cell = cells_[(top - 1 + r) * width_ + c];
-      CHAR_INFO& info = out[r * width_ + c];
+      CHAR_INFO& info = out[r * cols + c];
       info.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.ch));
       info.Attributes = cell.attr;
     }
   }
   SMALL_RECT region{origin_x_, static_cast<SHORT>(origin_y_ + top - 1),
-                    static_cast<SHORT>(origin_x_ + width_ - 1),
+                    static_cast<SHORT>(origin_x_ + cols - 1),
                     static_cast<SHORT>(origin_y_ + bottom - 1)};
-  WriteConsoleOutputW(
-      output_, out.data(),
-      COORD{static_cast<SHORT>(width_), static_cast<SHORT>(rows)}, COORD{0, 0},
-      &region);
+  WriteConsoleOutputW(output_, out.data(),
+                      COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)},
+                      COORD{0, 0}, &region);
 }
 
 }  // namespace trovane

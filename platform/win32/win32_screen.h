@@ -14,7 +14,9 @@ namespace trovane {
 class Win32Screen : public Screen {
  public:
   // Takes the size of the console window and the cells it shows, and
-  // saves the cursor's shape. Nothing is drawn or cleared.
+  // saves the cursor's shape. Nothing is drawn or cleared. The grid is at
+  // least the PC's 80 by 25, which the program's screens are laid out
+  // for; a smaller window shows the part of it that fits.
   Win32Screen();
   // Shows the cursor again if the program left it hidden (Restore).
   ~Win32Screen() override;
@@ -46,6 +48,9 @@ class Win32Screen : public Screen {
   void* output_ = nullptr;  // HANDLE of CONOUT$, nullptr without a console
   int width_ = 80;
   int height_ = 25;
+  // The part of the grid the console window shows.
+  int shown_width_ = 80;
+  int shown_height_ = 25;
   // Where row 1, column 1 lies in the console's screen buffer.
   short origin_x_ = 0;
   short origin_y_ = 0;

@@ -40,7 +40,7 @@ start() {
     n=$((n + 1))
   done
   rm -f status
-  tm new-session -d -x 80 -y 25 -c "$work" \
+  tm new-session -d -x "${pane_width:-80}" -y "${pane_height:-25}" -c "$work" \
     /usr/bin/env -i PATH="$PATH" HOME="$work" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     TERM=screen ${TROVANE_WINEPREFIX:+TROVANE_WINEPREFIX="$TROVANE_WINEPREFIX"} \
     /bin/sh -c "($1); echo \$? >'$work/status'; exec sleep 600"
@@ -166,6 +166,28 @@ if [ -s usage.screen ]; then
     fail colours "$(sed -n '1p;5p' usage.screen | cat -v | cut -c1-60)"
   fi
 fi
+
+# 4b. A console window of 60 by 20: the summary's rows cut at column 60,
+# none wrapped onto the next row (the rule stays one row), the record in.
+mkdir -p mc3
+pane_width=60 pane_height=20
+start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc3")'" 01)"
+if wait_for FAX00236 && wait_dead; then
+  settled >small.screen
+  rule60=$(row 1)
+  if [ "$(exit_code)" = 0 ] && cmp -s record.bin mc3/MCMAIL1.INH &&
+     [ "$(printf '%s' "$rule60" | cut -c1-5)" = "-----" ] &&
+     [ "$(row 5)" = "$rule60" ] &&
+     row 2 | grep -qF 'FAX00236.FAX' && ! row 2 | grep -qF -- '-----' &&
+     row 3 | grep -qF '6 pages' && row 4 | grep -qF '12-21'; then
+    pass "transfer in a 60x20 window: the summary clipped, nothing wrapped"
+  else
+    fail small "exit $(exit_code): $(tm capture-pane -p | head -6)"
+  fi
+else
+  fail small "no summary: $(tm capture-pane -p | head -6)"
+fi
+pane_width=80 pane_height=25
 
 # 5. The native build draws the same text and leaves the cursor in the same
 # place. (Wine shows attribute 07h in the terminal's default colours where
