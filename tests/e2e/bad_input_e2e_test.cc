@@ -132,6 +132,48 @@ TEST(BadLog, LinesAroundTheLengthLimit) {
   });
 }
 
+// Lines that cross the end of the block the program reads through (256 KiB
+// on the hosts): what is kept of a line between two reads, and of the last
+// line once the next read has overwritten its block.
+TEST(BadLog, LinesAcrossTheEndOfAReadBlock) {
+  const size_t kBlock = 256 * 1024;
+  // Sample lines up to `before` bytes ahead of the block's end.
+  auto filler = [](size_t up_to) {
+    std::string log = "FIRST LINE\r\n";
+    while (log.size() + kSampleLine.size() + 2 <= up_to) {
+      log += kSampleLine + "\r\n";
+    }
+    return log + std::string(up_to - log.size(), 'f') + "\r\n";
+  };
+  const std::string near = filler(kBlock - 1000);
+  std::string nul_split;
+  for (int i = 0; i < 327; ++i) nul_split += std::string(100, 'n') + '\0';
+  // The last line's CR is the block's last byte, its LF the next one's first.
+  std::string cr_lf_on_the_edge = filler(kBlock - 3 - kSampleLine.size());
+  cr_lf_on_the_edge += kSampleLine + "\r\n";
+  ASSERT_EQ(cr_lf_on_the_edge.size(), kBlock + 1);
+  ASSERT_EQ(cr_lf_on_the_edge[kBlock - 1], '\r');
+  RunLogs({
+      {"a line of 32,766 bytes across it, then one more",
+       near + std::string(32766, 'x') + "\r\n" + kSampleLine + "\r\n"},
+      {"the last line, 32,766 bytes across it",
+       near + kSampleLine.substr(0, 40) + std::string(32726, 'y') + "\r\n"},
+      {"the last line across it, no line end",
+       near + std::string(500, 'z') + kSampleLine},
+      {"32,767 bytes across it", near + std::string(32767, 'x') + "\r\nB\r\n"},
+      {"NULs through a line across it, just below",
+       near + nul_split + std::string(66, 'r') + "\r\n"},
+      {"NULs through a line across it, at the limit",
+       near + nul_split + std::string(67, 'r') + "\r\nB\r\n"},
+      {"CR LF on the block's end", cr_lf_on_the_edge},
+      {"CR LF on the block's end, one more line",
+       cr_lf_on_the_edge + kSampleLine.substr(0, 50) + "\r\n"},
+      // The read that brings the 1Ah fills the whole block again.
+      {"CR LF on the block's end, then 1Ah and a block of junk",
+       cr_lf_on_the_edge + "\x1a" + std::string(kBlock, 'j')},
+  });
+}
+
 // ---- logs of hundreds of megabytes ----
 
 // Where a big log goes: a tmpfs where one can be mounted, so that writing
