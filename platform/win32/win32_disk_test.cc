@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/win32/win_text.h"
@@ -74,6 +76,20 @@ void ExpectError(const DosError& error, uint8_t code, uint8_t extended) {
   EXPECT_EQ(int(error.code), int(code));
   EXPECT_EQ(int(error.extended), int(extended));
   EXPECT_EQ(error.critical, -1);
+}
+
+TEST_F(Win32DiskTest, ReadBlockIsOnePageAlignedBufferForTheDisksLife) {
+  BlockBuffer block = disk_.ReadBlock();
+  ASSERT_NE(block.data, nullptr);
+  EXPECT_EQ(block.size, kHostBlockSize);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data) % 4096, 0u);
+  std::fill(block.data, block.data + block.size, 'b');
+  EXPECT_EQ(block.data[block.size - 1], 'b');
+  BlockBuffer again = disk_.ReadBlock();
+  EXPECT_EQ(again.data, block.data);
+  EXPECT_EQ(again.size, block.size);
+  Win32Disk other;
+  EXPECT_NE(other.ReadBlock().data, block.data);
 }
 
 TEST_F(Win32DiskTest, MissingFileAndMissingDirectory) {
