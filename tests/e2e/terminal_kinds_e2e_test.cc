@@ -180,9 +180,14 @@ TEST(DumbTerminalPtyTest, ReportAndPromptAsPlainLines) {
                   .cwd = dirs.root(),
                   .output_unchanged = true});
   ASSERT_TRUE(run.WaitForOutput(kPrompt)) << run.output();
-  // Keys typed during the pause before the prompt are thrown away.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  run.Type("x");
+  // Keys typed during the pause before the prompt are thrown away: a key
+  // again and again until one ends the wait (its line end follows).
+  for (int i = 0; i < 20; ++i) {
+    run.Type("x");
+    if (run.WaitForOutput(kPrompt + "\r\n", std::chrono::milliseconds(300))) {
+      break;
+    }
+  }
   const RunResult end = run.Wait();
   EXPECT_EQ(end.exit_code, 53) << end.Describe();
   EXPECT_EQ(end.out, "\r\n" + kMissingLog + "\r\n\r\n" + kPrompt + "\r\n")
