@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # `make test` also runs the Windows build's tests under Wine when it can.
 WINDOWS_TESTS ?= 1
 
-.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows clean
+.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows dos dos-for-tests clean
 
 all: build
 
@@ -16,6 +16,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@$(MAKE) --no-print-directory dos-for-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@if [ "$(WINDOWS_TESTS)" = 1 ]; then $(MAKE) --no-print-directory test-windows; fi
 
@@ -48,8 +49,23 @@ test-windows: build
 	  TROVANE_NATIVE=$(CURDIR)/$(BUILD)/trovane ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300; \
 	else echo "Windows build tests skipped: MinGW-w64, Wine or /usr/src/googletest missing"; fi
 
+# TROVANE.EXE for MS-DOS (386 real mode), with the two tools of its DOSBox
+# tests, in build-dos (the native build's DOS tests look there).
+DOS_BUILD ?= build-dos
+dos:
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake >/dev/null
+	cmake --build $(DOS_BUILD) -j $(JOBS)
+
+# The DOS build for `make test`, when g++ can emit real-mode code (the
+# 32-bit headers of g++-multilib) and DOSBox is there to run it; the DOS
+# tests report themselves skipped otherwise.
+dos-for-tests:
+	@if command -v dosbox >/dev/null 2>&1 && printf '#include <cstdint>\n' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory dos; \
+	else echo "DOS build tests skipped: dosbox or g++-multilib missing"; fi
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-win
+	rm -rf $(BUILD) build-sanitize build-fuzz build-win $(DOS_BUILD)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

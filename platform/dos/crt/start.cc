@@ -1,0 +1,99 @@
+// Entry of every DOS program of the project. DOS starts it with CS:IP and
+// SS:SP from the MZ header and DS = ES = the PSP; the start-up code makes
+// DS = ES = SS (the data segment), keeps the PSP segment, clears .bss
+// (DOS loads only what is in the file, and the extra memory it gives is
+// not zeroed), runs the static constructors, calls main and ends the
+// process with what main returned.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos/dos_calls.h"
+
+extern "C" {
+// Kept in the data segment; read through PspSegment().
+uint16_t trovane_psp_segment;
+void trovane_dos_start();
+}
+
+int main(int argc, char** argv);
+
+asm(R"(
+  .section .text.start,"ax",@progbits
+  .code16gcc
+  .globl _start
+_start:
+  cli
+  movw %ss, %ax
+  movw %ds, %bx
+  movw %ax, %ds
+  movw %ax, %es
+  movl $__stack_top, %esp
+  sti
+  cld
+  movl $__bss_start, %edi
+  movl $__bss_end, %ecx
+  subl %edi, %ecx
+  xorl %eax, %eax
+  rep stosb
+  movw %bx, trovane_psp_segment
+  xorl %ebp, %ebp
+  calll trovane_dos_start
+1:
+  hlt
+  jmp 1b
+)");
+
+namespace {
+
+// Static objects' destructors, registered by __cxa_atexit, run after main
+// returns, newest first.
+struct Destructor {
+  void (*function)(void*);
+  void* object;
+};
+constexpr int kMaxDestructors = 32;
+Destructor destructors[kMaxDestructors];
+int destructor_count = 0;
+
+}  // namespace
+
+extern "C" {
+
+void* __dso_handle = nullptr;
+
+int __cxa_atexit(void (*function)(void*), void* object, void*) {
+  if (destructor_count == kMaxDestructors) return -1;
+  destructors[destructor_count++] = Destructor{function, object};
+  return 0;
+}
+
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+
+void trovane_dos_start() {
+  for (auto* f = __init_array_start; f != __init_array_end; ++f) (*f)();
+  static char* no_arguments[] = {nullptr};
+  int code = main(0, no_arguments);
+  while (destructor_count > 0) {
+    Destructor& d = destructors[--destructor_count];
+    d.function(d.object);
+  }
+  trovane::dos::Exit(static_cast<uint8_t>(code));
+}
+
+}  // extern "C"
+
+namespace trovane::dos {
+
+uint16_t PspSegment() {
+  return trovane_psp_segment;
+}
+
+void Exit(uint8_t code) {
+  Registers r;
+  r.ax = 0x4C00 | code;
+  Dos(r);
+  __builtin_unreachable();
+}
+
+}  // namespace trovane::dos

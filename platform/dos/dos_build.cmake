@@ -1,0 +1,38 @@
+# The DOS build (cmake/dos.cmake): TROVANE.EXE and the tools of the DOSBox
+# tests, each linked by crt/dos.ld to ELF and written out as MZ .EXE by
+# objcopy (ld would ignore --gc-sections if the script asked for binary
+# output itself).
+set(dos_dir ${CMAKE_SOURCE_DIR}/platform/dos)
+set(dos_crt_sources ${dos_dir}/crt/start.cc ${dos_dir}/crt/runtime.cc)
+# Or gcc turns the byte loops of memcmp and friends into calls of themselves.
+set_source_files_properties(${dos_dir}/crt/runtime.cc PROPERTIES
+  COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+
+# Links `target` (an executable of this build) as NAME.EXE.
+function(trovane_dos_link target name)
+  target_sources(${target} PRIVATE ${dos_crt_sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${target} PRIVATE -Wl,-T,${dos_dir}/crt/dos.ld
+    -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${dos_dir}/crt/dos.ld)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND objcopy -O binary $<TARGET_FILE:${target}>
+            ${CMAKE_BINARY_DIR}/${name}.EXE
+    COMMENT "Writing ${name}.EXE")
+endfunction()
+
+trovane_dos_link(trovane TROVANE)
+
+# The tools of the DOSBox tests. They have no fatal stop: a failure the
+# runtime raises ends them with its number (tests/dos/tool_raise.cc).
+set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
+foreach(tool scrdump keyin runtime_check)
+  string(TOUPPER ${tool} name)
+  if(tool STREQUAL runtime_check)
+    set(name RTCHECK)
+  endif()
+  add_executable(dos_${tool} ${CMAKE_SOURCE_DIR}/tests/dos/${tool}.cc ${tool_raise})
+  trovane_dos_link(dos_${tool} ${name})
+endforeach()
+# Built natively too; the DOSBox tests compare the two outputs.
+target_compile_definitions(dos_runtime_check PRIVATE TROVANE_DOS)

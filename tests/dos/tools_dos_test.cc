@@ -1,0 +1,97 @@
+// The DOS build's runtime and the two test tools, in DOSBox: what every
+// other DOS test stands on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../e2e/run_binary.h"
+#include "dosbox.h"
+
+namespace trovane::dos_test {
+namespace {
+
+// The runtime check computes the same things natively and on DOS: the
+// static constructor, the memory functions, std::string, 64-bit division
+// and a heap churned through and then joined into large blocks.
+TEST(DosRuntime, ComputesWhatTheNativeBuildComputes) {
+  DosMachine dos;
+  dos.Install({"RTCHECK.EXE"});
+  DosRun run = dos.Run({"RTCHECK > RT.TXT"});
+  ASSERT_TRUE(run.finished);
+
+  e2e::ScratchDir native;
+  std::string command =
+      std::string(TROVANE_RTCHECK) + " > " + native.File("rt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string expected = e2e::ReadFile(native.File("rt"));
+  ASSERT_NE(expected.find("end\r\n"), std::string::npos);
+  EXPECT_EQ(dos.Get("RT.TXT").value_or("(none)"), expected);
+}
+
+TEST(DosTools, ScreenDumpHoldsTheCellsAndTheCursor) {
+  DosMachine dos;
+  dos.Install({"SCRDUMP.EXE"});
+  DosRun run =
+      dos.Run({"CLS", "ECHO first line", "ECHO  second", "SCRDUMP S.BIN"});
+  ASSERT_TRUE(run.finished);
+  auto screen = ParseScreenDump(dos.Get("S.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(screen->video_mode, 3);
+  EXPECT_EQ(screen->RowText(1).substr(0, 11), "first line ");
+  EXPECT_EQ(screen->RowText(2).substr(0, 8), " second ");
+  EXPECT_EQ(screen->RowText(3), std::string(80, ' '));
+  EXPECT_EQ(screen->cells[0][0].attr, 0x07);
+  // The shell's echo leaves the cursor at the start of the next row.
+  EXPECT_EQ(screen->cursor_row, 3);
+  EXPECT_EQ(screen->cursor_col, 1);
+  EXPECT_FALSE(screen->cursor_hidden);
+}
+
+TEST(DosTools, ScreenDumpWithoutAFileNameFails) {
+  DosMachine dos;
+  dos.Install({"SCRDUMP.EXE"});
+  std::vector<std::string> lines{"SCRDUMP"};
+  for (const std::string& line : ErrorLevelTo("EL.TXT")) lines.push_back(line);
+  ASSERT_TRUE(dos.Run(lines).finished);
+  EXPECT_EQ(dos.Get("EL.TXT").value_or(""), "2\r\n");
+}
+
+// The BIOS type-ahead holds 15 keys: the 16th is refused, and so is a
+// word that is not four hexadecimal digits. Each case on a machine of its
+// own, all at once.
+TEST(DosTools, KeysGoIntoTheTypeAheadUntilItIsFull) {
+  struct Case {
+    std::string words;
+    std::string level;
+  };
+  std::string fifteen = "1C0D 011B 3B00 4800";
+  for (int i = 4; i < 15; ++i) fifteen += " 1E61";
+  const std::vector<Case> cases{
+      {"1C0D", "0\r\n"},  {"", "0\r\n"},
+      {fifteen, "0\r\n"}, {fifteen + " 1E61", "1\r\n"},
+      {"1C0", "1\r\n"},   {"1C0G", "1\r\n"},
+  };
+  std::vector<std::unique_ptr<DosMachine>> machines;
+  std::vector<DosRun> runs(cases.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    machines.push_back(std::make_unique<DosMachine>());
+    machines[i]->Install({"KEYIN.EXE"});
+    std::vector<std::string> batch{"KEYIN " + cases[i].words};
+    for (const std::string& line : ErrorLevelTo("EL.TXT"))
+      batch.push_back(line);
+    threads.emplace_back([&, i, batch] { runs[i] = machines[i]->Run(batch); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_TRUE(runs[i].finished) << cases[i].words;
+    EXPECT_EQ(machines[i]->Get("EL.TXT").value_or(""), cases[i].level)
+        << cases[i].words;
+  }
+}
+
+}  // namespace
+}  // namespace trovane::dos_test
