@@ -16,28 +16,34 @@ namespace trovane::dos {
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
   bool carry = false;
+  bool zero = false;
 
   uint8_t ah() const { return ax >> 8; }
   uint8_t al() const { return ax & 0xFF; }
 };
 
-// INT n with these registers. BP and ES are kept for the caller: some
-// BIOSes lose BP in their video services. The carry flag is read after the
-// pops, which leave the flags alone.
+// INT n with these registers. BP, DS and ES are kept for the caller: some
+// BIOSes lose BP in their video services, and INT 21h 59h loses all
+// three. The carry and zero flags are read after the pops, which leave the
+// flags alone.
 template <uint8_t kInterrupt>
 inline void Interrupt(Registers& r) {
   bool carry;
+  bool zero;
   asm volatile(
       "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
       "pushw %%es\n\t"
       "int %[n]\n\t"
       "popw %%es\n\t"
+      "popw %%ds\n\t"
       "popl %%ebp"
       : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
-        "=@ccc"(carry)
+        "=@ccc"(carry), "=@ccz"(zero)
       : [n] "i"(kInterrupt)
       : "memory");
   r.carry = carry;
+  r.zero = zero;
 }
 
 // An interrupt vector (INT 21h AH=35h), as segment:offset.
@@ -81,6 +87,11 @@ inline void VideoBios(Registers& r) {
 }
 inline void KeyboardBios(Registers& r) {
   Interrupt<0x16>(r);
+}
+
+// The offset of a data-segment object, as DOS wants it in DX or SI.
+inline uint16_t Near(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
 // The program's data segment (DS = ES = SS).

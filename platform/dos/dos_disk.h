@@ -1,0 +1,55 @@
+// The Disk of the DOS backend: the INT 21h file services themselves. A
+// failing call is described by its error code, the extended error of
+// function 59h (DOS 3.0 and later) and, when the critical-error handler
+// was called during it, the critical-error code and the device kind.
+#ifndef TROVANE_PLATFORM_DOS_DOS_DISK_H_
+#define TROVANE_PLATFORM_DOS_DOS_DISK_H_
+
+#include "platform/dos/critical_error.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
+
+namespace trovane::dos {
+
+// The fax log's read buffer: small, as all data shares one 64 KiB segment.
+inline constexpr size_t kDosBlockSize = 4096;
+
+class DosDisk : public Disk {
+ public:
+  DosDisk(CriticalErrorHandler& critical, DosVersion version)
+      : critical_(critical), version_(version) {}
+
+  int CurrentDrive() override;
+  std::optional<Text> CurrentDirectory(int drive) override;
+  DosError Open(const Text& path, Access access, Sharing sharing,
+                Handle* handle) override;
+  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
+  DosError Write(Handle handle, const char* buffer, size_t n,
+                 size_t* written) override;
+  DosError Seek(Handle handle, int64_t offset, SeekFrom from,
+                int64_t* position) override;
+  DosError Truncate(Handle handle) override;
+  // INT 21h 68h from DOS 3.30 on; before it, a duplicate of the handle is
+  // closed, which writes the file's buffers and directory entry out.
+  DosError Commit(Handle handle) override;
+  DosError Close(Handle handle) override;
+  // Device failures during the flush are ignored (the handler answers
+  // "ignore" meanwhile), as nothing is reported for it.
+  void FlushBuffers() override;
+  BlockBuffer ReadBlock() override {
+    return BlockBuffer{block_, sizeof block_};
+  }
+
+ private:
+  // Runs one INT 21h call and tells how it went.
+  DosError Call(Registers& r);
+
+  CriticalErrorHandler& critical_;
+  DosVersion version_;
+  char block_[kDosBlockSize];
+};
+
+}  // namespace trovane::dos
+
+#endif  // TROVANE_PLATFORM_DOS_DOS_DISK_H_

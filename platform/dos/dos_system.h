@@ -1,0 +1,40 @@
+// The System of the DOS backend: the PSP's command tail and environment,
+// the DOS version, date and Ctrl-Break state, the standard handles, and the
+// INT 24h handler that the device-error interception puts in place.
+#ifndef TROVANE_PLATFORM_DOS_DOS_SYSTEM_H_
+#define TROVANE_PLATFORM_DOS_DOS_SYSTEM_H_
+
+#include "platform/dos/critical_error.h"
+#include "platform/platform.h"
+
+namespace trovane::dos {
+
+class DosSystem : public System {
+ public:
+  explicit DosSystem(CriticalErrorHandler& critical) : critical_(critical) {}
+
+  Text CommandTail() override;
+  std::vector<Text> Environment() override;
+  DosVersion Version() override;
+  int CurrentYear() override;
+  bool BreakChecking() override;
+  void SetBreakChecking(bool on) override;
+  void InterceptDeviceErrors(bool on) override;
+  bool StdinIsConsole() override;
+  bool StdoutIsConsole() override;
+  void WriteStdout(const char* bytes, size_t n) override;
+  int ReadStdin() override;
+  // Five ticks of the BIOS clock (about a quarter of a second), waited out
+  // with HLT between the timer's interrupts rather than in a busy loop.
+  void ShortPause() override;
+
+ private:
+  CriticalErrorHandler& critical_;
+};
+
+// Bytes to a handle, all of them unless DOS refuses (INT 21h AH=40h).
+void WriteHandle(uint16_t handle, const char* bytes, size_t n);
+
+}  // namespace trovane::dos
+
+#endif  // TROVANE_PLATFORM_DOS_DOS_SYSTEM_H_
