@@ -79,12 +79,11 @@ size_t strlen(const char* s) {
 // need.
 
 extern "C" char __heap_start[];
-extern "C" char __stack_top[];
+// Where the stack's reserve begins (dos.ld says why it is that large).
+extern "C" char __stack_limit[];
 
 namespace {
 
-// What the stack may use below its top; the heap ends there.
-constexpr uint16_t kStackReserve = 0x2000;
 constexpr uint16_t kInUse = 1;
 
 uint16_t* heap_begin = nullptr;
@@ -97,7 +96,7 @@ uint16_t* NextBlock(uint16_t* block) {
 
 void SetUpHeap() {
   auto begin = reinterpret_cast<uintptr_t>(__heap_start);
-  auto end = reinterpret_cast<uintptr_t>(__stack_top) - kStackReserve;
+  auto end = reinterpret_cast<uintptr_t>(__stack_limit);
   begin = (begin + 1) & ~uintptr_t{1};
   end &= ~uintptr_t{1};
   heap_begin = reinterpret_cast<uint16_t*>(begin);

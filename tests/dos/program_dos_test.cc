@@ -1,0 +1,343 @@
+// TROVANE.EXE in DOSBox against the native build on the same files: the
+// same Lastuser record bytes, the same redirected output byte for byte
+// and the same error number for a table of logs and for every failure
+// DOSBox can produce; the usage screen and the transfer summary cell by
+// cell and colour by colour, with the cursor; the usage wait ended by a
+// key typed ahead, and kept up without one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../e2e/run_binary.h"
+#include "../e2e/tmux_harness.h"
+#include "dosbox.h"
+
+namespace trovane::dos_test {
+namespace {
+
+using e2e::DosPath;
+using e2e::ReadFile;
+using e2e::RunOptions;
+using e2e::RunResult;
+using e2e::ScratchDir;
+
+class DosProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DosBoxAvailable({"TROVANE.EXE"})) {
+      GTEST_SKIP() << "DOS build tests skipped: "
+                   << DosBoxMissing({"TROVANE.EXE"});
+    }
+  }
+};
+
+// ---- Logs and failures: records, output and error numbers ----
+
+// One run of both programs. `bgfax` and `mcmail` are the variables' values
+// with {LOG} and {MC} standing for the case's own directories, which each
+// side spells its own way.
+struct Case {
+  std::string dir;                 // 8.3: the case's directory on C:
+  std::optional<std::string> log;  // FAXIN.LOG; none: no file
+  std::string bgfax = "{LOG}";
+  std::string mcmail = "{MC}";
+  // A last line too long for the DOS program's memory: one 64 KiB data
+  // segment holds the channel table, the reader's line store (32,766
+  // bytes) and the copy of the line it returns only up to about 10 KB.
+  // There the DOS program ends with "Out of memory" (7) before any
+  // Lastuser file is touched.
+  bool beyond_dos_memory = false;
+};
+
+std::string Lines(int count, int width, char fill) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line(width, fill);
+    std::string number = std::to_string(i);
+    line.replace(0, number.size(), number);
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+// A BGFAX reception line: the fields sit at fixed columns.
+std::string Reception(const std::string& file, const std::string& caller) {
+  std::string line(80, ' ');
+  line.replace(0, 5, "12-23");
+  line.replace(6, 5, "22:48");
+  line.replace(17, 8, "3 pages ");
+  line.replace(32, file.size(), file);
+  line.replace(45, caller.size(), caller);
+  line.replace(71, 8, "RECEIVED");
+  return line;
+}
+
+std::vector<Case> LogCases() {
+  std::string sample =
+      ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
+  std::string big = Lines(2 * 1024 * 1024 / 82, 80, '.');
+  big += Reception("FAX09999.FAX", "+49 30 1234567") + "\r\n";
+  std::string long_last = Lines(3, 60, '-') +
+                          Reception("FAX00001.FAX", "long last line") +
+                          std::string(30000 - 80, 'L') + "\r\n";
+  std::string last_8k = Lines(3, 60, '-') +
+                        Reception("FAX00012.FAX", "8,000 bytes") +
+                        std::string(8000 - 80, 'E') + "\r\n";
+  std::string last_18k = Lines(3, 60, '-') +
+                         Reception("FAX00011.FAX", "18,000 bytes") +
+                         std::string(18000 - 80, 'K') + "\r\n";
+  std::string over = Lines(3, 60, '-') + std::string(40000, 'O') + "\r\n";
+  std::string over_middle = Lines(2, 60, '-') + std::string(33000, 'M') +
+                            "\r\n" + Reception("FAX00002.FAX", "after") +
+                            "\r\n";
+  std::string cr_only = Reception("FAX00003.FAX", "first") + "\r" +
+                        Reception("FAX00004.FAX", "cr only") + "\r";
+  std::string lf_only = Reception("FAX00005.FAX", "lf") + "\n" +
+                        Reception("FAX00006.FAX", "only") + "\n";
+  std::string eof_mark =
+      Lines(2, 70, '=') + Reception("FAX00007.FAX", "before the mark") +
+      "\r\n\x1A" + Reception("FAX00008.FAX", "after") + "\r\n";
+  std::string controls =
+      Lines(1, 40, ' ') + Reception("FAX\t0009.FAX", "+1\x07 555\x0C 01\x1B");
+  controls[10] = '\0';
+  return {
+      {"SAMPLE", sample},
+      {"BIG", big},
+      {"LONGLAST", long_last, "{LOG}", "{MC}", true},
+      {"LAST18K", last_18k, "{LOG}", "{MC}", true},
+      {"LAST8K", last_8k},
+      {"OVER", over},
+      {"OVERMID", over_middle},
+      {"CRONLY", cr_only},
+      {"LFONLY", lf_only},
+      {"EOFMARK", eof_mark},
+      {"CONTROLS", controls},
+      {"EMPTY", std::string()},
+      {"ONELINE", Reception("FAX00010.FAX", "alone") + "\r\n"},
+      {"NOLOG", std::nullopt},
+      {"BADNAME", sample, "{LOG}\\A+B"},
+      {"NODIR", sample, "{LOG}\\NOSUCH"},
+      {"NODRIVE", sample, "Q:\\LOG"},
+      {"NOMCDIR", sample, "{LOG}", "{MC}\\NOSUCH"},
+      {"NOBGFAX", sample, ""},
+  };
+}
+
+std::string Fill(std::string value, const std::string& log,
+                 const std::string& mc) {
+  for (auto [key, with] : {std::pair{std::string("{LOG}"), log},
+                           std::pair{std::string("{MC}"), mc}}) {
+    size_t at = value.find(key);
+    if (at != std::string::npos) value.replace(at, key.size(), with);
+  }
+  return value;
+}
+
+struct Outcome {
+  std::optional<std::string> record;  // the Lastuser file, if made
+  std::string out;
+  std::string exit_code;
+};
+
+Outcome RunNative(const Case& c, const ScratchDir& root) {
+  std::string base = root.File(c.dir);
+  std::string log_dir = base + "/LOG";
+  std::string mc_dir = base + "/MC";
+  std::filesystem::create_directories(log_dir);
+  std::filesystem::create_directories(mc_dir);
+  if (c.log) e2e::WriteFile(log_dir + "/FAXIN.LOG", *c.log);
+  std::vector<std::string> env;
+  std::string bgfax = Fill(c.bgfax, DosPath(log_dir), DosPath(mc_dir));
+  if (!bgfax.empty()) env.push_back("BGFAX=" + bgfax);
+  env.push_back("MCMAIL=" + Fill(c.mcmail, DosPath(log_dir), DosPath(mc_dir)));
+  RunResult run = e2e::RunTrovane(RunOptions{.args = {"01"}, .env = env});
+  Outcome outcome;
+  outcome.out = run.out;
+  outcome.exit_code = std::to_string(run.exit_code) + "\r\n";
+  std::string record = mc_dir + "/MCMAIL1.INH";
+  if (access(record.c_str(), R_OK) == 0) outcome.record = ReadFile(record);
+  return outcome;
+}
+
+// Runs the cases one after the other in one DOSBox.
+std::vector<Outcome> RunOnDos(const std::vector<Case>& cases) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  std::vector<std::string> batch;
+  for (const Case& c : cases) {
+    std::string base = "C:\\" + c.dir;
+    dos.MakeDirectory(c.dir + "\\LOG");
+    dos.MakeDirectory(c.dir + "\\MC");
+    if (c.log) dos.Put(c.dir + "\\LOG\\FAXIN.LOG", *c.log);
+    std::string bgfax = Fill(c.bgfax, base + "\\LOG", base + "\\MC");
+    batch.push_back("SET BGFAX=" + bgfax);
+    batch.push_back("SET MCMAIL=" +
+                    Fill(c.mcmail, base + "\\LOG", base + "\\MC"));
+    batch.push_back("TROVANE 01 > " + base + "\\OUT.TXT");
+    for (const std::string& line : ErrorLevelTo(base + "\\EL.TXT")) {
+      batch.push_back(line);
+    }
+  }
+  DosRun run = dos.Run(batch);
+  std::vector<Outcome> outcomes;
+  for (const Case& c : cases) {
+    Outcome outcome;
+    if (!run.finished) {
+      outcome.exit_code = "DOSBox did not finish";
+    } else {
+      outcome.out = dos.Get(c.dir + "\\OUT.TXT").value_or("(no output file)");
+      outcome.exit_code = dos.Get(c.dir + "\\EL.TXT").value_or("(none)");
+      outcome.record = dos.Get(c.dir + "\\MC\\MCMAIL1.INH");
+    }
+    outcomes.push_back(outcome);
+  }
+  return outcomes;
+}
+
+std::string Show(const std::optional<std::string>& bytes) {
+  if (!bytes) return "(no file)";
+  return std::to_string(bytes->size()) + " bytes";
+}
+
+TEST_F(DosProgramTest, LogsAndFailuresEndAsOnTheNativeBuild) {
+  std::vector<Case> cases = LogCases();
+  // Three machines side by side, a share of the cases each.
+  constexpr size_t kMachines = 3;
+  std::vector<std::vector<Case>> shares(kMachines);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    shares[i % kMachines].push_back(cases[i]);
+  }
+  std::vector<std::vector<Outcome>> dos_outcomes(kMachines);
+  std::vector<std::thread> threads;
+  for (size_t m = 0; m < kMachines; ++m) {
+    threads.emplace_back([&, m] { dos_outcomes[m] = RunOnDos(shares[m]); });
+  }
+  ScratchDir native_root;
+  std::vector<Outcome> native;
+  for (const Case& c : cases) native.push_back(RunNative(c, native_root));
+  for (std::thread& t : threads) t.join();
+
+  int records = 0;
+  int failures = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Outcome& on_dos = dos_outcomes[i % kMachines][i / kMachines];
+    const Outcome& expected = native[i];
+    SCOPED_TRACE(cases[i].dir);
+    if (cases[i].beyond_dos_memory) {
+      // The native build takes the line; DOS reports its memory.
+      EXPECT_EQ(expected.exit_code, "0\r\n");
+      EXPECT_EQ(on_dos.exit_code, "7\r\n");
+      EXPECT_NE(on_dos.out.find("Out of memory in module TROVANE"),
+                std::string::npos)
+          << on_dos.out;
+      EXPECT_FALSE(on_dos.record.has_value());
+      continue;
+    }
+    EXPECT_EQ(on_dos.exit_code, expected.exit_code);
+    EXPECT_EQ(on_dos.out, expected.out);
+    EXPECT_EQ(on_dos.record.has_value(), expected.record.has_value())
+        << "DOS " << Show(on_dos.record) << ", native "
+        << Show(expected.record);
+    if (on_dos.record && expected.record) {
+      EXPECT_EQ(*on_dos.record, *expected.record);
+    }
+    if (expected.record && !expected.record->empty()) ++records;
+    if (expected.exit_code != "0\r\n") ++failures;
+  }
+  // The table holds both kinds, so neither half of it compares nothing:
+  // six logs make a record (the sample, 2 MiB, an 8,000-byte last line,
+  // CR endings, the 1Ah mark, control bytes), the rest end in a failure.
+  EXPECT_GE(records, 6);
+  EXPECT_GE(failures, 8);
+}
+
+// ---- Screens ----
+
+void ExpectSameScreen(const DosScreen& dos, const e2e::PaneScreen& native) {
+  ASSERT_EQ(native.width, 80);
+  ASSERT_EQ(native.height, 25);
+  int differences = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const DosCell& d = dos.cells[row - 1][col - 1];
+      const e2e::PaneCell& n = native.At(row, col);
+      if (d.ch != n.ch || d.attr != n.PcAttribute()) {
+        if (++differences <= 10) {
+          ADD_FAILURE() << "row " << row << " col " << col << ": DOS "
+                        << int(d.ch) << "/" << int(d.attr) << ", native "
+                        << int(n.ch) << "/" << n.PcAttribute();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(dos.cursor_row, native.cursor_row);
+  EXPECT_EQ(dos.cursor_col, native.cursor_col);
+  EXPECT_EQ(!dos.cursor_hidden, native.cursor_visible);
+}
+
+TEST_F(DosProgramTest, UsageScreenIsTheNativeOneAndATypedAheadKeyEndsIt) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE", "KEYIN.EXE"});
+  // Enter is in the type-ahead before the program starts.
+  DosRun run = dos.Run({"KEYIN 1C0D", "TROVANE", "SCRDUMP U.BIN"},
+                       std::chrono::seconds(30));
+  ASSERT_TRUE(run.finished) << "the usage wait did not end";
+
+  ScratchDir dir;
+  e2e::TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(e2e::Trovane({}), {}, dir.path()));
+  ASSERT_TRUE(tmux.WaitForText(16, 1, "--")) << tmux.Dump();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  auto screen = ParseScreenDump(dos.Get("U.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  ExpectSameScreen(*screen, tmux.Capture());
+}
+
+TEST_F(DosProgramTest, UsageWaitGoesOnWithoutAKey) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  DosRun run = dos.Run({"TROVANE"}, std::chrono::seconds(4));
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.finished);
+}
+
+TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  std::string log =
+      ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", log);
+  dos.MakeDirectory("MCMAIL");
+  DosRun run = dos.Run({"SET BGFAX=C:\\BGFAX", "SET MCMAIL=C:\\MCMAIL",
+                        "TROVANE 01", "SCRDUMP T.BIN"});
+  ASSERT_TRUE(run.finished);
+
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.File("bgfax"));
+  std::filesystem::create_directories(dir.File("mcmail"));
+  e2e::WriteFile(dir.File("bgfax/FAXIN.LOG"), log);
+  e2e::TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(e2e::Trovane({"01"}),
+                         {"BGFAX=" + DosPath(dir.File("bgfax")),
+                          "MCMAIL=" + DosPath(dir.File("mcmail"))},
+                         dir.path()));
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  auto screen = ParseScreenDump(dos.Get("T.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  ExpectSameScreen(*screen, tmux.Capture());
+  EXPECT_EQ(dos.Get("MCMAIL\\MCMAIL1.INH"),
+            std::optional(ReadFile(dir.File("mcmail/MCMAIL1.INH"))));
+}
+
+}  // namespace
+}  // namespace trovane::dos_test
