@@ -72,13 +72,10 @@ SECTIONS
   } > data
   __heap_start = __bss_end;
   __stack_top = 0xFFFC;
-  /* The stack may grow down to here; the heap ends here. The run keeps
-   * its channel table (10.7 KiB) and the fax log's reader with its line
-   * store (32.8 KiB) in stack frames, so the stack takes most of the
-   * segment and the heap what is left, about 12 KiB: the environment, the
-   * paths and the copy of the last line, which therefore fits only up to
-   * about 10 KB on DOS. */
-  __stack_limit = __stack_top - 0xB800;
+  /* The stack may grow down to here; the heap ends here. A program sets
+   * its stack's size with --defsym=__stack_reserve=N; 8 KiB otherwise. */
+  PROVIDE(__stack_reserve = 0x2000);
+  __stack_limit = __stack_top - __stack_reserve;
   ASSERT(__bss_end + 0x1000 <= __stack_limit, "the data does not fit one segment")
 
   __image_size = 0x20 + __code_size + __file_data_size;
