@@ -40,8 +40,15 @@ Text ReadFaxLog(Runtime& runtime) {
   // is never opened.
   BlockBuffer block = disk.ReadBlock();
   if (block.size == 0) Raise(kOutOfMemory, kSiteReadFaxLog);
+  // The last line is read into the memory it is handed back in: the
+  // reader's line store is the bytes of `line`, so a line near the limit
+  // is held once, not twice (a 64 KiB data segment has room for one). The
+  // memory is taken before the log is opened, and it is static, so a
+  // raise below leaves nothing to free.
+  static Text line;
+  line.assign(kLineStoreSize, '\0');
   LogFile file(disk);
-  LineReader reader(file, block);
+  LineReader reader(file, block, line.data());
 
   Handle handle = -1;
   DosError error =
@@ -59,7 +66,7 @@ Text ReadFaxLog(Runtime& runtime) {
 
   // The reader's memory is fixed: the block and one line store that holds
   // any line below the limit, so no line can run out of string space.
-  LastLineResult result = reader.ReadLastLine();
+  LastLineResult result = reader.ReadLastLineInPlace(line);
   switch (result.outcome) {
     case LastLineResult::Outcome::kLastLine: break;
     case LastLineResult::Outcome::kPastEnd: Raise(kInputPastEnd, kSiteReadLine);
@@ -73,7 +80,7 @@ Text ReadFaxLog(Runtime& runtime) {
                        /*in_progress=*/0);
   }
   CloseAll(runtime, kSiteCloseLog);
-  return std::move(result.line);
+  return std::move(line);
 }
 
 }  // namespace trovane

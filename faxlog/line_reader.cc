@@ -15,14 +15,17 @@ constexpr char kEndOfFileMark = 0x1A;  // CP/M and DOS text-file end (^Z)
 }  // namespace
 
 // A failure raised while the log is read leaves the reader behind without
-// running anything for it: it owns no memory and no handle.
+// running anything for it: it owns no memory and no handle (its store is
+// lent).
 static_assert(std::is_trivially_destructible_v<LineReader>);
 
-LineReader::LineReader(ByteSource& source, BlockBuffer block, LineScans scans)
+LineReader::LineReader(ByteSource& source, BlockBuffer block, char* store,
+                       LineScans scans)
     : source_(source),
       block_(block.data),
       block_size_(block.size),
-      scans_(scans) {}
+      scans_(scans),
+      store_(store) {}
 
 ReadStep LineReader::NextReadStep() const {
   // Inside a line (or right after its CR, whose LF belongs to it) and
@@ -173,7 +176,7 @@ bool LineReader::Split(const char* p, const char* end) {
   return KeepBlockTail(segment, end);
 }
 
-LastLineResult LineReader::ReadLastLine() {
+LastLineResult LineReader::Run() {
   LastLineResult result;
   while (true) {
     ReadStep step = NextReadStep();
@@ -202,11 +205,30 @@ LastLineResult LineReader::ReadLastLine() {
     result.outcome = LastLineResult::Outcome::kPastEnd;
     return result;
   }
+  return result;
+}
+
+LastLineResult LineReader::ReadLastLine() {
+  LastLineResult result = Run();
+  if (result.outcome != LastLineResult::Outcome::kLastLine) return result;
   // The one copy of a line that leaves the reader.
   if (last_in_block_) {
     result.line.assign(last_begin_, last_end_);
   } else {
     result.line.assign(store_, stored_);
+  }
+  return result;
+}
+
+LastLineResult LineReader::ReadLastLineInPlace(Text& line) {
+  LastLineResult result = Run();
+  if (result.outcome != LastLineResult::Outcome::kLastLine) {
+    line.clear();
+  } else if (last_in_block_) {
+    // Within the store's size, so the store's memory takes it.
+    line.assign(last_begin_, last_end_);
+  } else {
+    line.resize(stored_);
   }
   return result;
 }

@@ -66,16 +66,30 @@ struct LineScans {
                                    const char* end) = FindSpecialByte;
 };
 
+// The line store's size. A line of kLineLimit bytes is refused before it
+// is stored, so one byte less is all the store ever holds.
+inline constexpr size_t kLineStoreSize = kLineLimit - 1;
+
 // Reads the whole log from `source` through `block`, a read at a time of
-// up to block.size bytes (at least 1).
+// up to block.size bytes (at least 1). The line store is memory the caller
+// lends, kLineStoreSize bytes at `store`: the reader itself stays small, so
+// that it fits a stack frame on a small machine.
 class LineReader {
  public:
-  LineReader(ByteSource& source, BlockBuffer block, LineScans scans = {});
+  LineReader(ByteSource& source, BlockBuffer block, char* store,
+             LineScans scans = {});
 
   // Runs the read loop to the end of the data and reports its outcome;
-  // once per reader.
+  // once per reader. The last line is copied into `line` of the result.
   // Nothing behind the first 1Ah is ever asked of the source.
   LastLineResult ReadLastLine();
+  // The same for a reader whose store is the bytes of `line` (made
+  // kLineStoreSize bytes long before the reader was): the last line is
+  // left in `line` itself and `line` of the result stays empty. A line is
+  // then held once, never twice, which is what lets a line near the limit
+  // be read in a 64 KiB data segment. `line` is emptied on every other
+  // outcome.
+  LastLineResult ReadLastLineInPlace(Text& line);
 
  private:
   // Splits one block; false once the data has ended (1Ah) or a line is
@@ -96,6 +110,8 @@ class LineReader {
   // false when the open line has grown too long.
   bool KeepBlockTail(const char* segment, const char* end);
   ReadStep NextReadStep() const;
+  // The read loop; the outcome without the line.
+  LastLineResult Run();
 
   ByteSource& source_;
   char* block_;
@@ -109,12 +125,11 @@ class LineReader {
   bool too_long_ = false;
   size_t lines_ = 0;  // lines completed, counted exactly while below two
 
-  // The line store. While a line is open it holds that line's bytes that
-  // are not in the block (from earlier blocks, or before a dropped NUL);
-  // otherwise the last completed line, unless that still lies in the block
-  // (below). A line of kLineLimit bytes is refused before it is stored, so
-  // one byte less is all it ever holds.
-  char store_[kLineLimit - 1];
+  // The line store, kLineStoreSize bytes. While a line is open it holds
+  // that line's bytes that are not in the block (from earlier blocks, or
+  // before a dropped NUL); otherwise the last completed line, unless that
+  // still lies in the block (below).
+  char* store_;
   size_t stored_ = 0;
   // While set, the last completed line is this range of the current block
   // rather than the store; it is copied over before the block is reused.

@@ -22,12 +22,10 @@ function(trovane_dos_link target name)
 endfunction()
 
 trovane_dos_link(trovane TROVANE)
-# The run keeps its channel table (10.7 KiB) and the fax log's reader with
-# its line store (32.8 KiB) in stack frames, so the stack takes most of the
-# data segment and the heap what is left, about 12 KiB: the environment,
-# the paths and the copy of the last line, which therefore fits only up to
-# about 10 KB on DOS.
-target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0xB800)
+# The run keeps its channel table (10.7 KiB) in a stack frame: 16 KiB of
+# stack, and the heap has the rest of the data segment, about 40 KiB, for
+# the last line (up to 32,766 bytes), the environment and the paths.
+target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x4000)
 
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).

@@ -47,12 +47,6 @@ struct Case {
   std::optional<std::string> log;  // FAXIN.LOG; none: no file
   std::string bgfax = "{LOG}";
   std::string mcmail = "{MC}";
-  // A last line too long for the DOS program's memory: one 64 KiB data
-  // segment holds the channel table, the reader's line store (32,766
-  // bytes) and the copy of the line it returns only up to about 10 KB.
-  // There the DOS program ends with "Out of memory" (7) before any
-  // Lastuser file is touched.
-  bool beyond_dos_memory = false;
 };
 
 std::string Lines(int count, int width, char fill) {
@@ -89,6 +83,10 @@ std::vector<Case> LogCases() {
   std::string last_8k = Lines(3, 60, '-') +
                         Reception("FAX00012.FAX", "8,000 bytes") +
                         std::string(8000 - 80, 'E') + "\r\n";
+  // The longest line there can be: one byte below the limit.
+  std::string max_last = Lines(3, 60, '-') +
+                         Reception("FAX00013.FAX", "32,766 bytes") +
+                         std::string(32766 - 80, 'X') + "\r\n";
   std::string last_18k = Lines(3, 60, '-') +
                          Reception("FAX00011.FAX", "18,000 bytes") +
                          std::string(18000 - 80, 'K') + "\r\n";
@@ -109,8 +107,9 @@ std::vector<Case> LogCases() {
   return {
       {"SAMPLE", sample},
       {"BIG", big},
-      {"LONGLAST", long_last, "{LOG}", "{MC}", true},
-      {"LAST18K", last_18k, "{LOG}", "{MC}", true},
+      {"LONGLAST", long_last},
+      {"LAST18K", last_18k},
+      {"MAXLAST", max_last},
       {"LAST8K", last_8k},
       {"OVER", over},
       {"OVERMID", over_middle},
@@ -229,16 +228,6 @@ TEST_F(DosProgramTest, LogsAndFailuresEndAsOnTheNativeBuild) {
     const Outcome& on_dos = dos_outcomes[i % kMachines][i / kMachines];
     const Outcome& expected = native[i];
     SCOPED_TRACE(cases[i].dir);
-    if (cases[i].beyond_dos_memory) {
-      // The native build takes the line; DOS reports its memory.
-      EXPECT_EQ(expected.exit_code, "0\r\n");
-      EXPECT_EQ(on_dos.exit_code, "7\r\n");
-      EXPECT_NE(on_dos.out.find("Out of memory in module TROVANE"),
-                std::string::npos)
-          << on_dos.out;
-      EXPECT_FALSE(on_dos.record.has_value());
-      continue;
-    }
     EXPECT_EQ(on_dos.exit_code, expected.exit_code);
     EXPECT_EQ(on_dos.out, expected.out);
     EXPECT_EQ(on_dos.record.has_value(), expected.record.has_value())
@@ -251,9 +240,10 @@ TEST_F(DosProgramTest, LogsAndFailuresEndAsOnTheNativeBuild) {
     if (expected.exit_code != "0\r\n") ++failures;
   }
   // The table holds both kinds, so neither half of it compares nothing:
-  // six logs make a record (the sample, 2 MiB, an 8,000-byte last line,
-  // CR endings, the 1Ah mark, control bytes), the rest end in a failure.
-  EXPECT_GE(records, 6);
+  // nine logs make a record (the sample, 2 MiB, last lines of 30,000,
+  // 18,000, 32,766 and 8,000 bytes, CR endings, the 1Ah mark, control
+  // bytes), the rest end in a failure.
+  EXPECT_GE(records, 9);
   EXPECT_GE(failures, 8);
 }
 

@@ -115,7 +115,9 @@ LastLineResult ReferenceReadLastLine(const Text& data,
 LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
                               LineScans scans) {
   std::vector<char> block(block_size);
-  LineReader reader(source, BlockBuffer{block.data(), block.size()}, scans);
+  std::vector<char> store(kLineStoreSize);
+  LineReader reader(source, BlockBuffer{block.data(), block.size()},
+                    store.data(), scans);
   return reader.ReadLastLine();
 }
 
