@@ -48,10 +48,14 @@ TEST(LineReaderProperty, AgreesWithThePlainReading) {
       source.fail_at = fail_at;
       source.error = error;
       if (in_pieces) source.random = &random;
-      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
+      // Every other round the last line is left in the store's own memory.
+      bool in_place = round % 2 == 1;
+      LastLineResult fast =
+          ReadInBlocksOf(source, block_size, scans.scans, in_place);
 
       std::string where = "round " + std::to_string(round) + ", blocks of " +
-                          std::to_string(block_size) + ", " + scans.name;
+                          std::to_string(block_size) + ", " + scans.name +
+                          (in_place ? ", in place" : "");
       ASSERT_EQ(fast.outcome, plain.outcome) << where;
       ASSERT_EQ(fast.line, plain.line) << where;
       if (plain.outcome == Outcome::kReadError) {
@@ -88,9 +92,13 @@ TEST(LineReaderProperty, AgreesOnRealisticLogs) {
       source.fail_at = fail_at;
       source.error = error;
       if (in_pieces) source.random = &random;
-      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
+      // Every other round the last line is left in the store's own memory.
+      bool in_place = round % 2 == 1;
+      LastLineResult fast =
+          ReadInBlocksOf(source, block_size, scans.scans, in_place);
       std::string where = "round " + std::to_string(round) + ", blocks of " +
-                          std::to_string(block_size) + ", " + scans.name;
+                          std::to_string(block_size) + ", " + scans.name +
+                          (in_place ? ", in place" : "");
       ASSERT_EQ(fast.outcome, plain.outcome) << where;
       ASSERT_EQ(fast.line, plain.line) << where;
       if (plain.outcome == Outcome::kReadError) {
@@ -127,11 +135,15 @@ TEST(LineReaderProperty, AgreesNearTheLimit) {
       MemorySource source(log);
       source.fail_at = fail_at;
       source.error = error;
-      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
-      std::string where =
-          "round " + std::to_string(round) + ", " + std::to_string(log.size()) +
-          " bytes, blocks of " + std::to_string(block_size) + ", failing at " +
-          std::to_string(fail_at.value_or(0)) + ", " + scans.name;
+      // Every other round the last line is left in the store's own memory.
+      bool in_place = round % 2 == 1;
+      LastLineResult fast =
+          ReadInBlocksOf(source, block_size, scans.scans, in_place);
+      std::string where = "round " + std::to_string(round) + ", " +
+                          std::to_string(log.size()) + " bytes, blocks of " +
+                          std::to_string(block_size) + ", failing at " +
+                          std::to_string(fail_at.value_or(0)) + ", " +
+                          scans.name + (in_place ? ", in place" : "");
       ASSERT_EQ(fast.outcome, plain.outcome) << where;
       ASSERT_EQ(fast.line, plain.line) << where;
       if (plain.outcome == Outcome::kReadError) {

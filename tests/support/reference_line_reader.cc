@@ -113,11 +113,18 @@ LastLineResult ReferenceReadLastLine(const Text& data,
 }
 
 LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
-                              LineScans scans) {
+                              LineScans scans, bool in_place) {
   std::vector<char> block(block_size);
+  BlockBuffer buffer{block.data(), block.size()};
+  if (in_place) {
+    Text line(kLineStoreSize, '\0');
+    LineReader reader(source, buffer, line.data(), scans);
+    LastLineResult result = reader.ReadLastLineInPlace(line);
+    result.line = std::move(line);
+    return result;
+  }
   std::vector<char> store(kLineStoreSize);
-  LineReader reader(source, BlockBuffer{block.data(), block.size()},
-                    store.data(), scans);
+  LineReader reader(source, buffer, store.data(), scans);
   return reader.ReadLastLine();
 }
 

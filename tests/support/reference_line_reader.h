@@ -20,9 +20,11 @@ LastLineResult ReferenceReadLastLine(const Text& data,
 
 // The line reader over `source` through a block of exactly `block_size`
 // bytes of its own, so that a sanitizer sees any access outside it; with
-// the build's scans or the ones given.
+// the build's scans or the ones given. `in_place`: the line store is the
+// memory of the line that ReadLastLineInPlace hands back, moved into the
+// result's `line`.
 LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
-                              LineScans scans = {});
+                              LineScans scans = {}, bool in_place = false);
 
 // The portable scans, which the build leaves unused where it has tuned
 // ones: the line reader's tests run both.
