@@ -30,13 +30,17 @@ target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x4000)
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
-foreach(tool scrdump keyin runtime_check)
+foreach(tool scrdump keyin runtime_check critical_check)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)
+  elseif(tool STREQUAL critical_check)
+    set(name CRITCHK)
   endif()
   add_executable(dos_${tool} ${CMAKE_SOURCE_DIR}/tests/dos/${tool}.cc ${tool_raise})
   trovane_dos_link(dos_${tool} ${name})
 endforeach()
 # Built natively too; the DOSBox tests compare the two outputs.
 target_compile_definitions(dos_runtime_check PRIVATE TROVANE_DOS)
+# The program's own INT 24h handler, called as DOS would call it.
+target_sources(dos_critical_check PRIVATE ${dos_dir}/critical_error.cc)

@@ -39,7 +39,7 @@ std::string DosBoxMissing(const std::vector<std::string>& programs);
 bool DosBoxAvailable(const std::vector<std::string>& programs);
 // The test tools, which every DOS test needs.
 inline const std::vector<std::string> kTools{"SCRDUMP.EXE", "KEYIN.EXE",
-                                             "RTCHECK.EXE"};
+                                             "RTCHECK.EXE", "CRITCHK.EXE"};
 
 // A program of the DOS build directory (TROVANE.EXE, SCRDUMP.EXE, ...).
 std::string DosProgram(const std::string& name);

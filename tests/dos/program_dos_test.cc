@@ -292,12 +292,53 @@ TEST_F(DosProgramTest, UsageScreenIsTheNativeOneAndATypedAheadKeyEndsIt) {
   ExpectSameScreen(*screen, tmux.Capture());
 }
 
-TEST_F(DosProgramTest, UsageWaitGoesOnWithoutAKey) {
+// The waits that only a key ends: the usage wait without a key, and the
+// key prompt after a failure report on the console, which a key typed
+// before it does not end (the type-ahead is emptied first). Each machine
+// must still be running when its time is up.
+TEST_F(DosProgramTest, WaitsGoOnWithoutAFreshKey) {
+  struct Wait {
+    const char* what;
+    std::vector<std::string> batch;
+  };
+  const std::vector<Wait> waits{
+      {"usage wait, no key", {"TROVANE"}},
+      {"failure prompt, no key", {"SET BGFAX=C:\\NOSUCH", "TROVANE 01"}},
+      {"failure prompt, a key typed ahead",
+       {"SET BGFAX=C:\\NOSUCH", "KEYIN 1C0D", "TROVANE 01"}},
+  };
+  std::vector<std::unique_ptr<DosMachine>> machines;
+  std::vector<DosRun> runs(waits.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < waits.size(); ++i) {
+    machines.push_back(std::make_unique<DosMachine>());
+    machines[i]->Install({"TROVANE.EXE", "KEYIN.EXE"});
+    threads.emplace_back([&, i] {
+      runs[i] = machines[i]->Run(waits[i].batch, std::chrono::seconds(4));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < waits.size(); ++i) {
+    ASSERT_TRUE(runs[i].started) << waits[i].what;
+    EXPECT_FALSE(runs[i].finished) << waits[i].what;
+  }
+}
+
+// Redirected input that ends ends the usage wait as a normal end; the
+// screen's text goes nowhere, the output file gets what the native build
+// writes with its input at its end.
+TEST_F(DosProgramTest, UsageRunWithInputAtItsEndIsTheNativeOne) {
   DosMachine dos;
   dos.Install({"TROVANE.EXE"});
-  DosRun run = dos.Run({"TROVANE"}, std::chrono::seconds(4));
-  ASSERT_TRUE(run.started);
-  EXPECT_FALSE(run.finished);
+  dos.Put("EMPTY.TXT", "");
+  std::vector<std::string> batch{"TROVANE < EMPTY.TXT > OUT.TXT"};
+  for (const std::string& line : ErrorLevelTo("EL.TXT")) batch.push_back(line);
+  ASSERT_TRUE(dos.Run(batch).finished);
+  RunResult native = e2e::RunTrovane(RunOptions{.args = {}, .env = {}});
+  EXPECT_EQ(dos.Get("EL.TXT"),
+            std::optional(std::to_string(native.exit_code) + "\r\n"));
+  EXPECT_EQ(dos.Get("OUT.TXT"), std::optional(native.out));
+  EXPECT_FALSE(native.out.empty());
 }
 
 TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {

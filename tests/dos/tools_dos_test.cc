@@ -2,7 +2,9 @@
 // other DOS test stands on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +93,36 @@ TEST(DosTools, KeysGoIntoTheTypeAheadUntilItIsFull) {
     EXPECT_EQ(machines[i]->Get("EL.TXT").value_or(""), cases[i].level)
         << cases[i].words;
   }
+}
+
+// The program's INT 24h handler, called as DOS calls it: it answers
+// "fail" (3), or "ignore" (0) while the flush asks for that, records the
+// low byte of DI as the code and a character device only for a non-disk
+// error (AH bit 7) whose device attribute has bit 15, and gives every
+// other register back. Removing it restores the vector it replaced.
+TEST(DosCriticalErrorHandler, AnswersAndRecordsAsDosExpects) {
+  DosMachine dos;
+  dos.Install({"CRITCHK.EXE"});
+  ASSERT_TRUE(dos.Run({"CRITCHK > CR.TXT"}).finished);
+  std::string out = dos.Get("CR.TXT").value_or("");
+  std::istringstream lines(out);
+  std::string line;
+  int calls = 0;
+  while (std::getline(lines, line) && line.find("->") != std::string::npos) {
+    SCOPED_TRACE(line);
+    unsigned ah, di, attribute, ignoring, al, code, character, kept;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%x %x %x %u -> %x %x %u %u", &ah, &di,
+                          &attribute, &ignoring, &al, &code, &character, &kept),
+              8);
+    EXPECT_EQ(al, ignoring ? 0u : 3u);
+    EXPECT_EQ(code, di & 0xFF);
+    EXPECT_EQ(character != 0, (ah & 0x80) != 0 && (attribute & 0x8000) != 0);
+    EXPECT_EQ(kept, 1u);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 9);
+  EXPECT_NE(out.find("recorded after Clear: none\r\n"), std::string::npos);
+  EXPECT_NE(out.find("installed 1 restored 1\r\n"), std::string::npos) << out;
 }
 
 }  // namespace
