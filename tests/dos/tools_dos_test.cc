@@ -15,6 +15,42 @@
 namespace trovane::dos_test {
 namespace {
 
+// Every program of the DOS build is a small-model MZ .EXE as DOS loads it:
+// the header's page counts give the file's length, there are no
+// relocations, the code starts the load module at CS 0, and DS = SS (the
+// paragraph after the code) with the memory asked for beyond the file
+// fills a whole 64 KiB data segment, with the stack at its top.
+TEST(DosExecutable, HeaderDescribesTheImage) {
+  for (const std::string& name : {std::string("TROVANE.EXE"), kTools[0],
+                                  kTools[1], kTools[2], kTools[3]}) {
+    SCOPED_TRACE(name);
+    std::string exe = e2e::ReadFile(DosProgram(name));
+    ASSERT_GE(exe.size(), 64u);
+    auto word = [&](size_t at) {
+      return unsigned(uint8_t(exe[at])) | unsigned(uint8_t(exe[at + 1])) << 8;
+    };
+    EXPECT_EQ(exe.substr(0, 2), "MZ");
+    unsigned last_page = word(2), pages = word(4);
+    EXPECT_EQ((pages - (last_page != 0)) * 512 + last_page, exe.size());
+    EXPECT_EQ(word(6), 0u);  // relocations
+    unsigned header = word(8) * 16;
+    EXPECT_EQ(header, 32u);
+    unsigned ss = word(0x0E), sp = word(0x10), ip = word(0x14), cs = word(0x16);
+    EXPECT_EQ(cs, 0u);
+    unsigned code_size = ss * 16;
+    EXPECT_LT(ip, code_size);
+    EXPECT_LE(code_size, 0x10000u);
+    // The image beyond the code is the data segment's start.
+    size_t file_data = exe.size() - header - code_size;
+    unsigned extra = word(0x0A);
+    EXPECT_GE(file_data + extra * 16, 0x10000u - 16);
+    EXPECT_LE(file_data + extra * 16, 0x10000u);
+    EXPECT_EQ(word(0x0C), extra);  // no more than that
+    EXPECT_GE(sp, 0xFFF0u);
+    EXPECT_EQ(sp % 2, 0u);
+  }
+}
+
 // The runtime check computes the same things natively and on DOS: the
 // static constructor, the memory functions, std::string, 64-bit division
 // and a heap churned through and then joined into large blocks.
