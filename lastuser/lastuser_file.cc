@@ -33,12 +33,21 @@ bool IsDeviceLevel(const DosError& error) {
                    /*in_progress=*/0, number);
 }
 
+// A file this run made, and could not open again, is removed before the
+// failure is reported: nothing of the run is in it. Not when another holder
+// refused it, though: that program opened the file in between, and what it
+// writes there must stay.
+void RemoveMade(Runtime& runtime, const Text& path, bool made_here) {
+  if (made_here) runtime.platform.disk.Delete(path);
+}
+
 // Reading and writing was refused (`refusal`): find out whether writing
 // alone would be allowed (DOS open mode 21h). If it is, the file is there
 // but cannot be read back, which the append search needs; if it is not, the
 // access rule names the cause.
 [[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path,
-                                const DosError& refusal) {
+                                const DosError& refusal,
+                                bool made_here = false) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error =
@@ -53,8 +62,10 @@ bool IsDeviceLevel(const DosError& error) {
     if (IsSharingOrLock(refusal)) {
       RefuseOpen(runtime, refusal, AccessRuleNumber(refusal, runtime.version));
     }
+    RemoveMade(runtime, path, made_here);
     Raise(kPathFileAccess, kSite);
   }
+  if (!IsSharingOrLock(error)) RemoveMade(runtime, path, made_here);
   RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
 }
 
@@ -64,8 +75,9 @@ DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
 }
 
 // The file was not there: make it, empty and with normal attributes. A file
-// that another process made in the meantime is left as it is.
-void CreateMissing(Runtime& runtime, const Text& path) {
+// that another process made in the meantime is left as it is. True when
+// this run made it.
+bool CreateMissing(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = disk.CreateNew(path, &handle);
@@ -74,12 +86,13 @@ void CreateMissing(Runtime& runtime, const Text& path) {
     // with the right one.
     DosError closed = disk.Close(handle);
     if (!closed.ok()) {
+      RemoveMade(runtime, path, true);
       RaiseFileFailure(runtime, closed, FileOperation::kClose, kSite,
                        /*in_progress=*/0);
     }
-    return;
+    return true;
   }
-  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return;
+  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return false;
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
   if (error.extended == kDosCannotMakeDirEntry) {
     RefuseOpen(runtime, error, kTooManyFiles);
@@ -89,17 +102,22 @@ void CreateMissing(Runtime& runtime, const Text& path) {
 }
 
 // The open after the creation, exactly as the first one.
-Handle OpenCreated(Runtime& runtime, const Text& path) {
+Handle OpenCreated(Runtime& runtime, const Text& path, bool made_here) {
   Handle handle = -1;
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
+  if (error.code == kDosAccessDenied) {
+    RefusedAccess(runtime, path, error, made_here);
+  }
+  if (!IsSharingOrLock(error)) RemoveMade(runtime, path, made_here);
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  if (error.code == kDosAccessDenied) RefusedAccess(runtime, path, error);
   if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
   RefuseOpen(runtime, error, kPathFileAccess);
 }
 
-Handle OpenOrCreate(Runtime& runtime, const Text& path) {
+// Opens the file, making it when it is missing; `made_here` tells whether
+// this run made it.
+Handle OpenOrCreate(Runtime& runtime, const Text& path, bool* made_here) {
   Handle handle = -1;
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
@@ -108,8 +126,8 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path) {
     case kDosPathNotFound: RefuseOpen(runtime, error, kPathNotFound);
     case kDosAccessDenied: RefusedAccess(runtime, path, error);
     case kDosFileNotFound:
-      CreateMissing(runtime, path);
-      return OpenCreated(runtime, path);
+      *made_here = CreateMissing(runtime, path);
+      return OpenCreated(runtime, path, *made_here);
     default: RefuseOpen(runtime, error, kPathFileAccess);
   }
 }
@@ -181,11 +199,15 @@ void OpenLastuserFile(Runtime& runtime, const Text& path) {
   // cannot be kept from other writers.
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
   Text prepared = PreparePath(runtime.platform.disk, path, kSite);
-  Handle handle = OpenOrCreate(runtime, prepared);
+  bool made_here = false;
+  Handle handle = OpenOrCreate(runtime, prepared, &made_here);
   // Until the append position is known the channel is a plain one: a
-  // failure now closes the handle and writes nothing.
+  // failure now closes the handle and writes nothing (and removes the file
+  // again when this run made it).
   Channel channel;
   channel.handle = handle;
+  channel.created = made_here;
+  if (made_here) channel.path.Assign(prepared);
   runtime.channels.Attach(kFileChannel, channel);
   PrepareForAppend(runtime, runtime.channels.Get(kFileChannel));
 }

@@ -16,6 +16,7 @@ using testing::Critical;
 using testing::DosCode;
 using testing::FakeDisk;
 using testing::kCreate;
+using testing::kDelete;
 using testing::kOpenReadWrite;
 using testing::kOpenWriteOnly;
 using testing::kPrepared;
@@ -67,7 +68,7 @@ std::vector<OpenCase> OpenCases() {
        },
        kPathFileAccess,
        {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kOpenWriteOnly,
-        "close"},
+        "close", kDelete},
        false,
        0},
       {"SecondOpenSharingViolation",
@@ -85,7 +86,7 @@ std::vector<OpenCase> OpenCases() {
          d.next[FakeDisk::kOpen] = {ok, DosCode(kDosFileNotFound)};
        },
        kFileNotFound,
-       {kOpenReadWrite, kCreate, "close", kOpenReadWrite},
+       {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
        false,
        0},
       {"SecondOpenPathNotFound",
@@ -93,7 +94,7 @@ std::vector<OpenCase> OpenCases() {
          d.next[FakeDisk::kOpen] = {ok, DosCode(kDosPathNotFound)};
        },
        kPathFileAccess,
-       {kOpenReadWrite, kCreate, "close", kOpenReadWrite},
+       {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
        false,
        0},
       {"SecondOpenTooManyFiles",
@@ -101,7 +102,7 @@ std::vector<OpenCase> OpenCases() {
          d.next[FakeDisk::kOpen] = {ok, DosCode(kDosTooManyOpenFiles)};
        },
        kPathFileAccess,
-       {kOpenReadWrite, kCreate, "close", kOpenReadWrite},
+       {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
        false,
        0},
       {"SecondOpenDiskNotReady",
@@ -109,7 +110,7 @@ std::vector<OpenCase> OpenCases() {
          d.next[FakeDisk::kOpen] = {ok, Critical(0x02)};
        },
        kDiskNotReady,
-       {kOpenReadWrite, kCreate, "close", kOpenReadWrite},
+       {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
        false,
        0},
       {"ReadOnlyFile",
@@ -258,7 +259,7 @@ std::vector<OpenCase> OpenCases() {
          d.next[FakeDisk::kClose] = {DosCode(kDosAccessDenied)};
        },
        kPathFileAccess,
-       {kOpenReadWrite, kCreate, "close"},
+       {kOpenReadWrite, kCreate, "close", kDelete},
        false,
        0},
       // The append search: the file is open on the channel by then.

@@ -26,6 +26,7 @@ inline const Text kPrepared = "C:\\BBS\\MCMAIL1.INH";
 inline const std::string kOpenReadWrite = "open " + kPrepared + " 2 2";
 inline const std::string kOpenWriteOnly = "open " + kPrepared + " 1 2";
 inline const std::string kCreate = "create " + kPrepared;
+inline const std::string kDelete = "delete " + kPrepared;
 
 // The machine, the console and the channels of one run.
 struct World {

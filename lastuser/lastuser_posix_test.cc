@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/messages.h"
@@ -24,7 +25,9 @@
 #include "platform/posix/posix_disk.h"
 #include "runtime/channels.h"
 #include "runtime/close.h"
+#include "runtime/fatal_stop.h"
 #include "tests/support/expect_failure.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_tree.h"
 
@@ -34,10 +37,16 @@ namespace {
 using testing::FakePlatform;
 using testing::TempTree;
 
-// The real disk with the rest of the machine faked.
+// The real disk with the rest of the machine faked. Its wait for a busy
+// file passes in a moment, unless the run is to wait in real time.
 struct RealRun {
-  RealRun() { fake.system.year = 2026; }
+  explicit RealRun(bool real_time = false)
+      : disk(real_time ? static_cast<RetryClock&>(real_clock) : fake_clock) {
+    fake.system.year = 2026;
+  }
   FakePlatform fake;
+  posix::MonotonicClock real_clock;
+  testing::FakeClock fake_clock;
   posix::PosixDisk disk;
   Platform platform{fake.system, disk, fake.screen, fake.keyboard};
   Console console{platform};
@@ -240,16 +249,20 @@ class Holder {
 
 class HeldByAnotherProcess : public ::testing::TestWithParam<Holder::Lock> {};
 
-TEST_P(HeldByAnotherProcess, IsPermissionDeniedWithoutWaiting) {
+// The holder keeps the file: the run waits about 2 seconds for it (the
+// open for reading and writing, and the test whether writing alone is
+// allowed, together), then the refusal stands as before.
+TEST_P(HeldByAnotherProcess, IsPermissionDeniedAfterTheWait) {
   TempTree tree;
   tree.MakeFile("MCMAIL1.INH", "theirs");
   Holder holder(tree.Host("MCMAIL1.INH"), GetParam());
   ASSERT_TRUE(holder.held());
-  RealRun run;
+  RealRun run(/*real_time=*/true);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run.Open(BuildLastuserPath(McmailFor(tree), "1")),
             kPermissionDenied);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_FALSE(run.channels.AnyOpen());
   EXPECT_EQ(tree.Contents("MCMAIL1.INH"), "theirs");
 }
@@ -276,6 +289,38 @@ TEST(RealLastuserFile, SecondOpeningInTheSameProcessIsRefused) {
   // Once the first has closed it, the file is free again.
   RealRun third;
   EXPECT_EQ(third.Open(path), 0);
+}
+
+// Two runs on a missing file: the first makes it and then fails before its
+// record is in, so it removes the file again, while the second waits for
+// it. The second must not write into the removed file (its record would be
+// lost with it): it makes the file anew, or gets the one that stayed, and
+// its record is in the file either way.
+TEST(RealLastuserFile, ARunWaitingOnAFileItsMakerRemovesStillAppends) {
+  TempTree tree;
+  const Text path = BuildLastuserPath(McmailFor(tree), "1");
+  RealRun maker;
+  ASSERT_EQ(maker.Open(path), 0);
+  ASSERT_TRUE(maker.channels.Get(kFileChannel).created);
+
+  RealRun waiter(/*real_time=*/true);
+  int waiter_open = -1;
+  int waiter_close = -1;
+  std::thread second([&] {
+    waiter_open = waiter.Open(path);
+    if (waiter_open == 0) waiter_close = waiter.WriteAndClose(Fields());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The maker fails (say its summary could not be shown): the fatal stop's
+  // close step removes the empty file it made.
+  maker.fake.system.stdin_console = false;
+  EXPECT_EQ(FatalStop(maker.runtime, kDeviceFault, kSiteCloseAll),
+            kDeviceFault);
+  second.join();
+
+  EXPECT_EQ(waiter_open, 0);
+  EXPECT_EQ(waiter_close, 0);
+  EXPECT_EQ(tree.Contents("MCMAIL1.INH"), LastuserRecord(Fields(), 2026));
 }
 
 // ---- a full disk ----

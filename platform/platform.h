@@ -153,6 +153,10 @@ class Disk {
   // The block buffer for reading a file: the same buffer on every call, for
   // as long as the Disk lives. Only one file is read through it at a time.
   virtual BlockBuffer ReadBlock() = 0;
+  // Deletes a file that is not open (INT 21h AH=41h): 02h when it is not
+  // there, 05h when it is read-only or a directory, a sharing violation
+  // while another program holds it open.
+  virtual DosError Delete(const Text& path) = 0;
 };
 
 // A character cell of the text screen.

@@ -14,6 +14,7 @@
 
 #include "base/fixed_bytes.h"
 #include "platform/platform.h"
+#include "runtime/path_preparation.h"
 
 namespace trovane {
 
@@ -37,6 +38,14 @@ struct Channel {
   // opened, so that a write that fails can put the file back as it was.
   int64_t append_position = 0;
   FixedBytes<kOldTailSize> old_tail;
+  // The run made the file, which was missing, at this prepared path. Until
+  // the run's bytes are in it, a failure removes it again: the file is left
+  // as it was, absent.
+  bool created = false;
+  FixedBytes<kMaxPreparedPath> path;
+  // Bytes of this run may be in the file: a write was handed to the disk
+  // and has not been taken back.
+  bool written = false;
 };
 
 class Channels {

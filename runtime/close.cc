@@ -5,13 +5,13 @@
 
 namespace trovane {
 
-void RestoreOldContents(Runtime& runtime, int channel) {
+bool RestoreOldContents(Runtime& runtime, int channel) {
   Disk& disk = runtime.platform.disk;
   Channel& file = runtime.channels.Get(channel);
   int64_t position = 0;
   if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart, &position)
            .ok()) {
-    return;
+    return false;
   }
   size_t written = 0;
   if (!file.old_tail.empty()) {
@@ -19,10 +19,23 @@ void RestoreOldContents(Runtime& runtime, int channel) {
                     &written)
              .ok() ||
         written != file.old_tail.size()) {
-      return;
+      return false;
     }
   }
-  disk.Truncate(file.handle);
+  if (!disk.Truncate(file.handle).ok()) return false;
+  file.written = false;
+  return true;
+}
+
+MadeFile MadeFileOf(const Channel& channel) {
+  MadeFile file;
+  file.empty = channel.created && !channel.written;
+  if (file.empty) file.path = channel.path;
+  return file;
+}
+
+void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file) {
+  if (file.empty) runtime.platform.disk.Delete(Text(file.path.view()));
 }
 
 void WritePending(Runtime& runtime, int channel, CallSite site,
@@ -32,6 +45,8 @@ void WritePending(Runtime& runtime, int channel, CallSite site,
   file.pending.clear();
   if (data.empty()) return;
   size_t written = 0;
+  // Whatever the answer, some of the bytes may have reached the file.
+  file.written = true;
   DosError error = runtime.platform.disk.Write(file.handle, data.data(),
                                                data.size(), &written);
   if (!error.ok()) {
@@ -63,7 +78,13 @@ void CloseChannel(Runtime& runtime, int channel, CallSite site) {
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kClose, site, channel);
   }
+  // A file the run made and closes with nothing written to it (the fatal
+  // stop's close step, after a failure before the record) goes again; at
+  // the normal end the record is in it. The channel is forgotten first, so
+  // that whatever the removal meets, the file is not closed twice.
+  MadeFile made = MadeFileOf(runtime.channels.Get(channel));
   runtime.channels.Forget(channel);
+  RemoveIfMadeEmpty(runtime, made);
 }
 
 void CloseAll(Runtime& runtime, CallSite site) {

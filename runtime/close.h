@@ -23,7 +23,8 @@ void WritePending(Runtime& runtime, int channel, CallSite site,
                   bool in_progress);
 
 // Closes one open channel: an output channel has its pending output written,
-// is committed to the disk and then closed. On success the channel is free.
+// is committed to the disk and then closed. On success the channel is free,
+// and a file the run made that holds nothing of it is removed again.
 void CloseChannel(Runtime& runtime, int channel, CallSite site);
 
 // Closes every open file in channel order; the first failure raises.
@@ -32,8 +33,23 @@ void CloseAll(Runtime& runtime, CallSite site);
 // Puts an output channel's file back as it was when it was opened: the old
 // bytes from the append position on are written back and the file is cut
 // where they end, at the current position. Best effort: failures here are
-// ignored, since the failure that led here is the one to report.
-void RestoreOldContents(Runtime& runtime, int channel);
+// ignored, since the failure that led here is the one to report. True when
+// the file is as it was.
+bool RestoreOldContents(Runtime& runtime, int channel);
+
+// What the removal of a file the run made needs once its channel is gone.
+struct MadeFile {
+  // The run made the file and nothing of the run is in it.
+  bool empty = false;
+  FixedBytes<kMaxPreparedPath> path;
+};
+MadeFile MadeFileOf(const Channel& channel);
+
+// Removes a file the run made and left empty, once it is closed (DOS
+// deletes no open file): the file is put back as it was, absent. Failures
+// are ignored, as the failure being reported is the one that matters; the
+// file then stays, empty.
+void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file);
 
 }  // namespace trovane
 

@@ -1,6 +1,7 @@
 #include "runtime/file_errors.h"
 
 #include "base/messages.h"
+#include "runtime/close.h"
 
 namespace trovane {
 namespace {
@@ -68,8 +69,11 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
 void ReleaseChannel(Runtime& runtime, int channel, bool close_handle) {
   if (channel <= 0 || !runtime.channels.IsOpen(channel)) return;
   Handle handle = runtime.channels.Get(channel).handle;
+  MadeFile made = MadeFileOf(runtime.channels.Get(channel));
   runtime.channels.Forget(channel);
   if (close_handle) runtime.platform.disk.Close(handle);
+  // Closed first: DOS deletes no file that is open.
+  RemoveIfMadeEmpty(runtime, made);
 }
 
 void RaiseFileFailure(Runtime& runtime, const DosError& error,

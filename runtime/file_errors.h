@@ -53,7 +53,8 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
                                    int in_progress, int open_number = 0);
 
 // Closes the channel's handle without writing anything more (unless the
-// handle's own close just failed) and forgets the channel.
+// handle's own close just failed) and forgets the channel. A file the run
+// made and has written nothing to is removed again.
 void ReleaseChannel(Runtime& runtime, int channel, bool close_handle = true);
 
 }  // namespace trovane

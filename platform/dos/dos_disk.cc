@@ -182,6 +182,15 @@ DosError DosDisk::Close(Handle handle) {
   return Call(r);
 }
 
+DosError DosDisk::Delete(const Text& path) {
+  AsciiZ name(path);
+  if (!name.fits) return DosError{kDosPathNotFound};
+  Registers r;
+  r.ax = 0x4100;
+  r.dx = Near(name.bytes);
+  return Call(r);
+}
+
 void DosDisk::FlushBuffers() {
   critical_.SetIgnoring(true);
   Registers r;

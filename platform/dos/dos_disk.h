@@ -37,6 +37,9 @@ class DosDisk : public Disk {
   // Device failures during the flush are ignored (the handler answers
   // "ignore" meanwhile), as nothing is reported for it.
   void FlushBuffers() override;
+  // INT 21h 41h. With SHARE loaded, a file open anywhere is refused as a
+  // sharing violation.
+  DosError Delete(const Text& path) override;
   BlockBuffer ReadBlock() override {
     return BlockBuffer{block_, sizeof block_};
   }

@@ -20,6 +20,7 @@ enum class HostOperation {
   kCommit,    // AH=68h
   kClose,     // AH=3Eh
   kLock,      // the sharing emulation's locks
+  kDelete,    // AH=41h
 };
 
 // The DosError for `error` (an errno value) met by `operation`.

@@ -87,7 +87,12 @@ DosError TakeSharingLocks(int fd, Access access) {
       result = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0 && !LockingUnsupported(errno)) {
-      return FromErrno(HostOperation::kLock);
+      DosError error = FromErrno(HostOperation::kLock);
+      // The descriptor stays open for the next try; until then it must
+      // not keep others out with the half it got.
+      range.l_type = F_UNLCK;
+      fcntl(fd, command, &range);
+      return error;
     }
   }
   return {};
@@ -97,6 +102,16 @@ DosError AccessDenied() {
   DosError error;
   error.code = kDosAccessDenied;
   return error;
+}
+
+DosError SharingViolation() {
+  DosError error = AccessDenied();
+  error.extended = kDosSharingViolation;
+  return error;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -127,31 +142,59 @@ std::optional<Text> PosixDisk::CurrentDirectory(int drive) {
 
 DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
                          Handle* handle) {
-  HostPath host = ResolveExisting(path);
-  if (!host.error.ok()) return host.error;
-  // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
-  int fd;
-  do {
-    fd = open(host.path.c_str(),
-              OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return FromErrno(HostOperation::kOpen);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    // DOS opens no directory as a file.
-    close(fd);
-    return AccessDenied();
+  int fd = -1;
+  if (!Denies(sharing)) {
+    DosError error = OpenDescriptor(path, access, &fd);
+    if (error.ok()) *handle = fd;
+    return error;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (Denies(sharing)) {
-    DosError error = TakeSharingLocks(fd, access);
-    if (!error.ok()) {
+  // The file is opened once and its locks are tried again on the same
+  // descriptor, until they are had or the wait is over.
+  retry_.Begin();
+  for (;;) {
+    DosError error;
+    if (fd < 0) error = OpenDescriptor(path, access, &fd);
+    if (error.ok()) error = TakeSharingLocks(fd, access);
+    if (error.ok()) {
+      struct stat info;
+      if (fstat(fd, &info) != 0 || info.st_nlink > 0) {
+        *handle = fd;
+        return {};
+      }
+      // The holder this open waited for deleted the file before letting
+      // it go (a run that made it and then failed). These locks are on a
+      // file no name leads to, and a record written there would be lost:
+      // the name is looked up again, and may now be missing.
       close(fd);
+      fd = -1;
+      error = SharingViolation();
+    }
+    if (!retry_.Again(error)) {
+      if (fd >= 0) close(fd);
       return error;
     }
   }
-  *handle = fd;
+}
+
+DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
+  HostPath host = ResolveExisting(path);
+  if (!host.error.ok()) return host.error;
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
+  int opened;
+  do {
+    opened = open(host.path.c_str(),
+                  OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return FromErrno(HostOperation::kOpen);
+  struct stat info;
+  if (fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
+    // DOS opens no directory as a file.
+    close(opened);
+    return AccessDenied();
+  }
+  int flags = fcntl(opened, F_GETFL);
+  if (flags >= 0) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  *fd = opened;
   return {};
 }
 
@@ -257,6 +300,39 @@ DosError PosixDisk::Close(Handle handle) {
 
 void PosixDisk::FlushBuffers() {
   sync();
+}
+
+DosError PosixDisk::Delete(const Text& path) {
+  HostPath host = ResolveExisting(path);
+  if (!host.error.ok()) return host.error;
+  // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
+  // Open.
+  int fd;
+  do {
+    fd = open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno(HostOperation::kDelete);
+  struct stat held;
+  if (fstat(fd, &held) != 0 || S_ISDIR(held.st_mode)) {
+    close(fd);
+    return AccessDenied();
+  }
+  DosError error = TakeSharingLocks(fd, Access::kReadWrite);
+  if (error.ok()) {
+    // The name must still lead to the file that is locked: one put in its
+    // place meanwhile is another program's.
+    struct stat named;
+    if (lstat(host.path.c_str(), &named) != 0) {
+      error = FromErrno(HostOperation::kDelete);
+    } else if (!SameFile(named, held)) {
+      error = SharingViolation();
+    } else if (unlink(host.path.c_str()) != 0) {
+      error = FromErrno(HostOperation::kDelete);
+    }
+  }
+  // The locks go with the descriptor, after the name is gone.
+  close(fd);
+  return error;
 }
 
 }  // namespace trovane::posix

@@ -6,17 +6,24 @@
 // lock: an open with deny-write takes a non-blocking open-file-description
 // write lock over the whole file and a non-blocking flock(); another
 // holder of either makes the open a sharing violation. Compatibility opens
-// take no lock. Nothing ever waits for a lock.
+// take no lock. An open refused by another holder is tried again for about
+// 2 seconds before the refusal stands, as DOS's file sharing does (see
+// platform/pc/sharing_retry.h); no lock is ever waited for in the kernel.
 #ifndef TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 #define TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 
+#include "platform/pc/sharing_retry.h"
 #include "platform/platform.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace trovane::posix {
 
 class PosixDisk : public Disk {
  public:
-  PosixDisk() = default;
+  // The wait for a busy file runs on the system's monotonic clock, or on
+  // `clock`.
+  PosixDisk() : PosixDisk(own_clock_) {}
+  explicit PosixDisk(RetryClock& clock) : retry_(clock) {}
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -38,9 +45,20 @@ class PosixDisk : public Disk {
   void FlushBuffers() override;
   // kHostBlockSize bytes of anonymous pages, mapped at the first call.
   BlockBuffer ReadBlock() override;
+  // Unlinks the file, but only while no other program holds it: the
+  // deny-write locks are taken first, without waiting, as DOS's file
+  // sharing refuses to delete a file that is open elsewhere. A writer
+  // still waiting for the file then finds it gone (see Open) instead of
+  // writing into a file that no name leads to.
+  DosError Delete(const Text& path) override;
 
  private:
+  // Finds and opens the file, without any lock.
+  DosError OpenDescriptor(const Text& path, Access access, int* fd);
+
   char* block_ = nullptr;
+  static inline MonotonicClock own_clock_;
+  SharingRetry retry_;
 };
 
 // The working directory in DOS form: without the leading "/", with "\"

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_tree.h"
 
 namespace trovane::posix {
@@ -35,7 +36,10 @@ class PosixDiskTest : public ::testing::Test {
   }
 
   testing::TempTree tree_;
-  PosixDisk disk_;
+  // The wait for a busy file passes in a moment; the tests of the wait in
+  // real time have a disk of their own.
+  testing::FakeClock clock_;
+  PosixDisk disk_{clock_};
 };
 
 TEST_F(PosixDiskTest, OneDriveWithTheWorkingDirectory) {
@@ -214,6 +218,12 @@ void ExpectSharingViolation(const DosError& error, const char* what) {
   EXPECT_LT(error.critical, 0) << what;
 }
 
+// The refused open was tried again and again for the whole wait.
+void ExpectWaitedTheWholeTime(const testing::FakeClock& clock) {
+  EXPECT_GE(clock.pauses.size(), 10u);
+  EXPECT_EQ(clock.Slept(), kSharingWaitLimit);
+}
+
 TEST_F(PosixDiskTest, DenyWriteKeepsOutASecondDenyWrite) {
   tree_.MakeFile("bbs/mcmail1.inh", "x");
   Handle first =
@@ -222,6 +232,7 @@ TEST_F(PosixDiskTest, DenyWriteKeepsOutASecondDenyWrite) {
   ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
                                    Access::kReadWrite, Sharing::kDenyWrite),
                          "read-write");
+  ExpectWaitedTheWholeTime(clock_);
   ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
                                    Access::kWrite, Sharing::kDenyWrite),
                          "write only");
@@ -291,6 +302,7 @@ TEST_F(PosixDiskTest, AnotherProcessHoldingFlock) {
   ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
                                    Access::kReadWrite, Sharing::kDenyWrite),
                          "flock held");
+  ExpectWaitedTheWholeTime(clock_);
   holder.Release();
   Handle handle =
       OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
@@ -304,9 +316,12 @@ TEST_F(PosixDiskTest, AnotherProcessHoldingAPosixLock) {
   ExpectSharingViolation(OpenError(tree_.Dos("BBS\\MCMAIL1.INH"),
                                    Access::kReadWrite, Sharing::kDenyWrite),
                          "fcntl lock held");
-  // Reading the file is still allowed.
+  ExpectWaitedTheWholeTime(clock_);
+  // Reading the file is still allowed, and at once.
+  clock_.pauses.clear();
   Handle reader = OpenOk("BBS\\MCMAIL1.INH", Access::kRead);
   disk_.Close(reader);
+  EXPECT_TRUE(clock_.pauses.empty());
 }
 
 TEST_F(PosixDiskTest, AnotherProcessSeesTheDenyWrite) {
@@ -348,6 +363,65 @@ TEST_F(PosixDiskTest, FlockCommandIsKeptOut) {
   EXPECT_NE(std::system(command.c_str()), 0);
   disk_.Close(handle);
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// ---- deleting ----
+
+TEST_F(PosixDiskTest, DeleteRemovesTheFileFoundIgnoringCase) {
+  tree_.MakeFile("bbs/Mcmail1.Inh", "");
+  tree_.MakeFile("bbs/MCMAIL2.INH", "other");
+  EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+  EXPECT_FALSE(tree_.Exists("bbs/Mcmail1.Inh"));
+  EXPECT_EQ(tree_.Contents("bbs/MCMAIL2.INH"), "other");
+}
+
+TEST_F(PosixDiskTest, DeleteRefusalsInDosTerms) {
+  tree_.MakeDirectory("bbs/MCMAIL1.INH");
+  struct Case {
+    const char* name;
+    std::string dos;
+    int code;
+  };
+  for (const Case& c :
+       {Case{"missing file", tree_.Dos("BBS\\MCMAIL2.INH"), 0x02},
+        Case{"missing directory", tree_.Dos("NONE\\MCMAIL1.INH"), 0x03},
+        Case{"a directory", tree_.Dos("BBS\\MCMAIL1.INH"), 0x05}}) {
+    DosError error = disk_.Delete(c.dos);
+    EXPECT_EQ(int(error.code), c.code) << c.name;
+    EXPECT_LT(error.critical, 0) << c.name;
+  }
+  EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
+}
+
+// A file another program holds is not deleted under it: whatever it writes
+// there would go with the name. Deleting never waits.
+TEST_F(PosixDiskTest, DeleteKeepsAFileAnotherProcessHolds) {
+  for (LockHolder::Kind kind : {LockHolder::kFlock, LockHolder::kPosixLock}) {
+    tree_.MakeFile("bbs/MCMAIL1.INH", "theirs");
+    LockHolder holder(tree_.Host("bbs/MCMAIL1.INH"), kind);
+    ASSERT_TRUE(holder.locked());
+    ExpectSharingViolation(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")),
+                           kind == LockHolder::kFlock ? "flock" : "fcntl");
+    EXPECT_EQ(tree_.Contents("bbs/MCMAIL1.INH"), "theirs");
+    EXPECT_TRUE(clock_.pauses.empty());
+    holder.Release();
+    EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+    EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
+  }
+}
+
+// As DOS's file sharing refuses to delete a file that is open: the program
+// closes a file before it deletes it.
+TEST_F(PosixDiskTest, DeleteKeepsAFileThisProgramHasOpenDenyingWrite) {
+  tree_.MakeFile("bbs/MCMAIL1.INH", "");
+  Handle handle =
+      OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
+  ExpectSharingViolation(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")),
+                         "own deny-write handle");
+  EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
+  disk_.Close(handle);
+  EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+  EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ std::u16string CurrentDirectoryOfProcess() {
   return std::u16string(dir.begin(), dir.end());
 }
 
+// Opens that keep others from something: the ones that take turns with
+// other programs, and so wait for them.
+bool Denies(Sharing sharing) {
+  return sharing == Sharing::kDenyWrite || sharing == Sharing::kDenyAll ||
+         sharing == Sharing::kDenyRead;
+}
+
 }  // namespace
 
 Win32Disk::~Win32Disk() {
@@ -123,6 +130,18 @@ std::optional<Text> Win32Disk::CurrentDirectory(int drive) {
 
 DosError Win32Disk::Open(const Text& path, Access access, Sharing sharing,
                          Handle* handle) {
+  // The log's open lets everyone in and is answered at once.
+  if (!Denies(sharing)) return OpenOnce(path, access, sharing, handle);
+  retry_.Begin();
+  DosError error;
+  do {
+    error = OpenOnce(path, access, sharing, handle);
+  } while (retry_.Again(error));
+  return error;
+}
+
+DosError Win32Disk::OpenOnce(const Text& path, Access access, Sharing sharing,
+                             Handle* handle) {
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   HANDLE native =
@@ -235,6 +254,20 @@ DosError Win32Disk::Close(Handle handle) {
   // close failed is not the program's any more.
   files_[handle - kFirstHandle] = OpenFile{};
   if (!CloseHandle(native)) return LastError();
+  return {};
+}
+
+DosError Win32Disk::Delete(const Text& path) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  // DOS deletes no read-only file; DeleteFileW would refuse it too, but
+  // Wine lets root delete one.
+  DWORD attributes = GetFileAttributesW(Wide(*name));
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return DosErrorFromWin32(kWinAccessDenied);
+  }
+  if (!DeleteFileW(Wide(*name))) return LastError();
   return {};
 }
 

@@ -1,18 +1,24 @@
 // The file services on Win32: real drives and per-drive current
 // directories, CreateFileW with real sharing modes, Win32 errors in DOS
-// terms.
+// terms. A deny-write open that meets another holder's sharing mode is
+// tried again for about 2 seconds before the refusal stands, as DOS's file
+// sharing does (see platform/pc/sharing_retry.h).
 #ifndef TROVANE_PLATFORM_WIN32_WIN32_DISK_H_
 #define TROVANE_PLATFORM_WIN32_WIN32_DISK_H_
 
 #include <vector>
 
+#include "platform/pc/sharing_retry.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_clock.h"
 
 namespace trovane {
 
 class Win32Disk : public Disk {
  public:
-  Win32Disk() = default;
+  // The wait for a busy file runs on the system's clock, or on `clock`.
+  Win32Disk() : Win32Disk(own_clock_) {}
+  explicit Win32Disk(RetryClock& clock) : retry_(clock) {}
   // Closes whatever is still open: nothing above the seam relies on it, as
   // the program closes its files itself, but no handle is leaked.
   ~Win32Disk() override;
@@ -35,6 +41,9 @@ class Win32Disk : public Disk {
   void FlushBuffers() override;
   // kHostBlockSize bytes of committed pages, reserved at the first call.
   BlockBuffer ReadBlock() override;
+  // DeleteFileW: refused with a sharing violation while another program
+  // has the file open without letting others delete it.
+  DosError Delete(const Text& path) override;
 
  private:
   struct OpenFile {
@@ -49,8 +58,14 @@ class Win32Disk : public Disk {
   // nullptr when the number names no open file.
   void* Native(Handle handle) const;
 
+  // One try of an open.
+  DosError OpenOnce(const Text& path, Access access, Sharing sharing,
+                    Handle* handle);
+
   std::vector<OpenFile> files_;
   char* block_ = nullptr;
+  static inline Win32Clock own_clock_;
+  SharingRetry retry_;
 };
 
 }  // namespace trovane

@@ -1,6 +1,7 @@
-// Several runs on one Lastuser file at the same moment, and runs killed at
-// any moment: the file only ever holds whole records, a run that cannot
-// have the file says so at once, and nothing waits for a lock.
+// Several runs on one Lastuser file at the same moment, another program
+// holding the file, and runs killed at any moment: the file only ever holds
+// whole records, runs that meet at the file take turns, and a holder that
+// keeps the file makes the run give up after a short wait.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,48 +27,31 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// A run has nothing to wait for; allow for a loaded machine and the
-// sanitizer build, far below what a wait for the other runs would take.
-constexpr milliseconds kPromptly{2500};
-
-struct Tally {
-  size_t appended = 0;
-  size_t refused = 0;
+struct ConcurrentCase {
+  int runs;
+  int rounds;
 };
 
-// A run that did not get the file is refused at once with one report; a
-// run that got it appended and reported nothing.
-void Count(const RunResult& run, Tally& tally) {
-  ASSERT_FALSE(run.timed_out) << run.Describe();
-  ASSERT_EQ(run.signal, 0) << run.Describe();
-  EXPECT_EQ(run.err, "");
-  if (run.exit_code == 0) {
-    EXPECT_EQ(Reports(run.out), std::vector<std::string>{}) << run.Describe();
-    ++tally.appended;
-  } else {
-    EXPECT_EQ(run.exit_code, 70) << run.Describe();
-    EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Permission denied"})
-        << run.Describe();
-    ++tally.refused;
-  }
-}
+class RunsAtOnce : public ::testing::TestWithParam<ConcurrentCase> {};
 
-TEST(Concurrency, SixteenRunsAtOnceEachAppendOrAreRefused) {
-  constexpr int kRuns = 16;
-  constexpr int kRounds = 6;
+// Fax lines finishing together: every run gets the file in its turn,
+// appends its record whole, right behind the one before, and ends with 0.
+TEST_P(RunsAtOnce, EachAppendItsRecord) {
+  const ConcurrentCase c = GetParam();
   TransferDirs dirs;
   dirs.WriteLog(SampleLog());
   const std::string record = RecordFor(kSampleLine);
   ScratchDir outputs;
-  Tally tally;
+  size_t appended = 0;
   milliseconds slowest{0};
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < c.rounds; ++round) {
     // Each run is held right after its start, then all are let go at
     // once, so that they meet at the Lastuser file.
     std::vector<std::unique_ptr<TrovaneProcess>> runs;
-    for (int i = 0; i < kRuns; ++i) {
-      runs.push_back(
-          std::make_unique<TrovaneProcess>(dirs.Options(), outputs.path()));
+    for (int i = 0; i < c.runs; ++i) {
+      RunOptions options = dirs.Options();
+      options.timeout = std::chrono::seconds(30);
+      runs.push_back(std::make_unique<TrovaneProcess>(options, outputs.path()));
       ASSERT_TRUE(runs.back()->started());
       runs.back()->Kill(SIGSTOP);
     }
@@ -74,56 +59,114 @@ TEST(Concurrency, SixteenRunsAtOnceEachAppendOrAreRefused) {
     for (auto& run : runs) run->Kill(SIGCONT);
     for (auto& run : runs) {
       RunResult result = run->Wait();
-      Count(result, tally);
       slowest = std::max(slowest, std::chrono::duration_cast<milliseconds>(
                                       Clock::now() - released));
+      ASSERT_FALSE(result.timed_out) << result.Describe();
+      EXPECT_EQ(result.exit_code, 0) << result.Describe();
+      EXPECT_EQ(Reports(result.out), std::vector<std::string>{})
+          << result.Describe();
+      EXPECT_EQ(result.err, "");
+      if (result.exit_code == 0) ++appended;
     }
     const std::string bytes = ReadFile(dirs.lastuser());
-    ASSERT_EQ(CopiesOf(bytes, record), tally.appended)
+    ASSERT_EQ(CopiesOf(bytes, record), size_t(c.runs) * (round + 1))
         << "round " << round << ": " << bytes.size() << " bytes";
   }
-  EXPECT_EQ(tally.appended + tally.refused, size_t(kRuns * kRounds));
-  EXPECT_GE(tally.appended, size_t(kRounds));
-  EXPECT_LT(slowest, kPromptly);
-  RecordProperty("appended", int(tally.appended));
-  RecordProperty("refused", int(tally.refused));
+  EXPECT_EQ(appended, size_t(c.runs * c.rounds));
+  RecordProperty("appended", int(appended));
   RecordProperty("slowest_ms", int(slowest.count()));
+  std::printf(
+      "%d runs at once, %d rounds: %zu records appended, slowest run "
+      "%lld ms after the start\n",
+      c.runs, c.rounds, appended, (long long)slowest.count());
 }
 
-// Another program (Mcmail itself, say) holds the file locked: the run is
-// refused at once and does not wait for the lock to go.
-TEST(Concurrency, AFileLockedByAnotherProgramIsRefusedAtOnce) {
-  TransferDirs dirs;
-  dirs.WriteLog(SampleLog());
-  const std::string old = RecordFor(kSampleLine);
-  WriteFile(dirs.lastuser(), old);
-  struct LockTaker {
-    const char* name;
-    bool ofd;  // an open-file-description lock, else flock
-  };
-  for (const LockTaker& taker :
-       {LockTaker{"fcntl", true}, LockTaker{"flock", false}}) {
-    int fd = open(dirs.lastuser().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    if (taker.ofd) {
+INSTANTIATE_TEST_SUITE_P(Counts, RunsAtOnce,
+                         ::testing::Values(ConcurrentCase{16, 4},
+                                           ConcurrentCase{32, 3}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.runs);
+                         });
+
+// Another program (Mcmail itself, say) holds the Lastuser file with an
+// fcntl lock or a flock.
+enum class Lock { kFcntl, kFlock };
+
+struct HeldFile {
+  int fd = -1;
+  explicit HeldFile(const std::string& path, Lock lock) {
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    bool held;
+    if (lock == Lock::kFcntl) {
       struct flock range = {};
       range.l_type = F_WRLCK;
       range.l_whence = SEEK_SET;
-      ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
+      held = fcntl(fd, F_OFD_SETLK, &range) == 0;
     } else {
-      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+      held = flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
-
-    RunResult run = RunTrovane(dirs.Options());
-    close(fd);
-
-    EXPECT_EQ(run.exit_code, 70) << taker.name << ": " << run.Describe();
-    EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Permission denied"})
-        << taker.name;
-    EXPECT_LT(run.elapsed, kPromptly) << taker.name;
-    EXPECT_EQ(ReadFile(dirs.lastuser()), old) << taker.name;
+    if (!held) LetGo();
   }
+  ~HeldFile() { LetGo(); }
+  bool held() const { return fd >= 0; }
+  void LetGo() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+class HeldByAnotherProgram : public ::testing::TestWithParam<Lock> {
+ protected:
+  HeldByAnotherProgram() {
+    dirs_.WriteLog(SampleLog());
+    WriteFile(dirs_.lastuser(), old_);
+  }
+  TransferDirs dirs_;
+  const std::string old_ = RecordFor(kSampleLine);
+};
+
+// The holder lets go after half a second: the waiting run gets the file
+// then and appends its record.
+TEST_P(HeldByAnotherProgram, ARunWaitsForAHolderThatLetsGo) {
+  HeldFile holder(dirs_.lastuser(), GetParam());
+  ASSERT_TRUE(holder.held());
+  ScratchDir outputs;
+  TrovaneProcess process(dirs_.Options(), outputs.path());
+  std::this_thread::sleep_for(milliseconds(500));
+  holder.LetGo();
+  RunResult run = process.Wait();
+
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{});
+  EXPECT_GE(run.elapsed, milliseconds(500));
+  EXPECT_EQ(ReadFile(dirs_.lastuser()), old_ + RecordFor(kSampleLine));
 }
+
+// The holder keeps the file: after its wait the run gives up, with the
+// report and the exit code it always had, and the file untouched.
+TEST_P(HeldByAnotherProgram, ARunGivesUpOnAHolderThatKeepsTheFile) {
+  HeldFile holder(dirs_.lastuser(), GetParam());
+  ASSERT_TRUE(holder.held());
+  RunResult run = RunTrovane(dirs_.Options());
+  holder.LetGo();
+
+  EXPECT_EQ(run.exit_code, 70) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Permission denied"});
+  EXPECT_GE(run.elapsed, milliseconds(1000));
+  EXPECT_LT(run.elapsed, milliseconds(3000));
+  EXPECT_EQ(ReadFile(dirs_.lastuser()), old_);
+  std::printf("held by a %s lock: exit %d after %lld ms\n",
+              GetParam() == Lock::kFcntl ? "fcntl" : "flock", run.exit_code,
+              (long long)run.elapsed.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
+                         ::testing::Values(Lock::kFcntl, Lock::kFlock),
+                         [](const auto& info) {
+                           return std::string(
+                               info.param == Lock::kFcntl ? "Fcntl" : "Flock");
+                         });
 
 // Runs killed with SIGKILL at moments spread over their whole length, a
 // few at a time on the same file: whatever they got done, the file holds

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mounts.h"
 #include "run_binary.h"
@@ -78,18 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"MarkOneByteShort", 201, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FullDisk, ANewFileStaysEmpty) {
+// No Lastuser file before the run: the run makes it, cannot write its
+// record, and removes the file again, so the directory is left as it was.
+TEST(FullDisk, ANewFileIsRemovedAgain) {
   TROVANE_SKIP_WITHOUT_MOUNTS();
   TransferDirs dirs;
   dirs.WriteLog(SampleLog());
   Tmpfs disk(dirs.mcmail(), 64 * 1024);
   ASSERT_TRUE(disk.ok()) << disk.error();
   ASSERT_TRUE(disk.FillBlocks());
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dirs.mcmail())) {
+    before.push_back(entry.path().filename());
+  }
 
   RunResult run = RunTrovane(dirs.Options());
 
   ExpectFailure(run, 61, "Disk full");
-  // Made before the write, and kept, empty.
+  EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dirs.mcmail())) {
+    after.push_back(entry.path().filename());
+  }
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+}
+
+// An empty Lastuser file that was there before is the BBS's: it stays.
+TEST(FullDisk, AnEmptyFileThatWasThereStays) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  Tmpfs disk(dirs.mcmail(), 64 * 1024);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  WriteFile(dirs.lastuser(), "");
+  ASSERT_TRUE(disk.FillBlocks());
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  ExpectFailure(run, 61, "Disk full");
   EXPECT_TRUE(std::filesystem::exists(dirs.lastuser()));
   EXPECT_EQ(ReadFile(dirs.lastuser()), "");
 }

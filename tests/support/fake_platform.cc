@@ -164,6 +164,22 @@ DosError FakeDisk::Close(Handle handle) {
   return error;
 }
 
+DosError FakeDisk::Delete(const Text& path) {
+  log.push_back("delete " + path);
+  if (DosError e = Scripted(kDelete); !e.ok()) return e;
+  if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  if (directories.count(path)) return DosCode(kDosAccessDenied);
+  if (!files.count(path)) return DosCode(kDosFileNotFound);
+  if (read_only.count(path)) return DosCode(kDosAccessDenied);
+  // Another holder's file, or one the program itself has still open: DOS's
+  // file sharing refuses to delete either.
+  if (held_by_other.count(path) || IsOpenFile(path)) {
+    return DosCode(kDosAccessDenied, kDosSharingViolation);
+  }
+  files.erase(path);
+  return {};
+}
+
 // ---- FakeScreen ----
 
 FakeScreen::FakeScreen(int width, int height)

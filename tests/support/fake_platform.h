@@ -63,6 +63,7 @@ class FakeDisk : public Disk {
     kTruncate,
     kCommit,
     kClose,
+    kDelete,
     kOpCount
   };
 
@@ -114,6 +115,7 @@ class FakeDisk : public Disk {
   void FlushBuffers() override { ++buffer_flushes; }
   // Exactly block_size bytes, so that a sanitizer sees any access beyond.
   BlockBuffer ReadBlock() override;
+  DosError Delete(const Text& path) override;
 
  private:
   struct OpenFile {
