@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/win32/win_text.h"
 #include "platform/win32/windows_api.h"
+#include "tests/support/fake_clock.h"
 
 namespace trovane {
 namespace {
@@ -66,7 +69,10 @@ class Win32DiskTest : public ::testing::Test {
     return path;
   }
 
-  Win32Disk disk_;
+  // The wait for a busy file passes in a moment; the test of the wait in
+  // real time has a disk of its own.
+  testing::FakeClock clock_;
+  Win32Disk disk_{clock_};
   Text dir_;
   std::vector<Text> made_;
   static inline int counter_ = 0;
@@ -143,6 +149,9 @@ TEST_F(Win32DiskTest, DenyWriteRefusesASecondWriterButNotAReader) {
   Handle other = -1;
   ExpectError(disk_.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &other),
               kDosAccessDenied, kDosSharingViolation);
+  // Refused only after the whole wait, tried again and again.
+  EXPECT_GE(clock_.pauses.size(), 10u);
+  EXPECT_EQ(clock_.Slept(), kSharingWaitLimit);
   ExpectError(disk_.Open(path, Access::kWrite, Sharing::kDenyWrite, &other),
               kDosAccessDenied, kDosSharingViolation);
   ExpectError(disk_.Open(path, Access::kWrite, Sharing::kCompatibility, &other),
@@ -164,11 +173,103 @@ TEST_F(Win32DiskTest, AFileHeldForWritingCannotBeOpenedDenyWrite) {
   Handle h = -1;
   ExpectError(disk_.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &h),
               kDosAccessDenied, kDosSharingViolation);
-  // The log is read in compatibility mode and is still readable.
+  EXPECT_EQ(clock_.Slept(), kSharingWaitLimit);
+  // The log is read in compatibility mode and is still readable, at once.
+  clock_.pauses.clear();
   ASSERT_TRUE(
       disk_.Open(path, Access::kRead, Sharing::kCompatibility, &h).ok());
   disk_.Close(h);
+  EXPECT_TRUE(clock_.pauses.empty());
   CloseHandle(writer);
+}
+
+// Another program writes the file and lets it go after half a second; the
+// deny-write open waits on the real clock and then has it.
+TEST_F(Win32DiskTest, AWriterThatLetsGoWithinTheWaitIsWaitedFor) {
+  Text path = MakeFile("MCMAIL1.INH", "record");
+  HANDLE writer =
+      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::thread letting_go([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    CloseHandle(writer);
+  });
+  Win32Disk disk;
+  const auto start = std::chrono::steady_clock::now();
+  Handle h = -1;
+  DosError error = disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &h);
+  const auto took = std::chrono::steady_clock::now() - start;
+  letting_go.join();
+  ASSERT_TRUE(error.ok()) << "code " << int(error.code);
+  EXPECT_GE(took, std::chrono::milliseconds(400));
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  disk.Close(h);
+}
+
+TEST_F(Win32DiskTest, OtherRefusalsAreNotWaitedFor) {
+  Text path = MakeFile("MCMAIL1.INH", "record");
+  ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  Handle h = -1;
+  EXPECT_FALSE(
+      disk_.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &h).ok());
+  EXPECT_FALSE(disk_
+                   .Open(dir_ + "\\NONE.INH", Access::kReadWrite,
+                         Sharing::kDenyWrite, &h)
+                   .ok());
+  EXPECT_FALSE(disk_
+                   .Open(dir_ + "\\NODIR\\NONE.INH", Access::kReadWrite,
+                         Sharing::kDenyWrite, &h)
+                   .ok());
+  EXPECT_TRUE(clock_.pauses.empty());
+}
+
+// ---- deleting ----
+
+bool Exists(const Text& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(Win32DiskTest, DeleteRemovesAClosedFile) {
+  Text path = MakeFile("MCMAIL1.INH", "");
+  EXPECT_TRUE(disk_.Delete(path).ok());
+  EXPECT_FALSE(Exists(path));
+  ExpectError(disk_.Delete(path), kDosFileNotFound, kDosFileNotFound);
+  ExpectError(disk_.Delete(dir_ + "\\NODIR\\MCMAIL1.INH"), kDosPathNotFound,
+              kDosPathNotFound);
+}
+
+// Another program's file is not deleted under it, and neither is one the
+// program itself still has open: as DOS's file sharing refuses.
+TEST_F(Win32DiskTest, DeleteKeepsAnOpenFile) {
+  Text path = MakeFile("MCMAIL1.INH", "theirs");
+  HANDLE writer =
+      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ExpectError(disk_.Delete(path), kDosAccessDenied, kDosSharingViolation);
+  EXPECT_TRUE(Exists(path));
+  CloseHandle(writer);
+
+  Handle own = -1;
+  ASSERT_TRUE(
+      disk_.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &own).ok());
+  ExpectError(disk_.Delete(path), kDosAccessDenied, kDosSharingViolation);
+  EXPECT_TRUE(Exists(path));
+  disk_.Close(own);
+  EXPECT_TRUE(disk_.Delete(path).ok());
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(Win32DiskTest, DeleteRefusesAReadOnlyFileAndADirectory) {
+  Text path = MakeFile("MCMAIL1.INH", "x");
+  ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(int(disk_.Delete(path).code), int(kDosAccessDenied));
+  EXPECT_TRUE(Exists(path));
+  Text sub = Path("MCMAIL2.INH");
+  ASSERT_TRUE(CreateDirectoryW(Wide(sub).c_str(), nullptr));
+  EXPECT_EQ(int(disk_.Delete(sub).code), int(kDosAccessDenied));
+  EXPECT_TRUE(Exists(sub));
 }
 
 TEST_F(Win32DiskTest, ReadOnlyFileAndDirectoryAreAccessDenied) {

@@ -153,31 +153,87 @@ else
 fi
 
 # 10. Another Windows process holds the Lastuser file open for writing.
+# milliseconds: the monotonic clock in ms, to time a run.
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+# start_holder FILE RELEASE: hold_open.exe on FILE until RELEASE appears;
+# returns once it holds the file (holder_pid is set), 1 when it never does.
+# A start that meets the Wine server on its way out ("wine client error")
+# is tried again.
+start_holder() {
+  rm -f "$2"
+  for attempt in 1 2 3; do
+    rm -f holder.out
+    "$here/wine_exec.sh" "$holder" "$(windows_path "$1")" \
+      "$(windows_path "$2")" 60 <empty.in >holder.out 2>holder.err &
+    holder_pid=$!
+    waited=0
+    while ! grep -q ready holder.out 2>/dev/null && [ "$waited" -lt 600 ] &&
+          kill -0 "$holder_pid" 2>/dev/null; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    grep -q ready holder.out && return 0
+    wait "$holder_pid" 2>/dev/null
+    holder_pid=
+  done
+  return 1
+}
+stop_holder() {
+  touch "$1"
+  wait "$holder_pid" 2>/dev/null
+  holder_pid=
+}
+
+# How long a run takes here that waits for nothing (Wine's start included).
+begin=$(milliseconds)
+BGFAX=$(windows_path "$work/nolog") MCMAIL=$(windows_path "$work/mc4") \
+  run baseline empty.in 01
+baseline=$(($(milliseconds) - begin))
+
+# 10a. The holder keeps the file: the run waits about 2 seconds for it, then
+# "Permission denied", exit code 70, and the file untouched.
 mkdir -p mc5
 cp record.bin mc5/MCMAIL1.INH
-"$here/wine_exec.sh" "$holder" "$(windows_path "$work/mc5/MCMAIL1.INH")" \
-  "$(windows_path "$work/release")" 60 <empty.in >holder.out 2>holder.err &
-holder_pid=$!
-waited=0
-while ! grep -q ready holder.out 2>/dev/null && [ "$waited" -lt 600 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-if grep -q ready holder.out; then
+if start_holder "$work/mc5/MCMAIL1.INH" "$work/release"; then
+  begin=$(milliseconds)
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc5") run shared empty.in 01
+  took=$(($(milliseconds) - begin))
+  echo "     a busy file under Wine: exit code $status after $took ms (a run that waits for nothing: $baseline ms)"
   if [ "$status" -eq 70 ] &&
      flat shared.out | grep -Eq "<>$(report_regex 'Permission denied')" &&
-     cmp -s record.bin mc5/MCMAIL1.INH; then
-    pass "file held by another process: \"Permission denied\", exit code 70"
+     cmp -s record.bin mc5/MCMAIL1.INH &&
+     [ "$took" -ge 1000 ] && [ "$took" -le $((baseline + 3000)) ]; then
+    pass "file held by another process: \"Permission denied\", exit code 70 after the wait"
   else
-    fail sharing "exit code $status: $(flat shared.out)"
+    fail sharing "exit code $status after $took ms: $(flat shared.out)"
   fi
 else
   fail sharing "the holding process did not start: $(cat holder.out holder.err)"
 fi
-touch release
-wait "$holder_pid" 2>/dev/null
-holder_pid=
+stop_holder "$work/release"
+
+# 10b. The holder lets go after half a second: the waiting run appends.
+if start_holder "$work/mc5/MCMAIL1.INH" "$work/release"; then
+  begin=$(milliseconds)
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc5") \
+    "$here/wine_exec.sh" "$exe" 01 <empty.in >waited.out 2>waited.err &
+  run_pid=$!
+  sleep 0.5
+  stop_holder "$work/release"
+  wait "$run_pid"
+  status=$?
+  took=$(($(milliseconds) - begin))
+  echo "     a file let go after 0.5 s under Wine: exit code $status after $took ms"
+  cat record.bin record.bin >two5.bin
+  if [ "$status" -eq 0 ] && cmp -s two5.bin mc5/MCMAIL1.INH; then
+    pass "file let go within the wait: the record is appended"
+  else
+    fail shared_let_go "exit code $status after $took ms, $(wc -c <mc5/MCMAIL1.INH) bytes: $(flat waited.out)"
+  fi
+else
+  fail shared_let_go "the holding process did not start: $(cat holder.out holder.err)"
+  stop_holder "$work/release"
+fi
 
 # 11. A read-only Lastuser file.
 mkdir -p mc6
