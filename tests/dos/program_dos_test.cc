@@ -47,6 +47,10 @@ struct Case {
   std::optional<std::string> log;  // FAXIN.LOG; none: no file
   std::string bgfax = "{LOG}";
   std::string mcmail = "{MC}";
+  // MCMAIL1.INH before the run; none: no file.
+  std::optional<std::string> lastuser = std::nullopt;
+  // MCMAIL1.INH is a directory.
+  bool lastuser_is_directory = false;
 };
 
 std::string Lines(int count, int width, char fill) {
@@ -125,6 +129,12 @@ std::vector<Case> LogCases() {
       {"NODRIVE", sample, "Q:\\LOG"},
       {"NOMCDIR", sample, "{LOG}", "{MC}\\NOSUCH"},
       {"NOBGFAX", sample, ""},
+      // An earlier record with an end-of-file mark in its last 128 bytes,
+      // and a file without one.
+      {"EOFAPPND", sample, "{LOG}", "{MC}",
+       std::string(250, 'r') + "\x1A" + std::string(49, 0)},
+      {"APPEND", sample, "{LOG}", "{MC}", std::string(202, 'p')},
+      {"LUDIR", sample, "{LOG}", "{MC}", std::nullopt, true},
   };
 }
 
@@ -151,6 +161,10 @@ Outcome RunNative(const Case& c, const ScratchDir& root) {
   std::filesystem::create_directories(log_dir);
   std::filesystem::create_directories(mc_dir);
   if (c.log) e2e::WriteFile(log_dir + "/FAXIN.LOG", *c.log);
+  if (c.lastuser) e2e::WriteFile(mc_dir + "/MCMAIL1.INH", *c.lastuser);
+  if (c.lastuser_is_directory) {
+    std::filesystem::create_directories(mc_dir + "/MCMAIL1.INH");
+  }
   std::vector<std::string> env;
   std::string bgfax = Fill(c.bgfax, DosPath(log_dir), DosPath(mc_dir));
   if (!bgfax.empty()) env.push_back("BGFAX=" + bgfax);
@@ -160,7 +174,9 @@ Outcome RunNative(const Case& c, const ScratchDir& root) {
   outcome.out = run.out;
   outcome.exit_code = std::to_string(run.exit_code) + "\r\n";
   std::string record = mc_dir + "/MCMAIL1.INH";
-  if (access(record.c_str(), R_OK) == 0) outcome.record = ReadFile(record);
+  if (!c.lastuser_is_directory && access(record.c_str(), R_OK) == 0) {
+    outcome.record = ReadFile(record);
+  }
   return outcome;
 }
 
@@ -174,6 +190,8 @@ std::vector<Outcome> RunOnDos(const std::vector<Case>& cases) {
     dos.MakeDirectory(c.dir + "\\LOG");
     dos.MakeDirectory(c.dir + "\\MC");
     if (c.log) dos.Put(c.dir + "\\LOG\\FAXIN.LOG", *c.log);
+    if (c.lastuser) dos.Put(c.dir + "\\MC\\MCMAIL1.INH", *c.lastuser);
+    if (c.lastuser_is_directory) dos.MakeDirectory(c.dir + "\\MC\\MCMAIL1.INH");
     std::string bgfax = Fill(c.bgfax, base + "\\LOG", base + "\\MC");
     batch.push_back("SET BGFAX=" + bgfax);
     batch.push_back("SET MCMAIL=" +
@@ -192,7 +210,9 @@ std::vector<Outcome> RunOnDos(const std::vector<Case>& cases) {
     } else {
       outcome.out = dos.Get(c.dir + "\\OUT.TXT").value_or("(no output file)");
       outcome.exit_code = dos.Get(c.dir + "\\EL.TXT").value_or("(none)");
-      outcome.record = dos.Get(c.dir + "\\MC\\MCMAIL1.INH");
+      if (!c.lastuser_is_directory) {
+        outcome.record = dos.Get(c.dir + "\\MC\\MCMAIL1.INH");
+      }
     }
     outcomes.push_back(outcome);
   }
@@ -240,10 +260,10 @@ TEST_F(DosProgramTest, LogsAndFailuresEndAsOnTheNativeBuild) {
     if (expected.exit_code != "0\r\n") ++failures;
   }
   // The table holds both kinds, so neither half of it compares nothing:
-  // nine logs make a record (the sample, 2 MiB, last lines of 30,000,
+  // eleven runs make a record (the sample, 2 MiB, last lines of 30,000,
   // 18,000, 32,766 and 8,000 bytes, CR endings, the 1Ah mark, control
-  // bytes), the rest end in a failure.
-  EXPECT_GE(records, 9);
+  // bytes, two appends to an earlier file), the rest end in a failure.
+  EXPECT_GE(records, 11);
   EXPECT_GE(failures, 8);
 }
 
