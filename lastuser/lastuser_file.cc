@@ -65,7 +65,9 @@ void RemoveMade(Runtime& runtime, const Text& path, bool made_here) {
     RemoveMade(runtime, path, made_here);
     Raise(kPathFileAccess, kSite);
   }
-  if (!IsSharingOrLock(error)) RemoveMade(runtime, path, made_here);
+  if (!IsSharingOrLock(refusal) && !IsSharingOrLock(error)) {
+    RemoveMade(runtime, path, made_here);
+  }
   RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
 }
 

@@ -205,6 +205,16 @@ std::vector<MadeCase> MadeCases() {
        70,
        {"Permission denied"},
        Text()},
+      // The test whether writing alone is allowed fails for a reason of
+      // its own after another holder refused the file: still that
+      // program's.
+      {"TakenByAnotherProgramThenNotFound",
+       [](FakeDisk& d) {
+         d.next[FakeDisk::kOpen] = {kOk, kSharing, DosCode(kDosFileNotFound)};
+       },
+       75,
+       {"Path/File access error"},
+       Text()},
       {"TakenByAnotherProgramThatLetGo",
        [](FakeDisk& d) {
          d.next[FakeDisk::kOpen] = {kOk, kSharing};
