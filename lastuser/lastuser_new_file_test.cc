@@ -160,6 +160,16 @@ std::vector<MadeCase> MadeCases() {
        61,
        {"Disk full"},
        gone},
+      // Nothing was taken, so the file is empty even though it cannot be
+      // cut back (Wine on a full tmpfs refuses even a cut to 0 bytes).
+      {"DiskFullNoRoomAndTheCutRefused",
+       [](FakeDisk& d) {
+         d.write_room = 0;
+         d.always[FakeDisk::kTruncate] = Critical(0x0A);
+       },
+       61,
+       {"Disk full"},
+       gone},
       {"DiskFullHalfARecord",
        [](FakeDisk& d) { d.write_room = 100; },
        61,

@@ -45,10 +45,12 @@ void WritePending(Runtime& runtime, int channel, CallSite site,
   file.pending.clear();
   if (data.empty()) return;
   size_t written = 0;
-  // Whatever the answer, some of the bytes may have reached the file.
-  file.written = true;
   DosError error = runtime.platform.disk.Write(file.handle, data.data(),
                                                data.size(), &written);
+  // Bytes of the run are in the file when the disk took any, and may be
+  // when the write was refused; a full disk that took none left it as it
+  // was, whether or not it can be cut back afterwards.
+  if (!error.ok() || written > 0) file.written = true;
   if (!error.ok()) {
     RestoreOldContents(runtime, channel);
     RaiseFileFailure(runtime, error, FileOperation::kWrite, site,

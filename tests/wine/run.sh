@@ -19,8 +19,10 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovane-wine-e2e.XXXXXX")
 holder_pid=
+mounted=
 cleanup() {
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
@@ -246,6 +248,26 @@ if [ "$status" -eq 75 ] &&
   pass "read-only Lastuser file: \"Path/File access error\", exit code 75"
 else
   fail read_only "exit code $status: $(flat read_only.out)"
+fi
+
+# 11b. A full disk and no Lastuser file before: "Disk full", exit code 61,
+# and the file the run made is gone again. Needs a small tmpfs (root).
+mkdir -p full
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+  mounted=$work/full
+  dd if=/dev/zero of=full/filler bs=4096 2>/dev/null
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/full") run full_disk empty.in 01
+  if [ "$status" -eq 61 ] &&
+     flat full_disk.out | grep -Eq "<>$(report_regex 'Disk full')" &&
+     [ ! -e full/MCMAIL1.INH ]; then
+    pass "full disk, no file before: \"Disk full\", exit code 61, no file left"
+  else
+    fail full_disk "exit code $status, left: $(ls full): $(flat full_disk.out)"
+  fi
+  umount "$work/full"
+  mounted=
+else
+  echo "skip full disk: no tmpfs can be mounted here"
 fi
 
 # 12. No argument: the usage run, which takes its key from the redirected
