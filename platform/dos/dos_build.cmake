@@ -22,10 +22,11 @@ function(trovane_dos_link target name)
 endfunction()
 
 trovane_dos_link(trovane TROVANE)
-# The run keeps its channel table (10.7 KiB) in a stack frame: 16 KiB of
-# stack, and the heap has the rest of the data segment, about 40 KiB, for
-# the last line (up to 32,766 bytes), the environment and the paths.
-target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x4000)
+# The run keeps its channel table (10.7 KiB) in a stack frame. Measured in
+# DOSBox, a run takes up to 15.7 KiB of stack and 33 KiB of heap (the last
+# line's store, 32 KiB, the environment and the paths): 20 KiB of stack,
+# and the heap has the rest of the data segment, about 39 KiB.
+target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x5000)
 
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).
