@@ -7,22 +7,38 @@ CMAKE_FLAGS ?=
 # `make test` also runs the Windows build's tests under Wine when it can.
 WINDOWS_TESTS ?= 1
 
-.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows dos dos-for-tests clean
+.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows dos dos-for-tests clean deps-demo deps-test build-program package
 
 all: build
+
+# Both set-up commands first make sure the machine has what they need: on a
+# bare Debian or Ubuntu machine, as root, the script installs it.
+deps-demo:
+	@tools/install-deps demo
+deps-test:
+	@tools/install-deps test
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The program alone, without the tests and without GoogleTest; one line per
+# target instead of one per source file (warnings and errors still show).
+build-program: deps-demo
+	@echo "Building $(BUILD)/trovane"
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DTROVANE_TESTS=OFF -DCMAKE_RULE_MESSAGES=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target trovane -- --no-print-directory
+
+test: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DTROVANE_TESTS=ON -DCMAKE_RULE_MESSAGES=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	@$(MAKE) --no-print-directory dos-for-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@if [ "$(WINDOWS_TESTS)" = 1 ]; then $(MAKE) --no-print-directory test-windows; fi
 
 # A transfer on the bundled sample log, into a scratch Mcmail directory;
 # then the record it appended.
-demo: build
+demo: build-program
 	@rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo/mcmail
 	@BGFAX="$(CURDIR)/examples" MCMAIL="$(CURDIR)/$(BUILD)/demo/mcmail" \
 	  $(BUILD)/trovane 01; status=$$?; echo; echo; \
