@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # `make test` also runs the Windows build's tests under Wine when it can.
 WINDOWS_TESTS ?= 1
 
-.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows dos dos-for-tests clean deps-demo deps-test build-program package
+.PHONY: all build test test-sanitize test-windows demo install bench fuzz windows dos dos-for-tests clean deps-demo deps-test deps-package build-program package
 
 all: build
 
@@ -17,6 +17,8 @@ deps-demo:
 	@tools/install-deps demo
 deps-test:
 	@tools/install-deps test
+deps-package:
+	@tools/install-deps package
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
@@ -34,6 +36,7 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	@$(MAKE) --no-print-directory dos-for-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	@tools/check-test-names $(BUILD)
 	@if [ "$(WINDOWS_TESTS)" = 1 ]; then $(MAKE) --no-print-directory test-windows; fi
 
 # A transfer on the bundled sample log, into a scratch Mcmail directory;
@@ -45,8 +48,30 @@ demo: build-program
 	  echo "trovane exited with $$status; the record it appended to $(BUILD)/demo/mcmail/MCMAIL1.INH:"; \
 	  od -A d -t x1z -v $(BUILD)/demo/mcmail/MCMAIL1.INH; exit $$status
 
+# The installed program is stripped; build/trovane keeps its symbols.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The release files, from builds of their own: the Debian package (in
+# $(PACKAGE_BUILD)) and the zip of the Windows and MS-DOS programs (in
+# $(PACKAGE_BUILD)-win). The MS-DOS program goes in when `make dos` can
+# build it.
+PACKAGE_BUILD ?= build-package
+package: deps-package
+	@echo "Building the Debian package"
+	@cmake -S . -B $(PACKAGE_BUILD) -DTROVANE_TESTS=OFF -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target trovane -- --no-print-directory
+	@cd $(PACKAGE_BUILD) && cpack -G DEB | grep 'generated'
+	@dos=; \
+	if printf '#include <cstdint>\n' | g++ -m16 -x c++ -fsyntax-only - >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory dos && dos=$(CURDIR)/$(DOS_BUILD)/TROVANE.EXE || exit 1; \
+	fi; \
+	if [ -n "$$dos" ] && [ -f "$$dos" ]; then echo "Building the zip of the Windows and MS-DOS programs"; \
+	else dos=; echo "Building the zip of the Windows program (no MS-DOS build here: DOS\\TROVANE.EXE left out)"; fi; \
+	cmake -S . -B $(PACKAGE_BUILD)-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DTROVANE_TESTS=OFF -DCMAKE_RULE_MESSAGES=OFF -DTROVANE_DOS_PROGRAM="$$dos" >/dev/null && \
+	cmake --build $(PACKAGE_BUILD)-win -j $(JOBS) --target trovane -- --no-print-directory && \
+	cd $(PACKAGE_BUILD)-win && cpack -G ZIP | grep 'generated'
 
 bench: build
 	bench/run.sh $(BUILD)/trovane
@@ -81,7 +106,7 @@ dos-for-tests:
 	else echo "DOS build tests skipped: dosbox or g++-multilib missing"; fi
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-win $(DOS_BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz build-win $(DOS_BUILD) $(PACKAGE_BUILD) $(PACKAGE_BUILD)-win
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

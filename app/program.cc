@@ -3,6 +3,7 @@
 #include "app/task_designator.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
+#include "app/version.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "console/console.h"
@@ -36,16 +37,25 @@ void UsageRun(Runtime& runtime) {
   WaitForKey(runtime.console);
 }
 
+// One plain line on standard output, the host's own line end after it:
+// what a script that asks for the version reads back. The screen is not
+// touched.
+void VersionRun(System& system) {
+  Text line = kVersionLine;
+  line += system.HostLineEnd();
+  system.WriteStdout(line.data(), line.size());
+}
+
 }  // namespace
 
 void MainSequence(Runtime& runtime) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
-  Text designator = TaskDesignator(runtime.platform.system.CommandTail());
-  if (designator.empty()) {
-    UsageRun(runtime);
+  const Text tail = runtime.platform.system.CommandTail();
+  if (RequestOf(tail) == Request::kTransfer) {
+    TransferRun(runtime, TaskDesignator(tail));
   } else {
-    TransferRun(runtime, designator);
+    UsageRun(runtime);
   }
 }
 
@@ -59,6 +69,12 @@ int RunOnPlatform(Platform& platform) {
 }
 
 int RunProgram(Runtime& runtime) {
+  // Before the start-up check: asking for the version changes nothing in
+  // the system's state and nothing on the screen.
+  if (RequestOf(runtime.platform.system.CommandTail()) == Request::kVersion) {
+    VersionRun(runtime.platform.system);
+    return 0;
+  }
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime); });

@@ -26,6 +26,24 @@ const Text kLastLine = LineWith({{1, "12-21"},
                                  {46, "FAX0042.FAX"},
                                  {72, "00:01:23"}});
 
+// The failure reports among the lines that went to standard output,
+// joined by "|".
+Text Reports(const Text& out) {
+  Text reports;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find("\r\n", at);
+    if (end == Text::npos) end = out.size();
+    const Text line = out.substr(at, end - at);
+    if (line.find(" in module TROVANE  at address ") != Text::npos) {
+      if (!reports.empty()) reports += "|";
+      reports += line;
+    }
+    at = end + 2;
+  }
+  return reports;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
@@ -91,6 +109,65 @@ TEST_F(ProgramTest, EmptyTailShowsUsageAndWaitsForOneKey) {
   EXPECT_EQ(fake_.screen.cursor_col, 1);
 }
 
+TEST_F(ProgramTest, HelpRequestsShowTheUsageScreenAsAnEmptyTailDoes) {
+  fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+  ASSERT_EQ(Run("\r"), 0);
+  const Text usage_row = fake_.screen.RowText(1);
+  const Text usage_prompt_row = fake_.screen.RowText(16);
+  ASSERT_EQ(usage_row.substr(0, 10), "[ Trovane ");
+  for (const char* tail : {" --help\r", " -h\r", " /?\r"}) {
+    SCOPED_TRACE(tail);
+    fake_.screen.FillAll(Cell{'#', 0x4F});
+    fake_.disk.log.clear();
+    fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+    EXPECT_EQ(Run(tail), 0);
+    EXPECT_EQ(fake_.screen.RowText(1), usage_row);
+    EXPECT_EQ(fake_.screen.RowText(16), usage_prompt_row);
+    EXPECT_TRUE(fake_.keyboard.type_ahead.empty());  // it waited for the key
+    EXPECT_TRUE(fake_.disk.log.empty());             // and touched no file
+    EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILP.INH"), 0u);
+    EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILH.INH"), 0u);
+  }
+}
+
+TEST_F(ProgramTest, VersionIsOneLineOnStandardOutputAndNothingElse) {
+  for (bool stdout_console : {true, false}) {
+    SCOPED_TRACE(stdout_console ? "to the console" : "redirected");
+    fake_.system.stdout_console = stdout_console;
+    fake_.system.stdout_bytes.clear();
+    fake_.system.break_checking = true;
+    EXPECT_EQ(Run(" --version\r"), 0);
+    EXPECT_EQ(fake_.system.stdout_bytes,
+              Text("Trovane ") + TROVANE_VERSION + "\r\n");
+    // The screen as it was before the run: not cleared, cursor untouched.
+    EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
+    EXPECT_EQ(fake_.screen.Get(25, 80), (Cell{'#', 0x4F}));
+    EXPECT_EQ(fake_.screen.presents, 0);
+    EXPECT_TRUE(fake_.screen.cursor_visible);
+    EXPECT_TRUE(fake_.disk.log.empty());
+    EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILN.INH"), 0u);
+    EXPECT_EQ(fake_.keyboard.waits, 0);
+    EXPECT_FALSE(fake_.system.intercepting);
+    EXPECT_TRUE(fake_.system.break_checking);
+  }
+}
+
+TEST_F(ProgramTest, VersionLineEndsTheWayTheHostEndsLines) {
+  fake_.system.line_end = "\n";
+  EXPECT_EQ(Run(" --version\r"), 0);
+  EXPECT_EQ(fake_.system.stdout_bytes,
+            Text("Trovane ") + TROVANE_VERSION + "\n");
+}
+
+TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {
+  // "-H" names task H, as it did before help existed.
+  fake_.system.stdin_console = false;
+  EXPECT_EQ(Run(" -H\r"), 0);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
+  EXPECT_EQ(Run(" xh\r"), 0);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 404u);
+}
+
 TEST_F(ProgramTest, RedirectedInputAtItsEndEndsUsageRunNormally) {
   fake_.system.stdin_console = false;
   EXPECT_EQ(Run("\r"), 0);
@@ -137,6 +214,109 @@ TEST_F(ProgramTest, RedirectedOutputGetsSummaryAndReportAsBytes) {
   EXPECT_EQ(fake_.system.stdout_bytes,
             "\r\nFile not found in module TROVANE  at address 1000:0012\r\n");
   EXPECT_EQ(fake_.keyboard.waits, 0);
+}
+
+// Standard error away from the screen gets one line naming the file the
+// run had in hand; the report itself is as before.
+struct StderrCase {
+  const char* name;
+  std::vector<Text> environment;
+  bool log_present;
+  DosVersion version;
+  int code;
+  Text report;  // on standard output
+  Text line;    // on standard error
+};
+
+void PrintTo(const StderrCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgramStderrTest : public ProgramTest,
+                          public ::testing::WithParamInterface<StderrCase> {};
+
+TEST_P(ProgramStderrTest, NamesTheFileOnStandardError) {
+  const StderrCase& c = GetParam();
+  fake_.system.stdout_console = false;
+  fake_.system.stderr_screen = false;
+  fake_.system.environment = c.environment;
+  fake_.system.version = c.version;
+  fake_.disk.host_root = "/srv";
+  if (!c.log_present) fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
+  EXPECT_EQ(Run(" 01\r"), c.code);
+  EXPECT_EQ(Reports(fake_.system.stdout_bytes), c.report);
+  EXPECT_EQ(fake_.system.stderr_bytes, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramStderrTest,
+    ::testing::Values(
+        StderrCase{"MissingLog",
+                   {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
+                   false,
+                   {5, 0},
+                   53,
+                   "File not found in module TROVANE  at address 1000:0012",
+                   "trovane: C:\\BGFAX\\FAXIN.LOG (/srv/BGFAX/FAXIN.LOG, "
+                   "from BGFAX): File not found\r\n"},
+        StderrCase{"LogPathRefused",
+                   {"BGFAX=C:\\BG<FAX", "MCMAIL=C:\\BBS"},
+                   true,
+                   {5, 0},
+                   64,
+                   "Bad file name in module TROVANE  at address 1000:0012",
+                   "trovane: C:\\BG<FAX\\FAXIN.LOG (from BGFAX): Bad file "
+                   "name\r\n"},
+        StderrCase{"LastuserDirectoryMissing",
+                   {"BGFAX=C:\\BGFAX", "MCMAIL=\\nowhere"},
+                   true,
+                   {5, 0},
+                   76,
+                   "Path not found in module TROVANE  at address 1000:00C9",
+                   "trovane: C:\\NOWHERE\\MCMAIL1.INH "
+                   "(/srv/NOWHERE/MCMAIL1.INH, from MCMAIL and the task "
+                   "argument): Path not found\r\n"},
+        // The log is closed and done with; the Lastuser file is not taken
+        // up yet when DOS turns out too old for its sharing mode.
+        StderrCase{"NoFileInHand",
+                   {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
+                   true,
+                   {2, 11},
+                   73,
+                   "Advanced feature unavailable in module TROVANE  at address "
+                   "1000:00C9",
+                   "trovane: Advanced feature unavailable\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, StandardErrorOnTheScreenGetsNothing) {
+  fake_.system.stdin_console = false;
+  fake_.system.stderr_screen = true;
+  fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
+  EXPECT_EQ(Run(" 01\r"), 53);
+  EXPECT_EQ(fake_.screen.RowText(2, 1, 14), "File not found");
+  EXPECT_EQ(fake_.system.stderr_bytes, "");
+}
+
+TEST_F(ProgramTest, ASuccessfulRunWritesNothingToStandardError) {
+  fake_.system.stderr_screen = false;
+  for (const char* tail : {" 01\r", "\r", " --version\r"}) {
+    SCOPED_TRACE(tail);
+    fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+    EXPECT_EQ(Run(tail), 0);
+    EXPECT_EQ(fake_.system.stderr_bytes, "");
+  }
+}
+
+TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
+  fake_.system.stderr_screen = false;
+  fake_.system.stdin_console = false;
+  fake_.system.line_end = "\n";
+  fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
+  EXPECT_EQ(Run(" 01\r"), 53);
+  EXPECT_EQ(fake_.system.stderr_bytes,
+            "trovane: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n");
+  // The report keeps its DOS line ends.
+  EXPECT_EQ(fake_.screen.RowText(2, 1, 14), "File not found");
 }
 
 }  // namespace

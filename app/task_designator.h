@@ -11,6 +11,17 @@ namespace trovane {
 // Trailing spaces stay. Empty selects the usage run.
 Text TaskDesignator(const Text& command_tail);
 
+// What a run is asked to do.
+enum class Request { kTransfer, kUsage, kVersion };
+
+// The transfer run for a non-empty designator, except for the requests
+// both DOS and POSIX users type to learn how a program is called: the usage
+// screen for "--help", "-h" and "/?", the version line for "--version".
+// Each counts only as the whole tail after its leading spaces, up to the CR
+// (or NUL), in exactly that spelling; no task is named so, as tasks are
+// numbers. An empty designator is the usage run.
+Request RequestOf(const Text& command_tail);
+
 }  // namespace trovane
 
 #endif  // TROVANE_APP_TASK_DESIGNATOR_H_

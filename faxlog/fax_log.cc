@@ -6,6 +6,7 @@
 #include "runtime/close.h"
 #include "runtime/environment.h"
 #include "runtime/file_errors.h"
+#include "runtime/file_in_hand.h"
 #include "runtime/path_preparation.h"
 
 namespace trovane {
@@ -34,7 +35,8 @@ Text BuildFaxLogPath(Runtime& runtime) {
 
 Text ReadFaxLog(Runtime& runtime) {
   Disk& disk = runtime.platform.disk;
-  Text prepared = PreparePath(disk, BuildFaxLogPath(runtime), kSiteReadFaxLog);
+  Text prepared = PrepareFileInHand(runtime, kFromBgfax,
+                                    BuildFaxLogPath(runtime), kSiteReadFaxLog);
 
   // The file's buffer comes before the file: without room for it the log
   // is never opened.

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
+#include "runtime/file_in_hand.h"
 #include "runtime/path_preparation.h"
 
 namespace trovane {
@@ -200,7 +201,7 @@ void OpenLastuserFile(Runtime& runtime, const Text& path) {
   // The deny-write sharing mode came with DOS 3.0; without it the file
   // cannot be kept from other writers.
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
-  Text prepared = PreparePath(runtime.platform.disk, path, kSite);
+  Text prepared = PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
   bool made_here = false;
   Handle handle = OpenOrCreate(runtime, prepared, &made_here);
   // Until the append position is known the channel is a plain one: a

@@ -101,6 +101,21 @@ class System {
   virtual int ReadStdin() = 0;
   // The short pause before the failure report's key wait.
   virtual void ShortPause() = 0;
+
+  // How a line of text ends on the host's terminals and in its text files:
+  // CR LF on DOS and Windows; LF on POSIX, whose terminal driver adds the
+  // CR itself.
+  virtual const char* HostLineEnd() { return "\r\n"; }
+  // Whether handle 2 is the terminal that shows the screen. Not so when it
+  // is a file, a pipe, another terminal, or when no terminal shows the
+  // screen at all: what goes there then reaches a log or a person that the
+  // screen does not. Handle 2 is always the console on DOS.
+  virtual bool StderrIsScreen() { return true; }
+  // Bytes to handle 2, unchanged; what it does not take is lost.
+  virtual void WriteStderr(const char* bytes, size_t n) {
+    (void)bytes;
+    (void)n;
+  }
 };
 
 // The buffer a file is read through in blocks (the fax log's): memory the
@@ -157,6 +172,10 @@ class Disk {
   // there, 05h when it is read-only or a directory, a sharing violation
   // while another program holds it open.
   virtual DosError Delete(const Text& path) = 0;
+  // The host's own name for a prepared path, for a message that names the
+  // file: the path itself where DOS paths are the host's paths (DOS,
+  // Windows). Never fails; what cannot be found is named as it would be.
+  virtual Text HostPathOf(const Text& path) { return path; }
 };
 
 // A character cell of the text screen.

@@ -93,6 +93,8 @@ void CloseAll(Runtime& runtime, CallSite site) {
   while (int channel = runtime.channels.FirstOpen()) {
     CloseChannel(runtime, channel, site);
   }
+  // Every file is done with: a failure from here on is none of theirs.
+  runtime.in_hand.Forget();
 }
 
 void WriteBytes(Runtime& runtime, int channel, const Text& bytes,

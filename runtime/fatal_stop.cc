@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
+#include "runtime/file_in_hand.h"
 
 namespace trovane {
 namespace {
@@ -63,6 +64,16 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   line += FormatCallSite(site);
   runtime.console.WriteStandardOutput(line);
   ReportLineEnd(runtime);
+  // A script that sends standard output away, or a scheduler's log, would
+  // keep nothing of the report but the exit code; standard error is told
+  // which file it was. Where standard error is the screen's own terminal,
+  // the report is already there.
+  System& system = runtime.platform.system;
+  if (!system.StderrIsScreen()) {
+    Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk,
+                                  number, system.HostLineEnd());
+    system.WriteStderr(diagnostic.data(), diagnostic.size());
+  }
 }
 
 int FatalStop(Runtime& runtime, int number, CallSite site) {

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "runtime/channels.h"
+#include "runtime/file_in_hand.h"
 
 namespace trovane {
 
@@ -21,6 +22,8 @@ struct Runtime {
   // Extended Ctrl-Break checking as the start-up check found it; put back
   // at every end.
   bool saved_break_checking = true;
+  // The file a failure would name on standard error.
+  FileInHand in_hand = {};
 };
 
 static_assert(std::is_trivially_destructible_v<Runtime>,

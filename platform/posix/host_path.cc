@@ -189,6 +189,25 @@ HostPath ResolveExisting(const Text& dos_path) {
   return last.result;
 }
 
+std::string HostPathForMessage(const Text& dos_path) {
+  Parsed parsed = Split(dos_path);
+  if (!parsed.error.ok()) return "";
+  std::string path(1, '/');
+  bool found_so_far = true;
+  for (const std::string& component : parsed.components) {
+    std::string name = component;
+    if (found_so_far && !component.empty()) {
+      std::string found;
+      bool missing = false;
+      found_so_far =
+          FindEntry(path, component, &found, &missing).ok() && !missing;
+      if (found_so_far) name = found;
+    }
+    path = Join(path, name);
+  }
+  return path;
+}
+
 HostPath ResolveNew(const Text& dos_path) {
   LastComponent last = FindLast(dos_path, /*root_is_a_result=*/false);
   if (last.settled) return last.result;

@@ -32,6 +32,12 @@ HostPath ResolveExisting(const Text& dos_path);
 // beside one that differs only in case.
 HostPath ResolveNew(const Text& dos_path);
 
+// The host path that a prepared DOS path stands for, to name it in a
+// message: each component as the walk finds it on the disk, and from the
+// first that cannot be found (or after a failure) on, the components as
+// the DOS path spells them. Empty for a path on a drive other than C:.
+std::string HostPathForMessage(const Text& dos_path);
+
 // Which of several directory entries equal to `name` ignoring case stands
 // for it: `name` itself, then the all-lower-case spelling, then the
 // byte-wise smallest. Empty when `entries` holds none.

@@ -73,6 +73,29 @@ TEST_F(ResolveTest, SeveralVariants) {
             tree_.Host("e/FAxin.log"));
 }
 
+// The host path a failure line names: found components as they are on the
+// disk, the rest as the DOS path spells them.
+TEST_F(ResolveTest, HostPathForMessageNamesWhatItFinds) {
+  tree_.MakeFile("bgfax/Fax/faxin.log");
+  struct {
+    const char* dos;
+    std::string host;
+  } const cases[] = {
+      {"BGFAX\\FAX\\FAXIN.LOG", tree_.Host("bgfax/Fax/faxin.log")},
+      {"BGFAX\\FAX\\FAXOUT.LOG", tree_.Host("bgfax/Fax/FAXOUT.LOG")},
+      {"BGFAX\\NONE\\FAXIN.LOG", tree_.Host("bgfax/NONE/FAXIN.LOG")},
+      // Past a component that is missing nothing more is looked up, not
+      // even a name that would match by case further down.
+      {"NONE\\FAX\\FAXIN.LOG", tree_.Host("NONE/FAX/FAXIN.LOG")},
+      {"BGFAX\\\\FAXIN.LOG", tree_.Host("bgfax//FAXIN.LOG")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HostPathForMessage(tree_.Dos(c.dos)), c.host) << c.dos;
+  }
+  EXPECT_EQ(HostPathForMessage("C:\\"), "/");
+  EXPECT_EQ(HostPathForMessage("D:\\FAXIN.LOG"), "");
+}
+
 struct FailureCase {
   const char* what;
   const char* dos;  // below the tree

@@ -335,4 +335,8 @@ DosError PosixDisk::Delete(const Text& path) {
   return error;
 }
 
+Text PosixDisk::HostPathOf(const Text& path) {
+  return HostPathForMessage(path);
+}
+
 }  // namespace trovane::posix

@@ -51,6 +51,9 @@ class PosixDisk : public Disk {
   // still waiting for the file then finds it gone (see Open) instead of
   // writing into a file that no name leads to.
   DosError Delete(const Text& path) override;
+  // The file as the case-blind walk finds it, e.g. /bbs/bgfax/FAXIN.LOG
+  // for C:\BBS\BGFAX\FAXIN.LOG.
+  Text HostPathOf(const Text& path) override;
 
  private:
   // Finds and opens the file, without any lock.

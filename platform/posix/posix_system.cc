@@ -115,9 +115,21 @@ bool PosixSystem::StdoutIsConsole() {
   return IsConsole(STDOUT_FILENO);
 }
 
+bool PosixSystem::StderrIsScreen() {
+  return IsConsole(STDERR_FILENO);
+}
+
 void PosixSystem::WriteStdout(const char* bytes, size_t n) {
+  WriteAll(STDOUT_FILENO, bytes, n);
+}
+
+void PosixSystem::WriteStderr(const char* bytes, size_t n) {
+  WriteAll(STDERR_FILENO, bytes, n);
+}
+
+void PosixSystem::WriteAll(int fd, const char* bytes, size_t n) {
   while (n > 0) {
-    ssize_t count = write(STDOUT_FILENO, bytes, n);
+    ssize_t count = write(fd, bytes, n);
     if (count < 0 && errno == EINTR) continue;
     // A handle that takes nothing more: the rest is lost, as DOS loses
     // output to a full device.

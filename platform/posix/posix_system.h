@@ -56,10 +56,16 @@ class PosixSystem : public System {
   int ReadStdin() override;
   // About a quarter of a second.
   void ShortPause() override;
+  // The terminal driver turns LF into CR LF; files and pipes want LF.
+  const char* HostLineEnd() override { return "\n"; }
+  // The same test as for handles 0 and 1.
+  bool StderrIsScreen() override;
+  void WriteStderr(const char* bytes, size_t n) override;
 
  private:
   Text tail_;
   bool IsConsole(int fd) const;
+  static void WriteAll(int fd, const char* bytes, size_t n);
 
   static constexpr int kAnyTerminal = -2;
   int console_fd_ = kAnyTerminal;

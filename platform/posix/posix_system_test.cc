@@ -169,11 +169,22 @@ TEST(PosixSystemTest, StandardHandles) {
   });
   WithHandle(STDIN_FILENO, "/dev/null", O_RDONLY,
              [&] { EXPECT_FALSE(system.StdinIsConsole()); });
+
+  // Standard error to a file: not the screen, and its bytes unchanged.
+  const std::string line = "trovane: C:\\FAXIN.LOG (from BGFAX): x\r\n";
+  WithHandle(STDERR_FILENO, tree.Host("err"), O_WRONLY | O_CREAT | O_TRUNC,
+             [&] {
+               EXPECT_FALSE(system.StderrIsScreen());
+               system.WriteStderr(line.data(), line.size());
+             });
+  EXPECT_EQ(tree.Contents("err"), line);
+  EXPECT_STREQ(system.HostLineEnd(), "\n");
 }
 
 // In a session of its own whose controlling terminal is `screen`, a child
 // reports how each standard output counts: bit 0 the screen's terminal,
-// bit 1 some other terminal, bit 2 the screen's terminal with no screen.
+// bit 1 some other terminal, bit 2 the screen's terminal with no screen;
+// bits 3, 4 and 5 the same for standard error.
 int ConsoleAnswersInOwnSession(int screen, int other) {
   pid_t child = fork();
   if (child == 0) {
@@ -187,9 +198,16 @@ int ConsoleAnswersInOwnSession(int screen, int other) {
     if (system.StdoutIsConsole()) answers |= 1;
     dup2(other, STDOUT_FILENO);
     if (system.StdoutIsConsole()) answers |= 2;
+    // Standard error by the same rule.
+    dup2(screen, STDERR_FILENO);
+    if (system.StderrIsScreen()) answers |= 8;
+    dup2(other, STDERR_FILENO);
+    if (system.StderrIsScreen()) answers |= 16;
     system.SetConsoleTerminal(-1);
     dup2(screen, STDOUT_FILENO);
     if (system.StdoutIsConsole()) answers |= 4;
+    dup2(screen, STDERR_FILENO);
+    if (system.StderrIsScreen()) answers |= 32;
     _exit(answers);
   }
   int status = 0;
@@ -202,7 +220,8 @@ TEST(PosixSystemTest, OnlyTheScreensTerminalIsTheConsole) {
   testing::TestPty other;
   ASSERT_TRUE(screen.ok() && other.ok());
   // Only the screen's own terminal, and only while there is a screen.
-  EXPECT_EQ(ConsoleAnswersInOwnSession(screen.near_fd(), other.near_fd()), 1);
+  EXPECT_EQ(ConsoleAnswersInOwnSession(screen.near_fd(), other.near_fd()),
+            1 | 8);
 }
 
 // In a child: closes the standard handles of `closed` (a bit per handle),

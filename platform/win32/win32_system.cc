@@ -30,7 +30,8 @@ bool IsConsole(HANDLE handle) {
 
 Win32System::Win32System()
     : stdin_(GetStdHandle(STD_INPUT_HANDLE)),
-      stdout_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+      stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      stderr_(GetStdHandle(STD_ERROR_HANDLE)) {}
 
 Win32System::~Win32System() {
   if (!break_checking_) SetConsoleCtrlHandler(IgnoreBreak, FALSE);
@@ -98,17 +99,33 @@ bool Win32System::StdoutIsConsole() {
   return IsConsole(stdout_);
 }
 
-void Win32System::WriteStdout(const char* bytes, size_t n) {
-  if (stdout_ == nullptr || stdout_ == INVALID_HANDLE_VALUE) return;
+namespace {
+
+void WriteAll(HANDLE handle, const char* bytes, size_t n) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (n > 0) {
     DWORD done = 0;
     DWORD chunk = n > 0x10000 ? 0x10000 : static_cast<DWORD>(n);
     // Output nobody can take (a closed pipe) is dropped, as DOS drops
     // output to a device that fails.
-    if (!WriteFile(stdout_, bytes, chunk, &done, nullptr) || done == 0) return;
+    if (!WriteFile(handle, bytes, chunk, &done, nullptr) || done == 0) return;
     bytes += done;
     n -= done;
   }
+}
+
+}  // namespace
+
+void Win32System::WriteStdout(const char* bytes, size_t n) {
+  WriteAll(stdout_, bytes, n);
+}
+
+bool Win32System::StderrIsScreen() {
+  return IsConsole(stderr_);
+}
+
+void Win32System::WriteStderr(const char* bytes, size_t n) {
+  WriteAll(stderr_, bytes, n);
 }
 
 int Win32System::ReadStdin() {

@@ -34,10 +34,15 @@ class Win32System : public System {
   void WriteStdout(const char* bytes, size_t n) override;
   int ReadStdin() override;
   void ShortPause() override;
+  // The console window is the screen: handle 2 is the screen's when it is
+  // that console.
+  bool StderrIsScreen() override;
+  void WriteStderr(const char* bytes, size_t n) override;
 
  private:
-  void* stdin_;  // HANDLEs of the standard input and output
+  void* stdin_;  // HANDLEs of the standard input, output and error
   void* stdout_;
+  void* stderr_;
   bool break_checking_ = true;
   bool intercepting_ = false;
   unsigned saved_error_mode_ = 0;

@@ -37,7 +37,8 @@ std::string MessageOf(int code) {
 }
 
 // Neither crashed nor hung, ended with `code` and its one report (none for
-// 0), wrote nothing to standard error.
+// 0); standard error got one line naming that failure, nothing after a
+// success.
 void ExpectEnd(const RunResult& run, int code, const std::string& what) {
   ASSERT_TRUE(run.started) << what;
   EXPECT_FALSE(run.timed_out) << what << ": " << run.Describe();
@@ -46,7 +47,12 @@ void ExpectEnd(const RunResult& run, int code, const std::string& what) {
   std::vector<std::string> reports;
   if (code != 0) reports.push_back(MessageOf(code));
   EXPECT_EQ(Reports(run.out), reports) << what << ": " << run.Describe();
-  EXPECT_EQ(run.err, "") << what;
+  if (code == 0) {
+    EXPECT_EQ(run.err, "") << what;
+  } else {
+    EXPECT_TRUE(IsOneFailureLine(run.err, MessageOf(code)))
+        << what << ": " << run.err;
+  }
 }
 
 // One transfer on a log of its own, and what it must come to.

@@ -26,12 +26,14 @@ std::string Pattern(size_t n) {
   return text;
 }
 
-// The report a run ends with, and nothing else reported.
-void ExpectFailure(const RunResult& run, int code, const std::string& message) {
+// The report a run ends with, and nothing else reported; standard error
+// names the Lastuser file at `lastuser` (a host path).
+void ExpectFailure(const RunResult& run, int code, const std::string& message,
+                   const std::string& lastuser) {
   EXPECT_EQ(run.exit_code, code) << run.Describe();
   EXPECT_EQ(Reports(run.out), std::vector<std::string>{message})
       << run.Describe();
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, FailureLineFor(lastuser, kFromMcmail, message));
 }
 
 // ---- a disk that fills up during the write ----
@@ -62,7 +64,7 @@ TEST_P(FullDisk, LeavesTheLastuserFileAsItWasAndReportsDiskFull) {
 
   RunResult run = RunTrovane(dirs.Options());
 
-  ExpectFailure(run, 61, "Disk full");
+  ExpectFailure(run, 61, "Disk full", dirs.lastuser());
   EXPECT_EQ(ReadFile(dirs.lastuser()), old);
   EXPECT_EQ(StampOf(dirs.log()), log);
 }
@@ -96,7 +98,7 @@ TEST(FullDisk, ANewFileIsRemovedAgain) {
 
   RunResult run = RunTrovane(dirs.Options());
 
-  ExpectFailure(run, 61, "Disk full");
+  ExpectFailure(run, 61, "Disk full", dirs.lastuser());
   EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
   std::vector<std::string> after;
   for (const auto& entry : std::filesystem::directory_iterator(dirs.mcmail())) {
@@ -119,7 +121,7 @@ TEST(FullDisk, AnEmptyFileThatWasThereStays) {
 
   RunResult run = RunTrovane(dirs.Options());
 
-  ExpectFailure(run, 61, "Disk full");
+  ExpectFailure(run, 61, "Disk full", dirs.lastuser());
   EXPECT_TRUE(std::filesystem::exists(dirs.lastuser()));
   EXPECT_EQ(ReadFile(dirs.lastuser()), "");
 }
@@ -134,7 +136,7 @@ TEST(FullDisk, NoFreeInodeIsTooManyFiles) {
 
   RunResult run = RunTrovane(dirs.Options());
 
-  ExpectFailure(run, 67, "Too many files");
+  ExpectFailure(run, 67, "Too many files", dirs.lastuser());
   EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
 }
 
@@ -171,7 +173,8 @@ TEST_F(WriteProtected, AnExistingLastuserFileIsPermissionDenied) {
 
   RunResult run = RunTrovane(Options());
 
-  ExpectFailure(run, 70, "Permission denied");
+  ExpectFailure(run, 70, "Permission denied",
+                dirs_.root() + "/protected/MCMAIL1.INH");
   EXPECT_EQ(StampOf(dirs_.lastuser()), before);
 }
 
@@ -182,7 +185,8 @@ TEST_F(WriteProtected, AMissingLastuserFileIsPermissionDenied) {
 
   RunResult run = RunTrovane(Options());
 
-  ExpectFailure(run, 70, "Permission denied");
+  ExpectFailure(run, 70, "Permission denied",
+                dirs_.root() + "/protected/MCMAIL1.INH");
   EXPECT_FALSE(std::filesystem::exists(dirs_.lastuser()));
 }
 

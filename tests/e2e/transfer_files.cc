@@ -127,6 +127,24 @@ std::string RecordFor(const std::string& line) {
   return record;
 }
 
+std::string FailureLineFor(const std::string& host_path,
+                           const std::string& source,
+                           const std::string& message) {
+  std::string dos = DosPath(host_path);
+  for (char& c : dos) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return "trovane: " + dos + " (" + host_path + ", from " + source +
+         "): " + message + "\n";
+}
+
+bool IsOneFailureLine(const std::string& err, const std::string& message) {
+  const std::string tail = ": " + message + "\n";
+  return err.rfind("trovane: ", 0) == 0 && err.size() > tail.size() &&
+         err.compare(err.size() - tail.size(), tail.size(), tail) == 0 &&
+         err.find('\n') == err.size() - 1;
+}
+
 std::vector<std::string> Reports(const std::string& out) {
   static const std::regex kReport(
       "\r\n([^\r\n]*) in module TROVANE  at address [0-9A-F]{4}:[0-9A-F]{4}"

@@ -43,6 +43,19 @@ std::string RecordFor(const std::string& line);
 // ("\r\n<message> in module TROVANE  at address SSSS:OOOO\r\n" each).
 std::vector<std::string> Reports(const std::string& out);
 
+// The line a failed run writes to standard error when it is not the
+// screen's terminal: "trovane: ", the prepared DOS path of the file at
+// `host_path` (upper case), its host path, where the path came from, the
+// message, LF.
+std::string FailureLineFor(const std::string& host_path,
+                           const std::string& source,
+                           const std::string& message);
+inline const std::string kFromMcmail = "MCMAIL and the task argument";
+
+// Whether standard error holds just one failure line for `message`,
+// whatever file it names.
+bool IsOneFailureLine(const std::string& err, const std::string& message);
+
 // How many copies of `record` the file's bytes are, back to back; nullopt
 // when they are anything else.
 std::optional<size_t> CopiesOf(const std::string& bytes,

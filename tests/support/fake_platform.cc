@@ -61,6 +61,15 @@ DosError FakeDisk::Scripted(Op op) {
   return always[op];
 }
 
+Text FakeDisk::HostPathOf(const Text& path) {
+  if (host_root.empty() || path.size() < 2 || path[1] != ':') return path;
+  Text host = host_root + path.substr(2);
+  for (size_t i = host_root.size(); i < host.size(); ++i) {
+    if (host[i] == '\\') host[i] = '/';
+  }
+  return host;
+}
+
 std::optional<Text> FakeDisk::CurrentDirectory(int drive) {
   auto found = current_directories.find(drive);
   if (found == current_directories.end()) return std::nullopt;

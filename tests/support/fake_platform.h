@@ -30,6 +30,9 @@ class FakeSystem : public System {
   Text stdin_bytes;  // what redirected standard input holds
   size_t stdin_position = 0;
   int pauses = 0;
+  Text line_end = "\r\n";     // the host's, as HostLineEnd gives it
+  bool stderr_screen = true;  // handle 2 is the screen's terminal
+  Text stderr_bytes;          // everything written to standard error
 
   Text CommandTail() override { return tail; }
   std::vector<Text> Environment() override { return environment; }
@@ -49,6 +52,11 @@ class FakeSystem : public System {
     return static_cast<unsigned char>(stdin_bytes[stdin_position++]);
   }
   void ShortPause() override { ++pauses; }
+  const char* HostLineEnd() override { return line_end.c_str(); }
+  bool StderrIsScreen() override { return stderr_screen; }
+  void WriteStderr(const char* bytes, size_t n) override {
+    stderr_bytes.append(bytes, n);
+  }
 };
 
 // Files and directories keyed by prepared DOS path ("C:\BBS\MCMAIL1.INH").
@@ -116,6 +124,10 @@ class FakeDisk : public Disk {
   // Exactly block_size bytes, so that a sanitizer sees any access beyond.
   BlockBuffer ReadBlock() override;
   DosError Delete(const Text& path) override;
+  // With `host_root` set, "C:\BBS\X" is `host_root` + "/BBS/X", as on a
+  // host whose paths are not DOS paths; otherwise the path itself.
+  Text host_root;
+  Text HostPathOf(const Text& path) override;
 
  private:
   struct OpenFile {

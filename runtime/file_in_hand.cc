@@ -1,0 +1,72 @@
+#include "runtime/file_in_hand.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/messages.h"
+#include "runtime/runtime.h"
+
+namespace trovane {
+namespace {
+
+constexpr char kProgramName[] = "trovane: ";
+
+// Control bytes would act on the terminal or split the line in a log.
+void AppendShown(Text& line, const Text& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += '<';
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0x0F];
+      line += '>';
+    } else {
+      line += c;
+    }
+  }
+}
+
+}  // namespace
+
+void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
+  source = from;
+  prepared = is_prepared;
+  cut = text.size() > sizeof path;
+  length = static_cast<uint8_t>(std::min(text.size(), sizeof path));
+  std::memcpy(path, text.data(), length);
+}
+
+Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
+                       CallSite site) {
+  runtime.in_hand.Note(source, path, /*is_prepared=*/false);
+  Text prepared = PreparePath(runtime.platform.disk, path, site);
+  runtime.in_hand.Note(source, prepared, /*is_prepared=*/true);
+  return prepared;
+}
+
+Text FailureLine(const FileInHand& in_hand, Disk& disk, int number,
+                 const char* line_end) {
+  Text line = kProgramName;
+  if (!in_hand.empty()) {
+    const Text path = in_hand.Path();
+    AppendShown(line, path);
+    if (in_hand.cut) line += "...";
+    line += " (";
+    if (in_hand.prepared) {
+      const Text host = disk.HostPathOf(path);
+      if (host != path) {
+        AppendShown(line, host);
+        line += ", ";
+      }
+    }
+    line += "from ";
+    line += in_hand.source;
+    line += "): ";
+  }
+  line += ErrorText(number);
+  line += line_end;
+  return line;
+}
+
+}  // namespace trovane

@@ -1,0 +1,59 @@
+// The file the run has in hand, so that a failure can say which file it
+// struck and where its path came from.
+//
+// Noted when a path is taken up for preparation (as given), replaced by the
+// prepared path once that succeeds, and forgotten when the files are all
+// closed. It lives in the runtime across a failure, so it holds its path in
+// a fixed buffer: nothing between a raise and the fatal stop owns memory.
+#ifndef TROVANE_RUNTIME_FILE_IN_HAND_H_
+#define TROVANE_RUNTIME_FILE_IN_HAND_H_
+
+#include <cstdint>
+
+#include "base/failure.h"
+#include "platform/platform.h"
+#include "runtime/path_preparation.h"
+
+namespace trovane {
+
+struct Runtime;
+
+// Where a path came from, as a failure line names it.
+inline constexpr const char kFromBgfax[] = "BGFAX";
+inline constexpr const char kFromMcmailAndTask[] =
+    "MCMAIL and the task argument";
+
+struct FileInHand {
+  // A constant text such as kFromBgfax; null when no file is in hand.
+  const char* source = nullptr;
+  // `path` is the prepared DOS path; before preparation has succeeded, the
+  // path as it was given, its first kMaxPreparedPath bytes (`cut` when it
+  // was longer).
+  bool prepared = false;
+  bool cut = false;
+  uint8_t length = 0;
+  char path[kMaxPreparedPath] = {};
+
+  bool empty() const { return source == nullptr; }
+  Text Path() const { return Text(path, length); }
+  void Note(const char* from, const Text& text, bool is_prepared);
+  void Forget() { *this = FileInHand(); }
+};
+
+// PreparePath for the file the run takes up next, noting it as the file in
+// hand: as given, then as prepared. Raises as PreparePath does.
+Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
+                       CallSite site);
+
+// The line standard error gets for a failure: "trovane: ", the file in hand
+// and where its path came from, ": ", the message, the host's line end.
+//   trovane: C:\BBS\FAXIN.LOG (/bbs/FAXIN.LOG, from BGFAX): File not found
+// The host path is named where it differs from the DOS path; a path not yet
+// prepared is named as given; bytes below 20h and 7Fh show as <1B>. With no
+// file in hand the message stands alone.
+Text FailureLine(const FileInHand& in_hand, Disk& disk, int number,
+                 const char* line_end);
+
+}  // namespace trovane
+
+#endif  // TROVANE_RUNTIME_FILE_IN_HAND_H_

@@ -1,0 +1,125 @@
+#include "runtime/file_in_hand.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "console/console.h"
+#include "runtime/runtime.h"
+#include "tests/support/fake_platform.h"
+
+namespace trovane {
+namespace {
+
+using testing::FakePlatform;
+
+// It stays in the runtime across a failure: nothing in it may own memory
+// that unwinding would have to give back.
+static_assert(std::is_trivially_destructible_v<FileInHand>);
+static_assert(sizeof(FileInHand::path) == kMaxPreparedPath);
+
+struct LineCase {
+  const char* name;
+  const char* source;  // null: no file in hand
+  Text path;
+  bool prepared;
+  Text host_root;  // the fake disk's; empty: host paths are DOS paths
+  int number;
+  Text expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FailureLineTest, NamesTheFileItsHostPathAndItsSource) {
+  const LineCase& c = GetParam();
+  testing::FakeDisk disk;
+  disk.host_root = c.host_root;
+  FileInHand in_hand;
+  if (c.source != nullptr) in_hand.Note(c.source, c.path, c.prepared);
+  EXPECT_EQ(FailureLine(in_hand, disk, c.number, "\n"), c.expected);
+}
+
+const Text kLong = "C:\\" + Text(140, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureLineTest,
+    ::testing::Values(
+        LineCase{"SameHostPathIsNamedOnce", kFromBgfax,
+                 "C:\\BBS\\BGFAX\\FAXIN.LOG", true, "", 53,
+                 "trovane: C:\\BBS\\BGFAX\\FAXIN.LOG (from BGFAX): "
+                 "File not found\n"},
+        LineCase{"OtherHostPathFollows", kFromBgfax, "C:\\BBS\\FAXIN.LOG", true,
+                 "/srv", 62,
+                 "trovane: C:\\BBS\\FAXIN.LOG (/srv/BBS/FAXIN.LOG, from "
+                 "BGFAX): Input past end of file\n"},
+        LineCase{"LastuserFile", kFromMcmailAndTask, "C:\\BBS\\MCMAIL1.INH",
+                 true, "/srv", 70,
+                 "trovane: C:\\BBS\\MCMAIL1.INH (/srv/BBS/MCMAIL1.INH, from "
+                 "MCMAIL and the task argument): Permission denied\n"},
+        LineCase{"UnpreparedPathHasNoHostPath", kFromBgfax,
+                 "c:\\fax;old\\FAXIN.LOG", false, "/srv", 64,
+                 "trovane: c:\\fax;old\\FAXIN.LOG (from BGFAX): Bad file "
+                 "name\n"},
+        LineCase{"ControlBytesShowAsHex", kFromBgfax,
+                 Text("C:\\A\x1b\x7f\x01\\B", 9), false, "", 64,
+                 "trovane: C:\\A<1B><7F><01>\\B (from BGFAX): Bad file "
+                 "name\n"},
+        LineCase{"HighBytesPassUnchanged", kFromBgfax, "C:\\\xc3\xa9", false,
+                 "", 64, "trovane: C:\\\xc3\xa9 (from BGFAX): Bad file name\n"},
+        LineCase{"OverlongPathIsCut", kFromBgfax, kLong, false, "", 64,
+                 "trovane: " + kLong.substr(0, kMaxPreparedPath) +
+                     "... (from BGFAX): Bad file name\n"},
+        LineCase{"NoFileGivesTheMessageAlone", nullptr, "", false, "", 7,
+                 "trovane: Out of memory\n"},
+        LineCase{"UnknownNumber", nullptr, "", false, "", 300,
+                 "trovane: Unprintable error\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileInHandTest, ForgetLeavesNothingInHand) {
+  FileInHand in_hand;
+  EXPECT_TRUE(in_hand.empty());
+  in_hand.Note(kFromBgfax, "C:\\FAXIN.LOG", true);
+  EXPECT_FALSE(in_hand.empty());
+  EXPECT_EQ(in_hand.Path(), "C:\\FAXIN.LOG");
+  in_hand.Forget();
+  EXPECT_TRUE(in_hand.empty());
+  EXPECT_EQ(in_hand.Path(), "");
+}
+
+class PrepareFileInHandTest : public ::testing::Test {
+ protected:
+  FakePlatform fake_;
+  Console console_{fake_.platform};
+  Channels channels_;
+  Runtime runtime_{fake_.platform, console_, channels_};
+};
+
+TEST_F(PrepareFileInHandTest, NotesThePreparedPath) {
+  fake_.disk.current_directories[2] = "WORK";
+  const Text prepared =
+      PrepareFileInHand(runtime_, kFromBgfax, "fax\\faxin.log", {1, 2});
+  EXPECT_EQ(prepared, "C:\\WORK\\FAX\\FAXIN.LOG");
+  EXPECT_EQ(runtime_.in_hand.Path(), prepared);
+  EXPECT_TRUE(runtime_.in_hand.prepared);
+  EXPECT_STREQ(runtime_.in_hand.source, kFromBgfax);
+}
+
+TEST_F(PrepareFileInHandTest, ARefusedPathStaysInHandAsGiven) {
+  try {
+    PrepareFileInHand(runtime_, kFromMcmailAndTask, "C:\\A|B\\MCMAIL1.INH",
+                      {1, 2});
+    FAIL() << "the path was not refused";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 64);
+  }
+  EXPECT_EQ(runtime_.in_hand.Path(), "C:\\A|B\\MCMAIL1.INH");
+  EXPECT_FALSE(runtime_.in_hand.prepared);
+  EXPECT_STREQ(runtime_.in_hand.source, kFromMcmailAndTask);
+}
+
+}  // namespace
+}  // namespace trovane

@@ -1,0 +1,155 @@
+// The requests a new user types first, with the real program: --help, -h
+// and /? show the usage screen exactly as a run without an argument does;
+// --version prints one plain line and leaves the terminal alone; anything
+// else is still a task.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "run_binary.h"
+#include "tmux_harness.h"
+#include "transfer_files.h"
+
+namespace trovane::e2e {
+namespace {
+
+const std::string kPrompt =
+    "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--";
+
+// Every cell's glyph and colours, and the cursor, as one comparable text.
+std::string Picture(const PaneScreen& s) {
+  std::string picture;
+  for (int row = 1; row <= s.height; ++row) {
+    picture += s.RowBytes(row) + "|";
+    for (int col = 1; col <= s.width; ++col) {
+      picture += std::to_string(s.At(row, col).PcAttribute()) + ",";
+    }
+    picture += "\n";
+  }
+  picture += "cursor " + std::to_string(s.cursor_row) + ":" +
+             std::to_string(s.cursor_col) +
+             (s.cursor_visible ? " shown" : " hidden");
+  return picture;
+}
+
+// The usage run for `args` in a terminal: its screen while it waits, and
+// after a key, its exit status and what the Mcmail directory then holds.
+struct UsageRun {
+  std::string waiting;
+  std::string after;
+  std::optional<int> status;
+  size_t mcmail_files = 0;
+};
+
+UsageRun RunUsage(const std::vector<std::string>& args) {
+  UsageRun result;
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  TmuxSession tmux;
+  EXPECT_TRUE(tmux.Start(
+      Trovane(args),
+      {"BGFAX=" + DosPath(dirs.bgfax()), "MCMAIL=" + DosPath(dirs.mcmail())},
+      dirs.mcmail()));
+  EXPECT_TRUE(tmux.WaitForText(16, 1, kPrompt)) << tmux.Dump();
+  result.waiting = Picture(tmux.Capture());
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  result.status = tmux.ExitStatus();
+  result.after = Picture(tmux.Capture());
+  for (const auto& entry : std::filesystem::directory_iterator(dirs.mcmail())) {
+    (void)entry;
+    ++result.mcmail_files;
+  }
+  return result;
+}
+
+TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  const UsageRun plain = RunUsage({});
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_NE(plain.waiting.find(kPrompt), std::string::npos);
+  for (const char* request : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(request);
+    const UsageRun help = RunUsage({request});
+    EXPECT_EQ(help.waiting, plain.waiting);
+    EXPECT_EQ(help.after, plain.after);
+    EXPECT_EQ(help.status, 0);
+    // No transfer ran: no MCMAILP.INH, MCMAILH.INH or any other file.
+    EXPECT_EQ(help.mcmail_files, 0u);
+  }
+}
+
+TEST(VersionE2eTest, OneLineOnStandardOutputWithoutATerminal) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions options = dirs.Options();
+  options.args = {"--version"};
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.out, "Trovane " TROVANE_PROJECT_VERSION "\n");
+  EXPECT_TRUE(std::regex_match(
+      run.out, std::regex("Trovane [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  // Not task N: MCMAILN.INH is not written.
+  EXPECT_FALSE(std::filesystem::exists(dirs.mcmail() + "/MCMAILN.INH"));
+  EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
+}
+
+TEST(VersionE2eTest, InATerminalTheLineJoinsWhatIsThereAndNothingIsCleared) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start("printf 'before\\n'; " + Trovane({"--version"}) +
+                         "; status=$?; printf 'after %s\\n' $status; "
+                         "exit $status"));
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  EXPECT_EQ(tmux.ExitStatus(), 0);
+  const PaneScreen s = tmux.Capture();
+  EXPECT_EQ(s.RowBytes(1, 1, 6), "before");
+  EXPECT_EQ(s.RowBytes(2),
+            "Trovane " TROVANE_PROJECT_VERSION +
+                std::string(
+                    80 - 8 - std::string(TROVANE_PROJECT_VERSION).size(), ' '));
+  // The line ended as a line does on this terminal: the next output starts
+  // at column 1 of the next row.
+  EXPECT_EQ(s.RowBytes(3, 1, 7), "after 0");
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_EQ(s.cursor_row, 4);
+  EXPECT_EQ(s.cursor_col, 1);
+  // The terminal's own colours: nothing was drawn in PC colours.
+  EXPECT_EQ(s.At(2, 1).PcAttribute(), -1);
+}
+
+struct TaskCase {
+  const char* name;
+  std::string argument;
+  std::string file;  // the Lastuser file it names
+};
+
+class LookalikeTaskE2eTest : public ::testing::TestWithParam<TaskCase> {};
+
+TEST_P(LookalikeTaskE2eTest, StillNamesItsTask) {
+  const TaskCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions options = dirs.Options();
+  options.args = {c.argument};
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(dirs.mcmail() + "/" + c.file), RecordFor(kSampleLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, LookalikeTaskE2eTest,
+    ::testing::Values(TaskCase{"UpperCaseH", "-H", "MCMAILH.INH"},
+                      TaskCase{"XH", "xh", "MCMAILH.INH"},
+                      TaskCase{"HelpInCapitals", "--HELP", "MCMAILP.INH"},
+                      TaskCase{"VersionWithATask", "--version 1",
+                               "MCMAIL1.INH"},
+                      TaskCase{"SlashH", "/h", "MCMAILH.INH"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trovane::e2e

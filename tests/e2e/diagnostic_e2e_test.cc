@@ -1,0 +1,113 @@
+// The line a failed run writes to standard error, with the real program:
+// it names the file (its DOS path, its host path) and where the path came
+// from, when standard error is not the terminal that shows the screen. The
+// report on standard output stays as it is; a run that succeeds writes
+// nothing to standard error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "run_binary.h"
+#include "tmux_harness.h"
+#include "transfer_files.h"
+
+namespace trovane::e2e {
+namespace {
+
+TEST(DiagnosticE2eTest, MissingLogNamesItAndItsVariable) {
+  TransferDirs dirs;
+  const RunResult run = RunTrovane(dirs.Options());
+  EXPECT_EQ(run.exit_code, 53) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"File not found"});
+  EXPECT_EQ(run.err, FailureLineFor(dirs.log(), "BGFAX", "File not found"));
+}
+
+TEST(DiagnosticE2eTest, TheHostPathIsTheFileAsFoundWhateverItsCase) {
+  TransferDirs dirs;
+  // One line only: the log is found (as faxin.log) and then falls short.
+  WriteFile(dirs.bgfax() + "/faxin.log", kSampleLine + "\r\n");
+  const RunResult run = RunTrovane(dirs.Options());
+  EXPECT_EQ(run.exit_code, 62) << run.Describe();
+  std::string dos = DosPath(dirs.log());
+  for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(run.err, "trovane: " + dos + " (" + dirs.bgfax() +
+                         "/faxin.log, from BGFAX): Input past end of file\n");
+}
+
+TEST(DiagnosticE2eTest, LastuserFileNamesMcmailAndTheTask) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions options = dirs.Options();
+  const std::string missing = dirs.root() + "/gone";
+  options.env[1] = "MCMAIL=" + DosPath(missing);
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 76) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Path not found"});
+  // The missing directory is named as the DOS path spells it.
+  std::string dos = DosPath(missing);
+  for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(run.err, "trovane: " + dos + "\\MCMAIL1.INH (" + dirs.root() +
+                         "/GONE/MCMAIL1.INH, from " + kFromMcmail +
+                         "): Path not found\n");
+}
+
+TEST(DiagnosticE2eTest, APathRefusedBeforeItWasPreparedIsNamedAsGiven) {
+  TransferDirs dirs;
+  RunOptions options = dirs.Options();
+  options.env[0] = "BGFAX=C:\\fax;old\x1b";
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 64) << run.Describe();
+  EXPECT_EQ(
+      run.err,
+      "trovane: C:\\fax;old<1B>\\FAXIN.LOG (from BGFAX): Bad file name\n");
+}
+
+TEST(DiagnosticE2eTest, ASuccessfulRunWritesNothingThere) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const RunResult run = RunTrovane(dirs.Options());
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(dirs.lastuser()), RecordFor(kSampleLine));
+}
+
+// In a terminal: with standard error on the screen's own terminal the
+// report is all there is; sent to a file, the file gets the line and the
+// screen is as before.
+TEST(DiagnosticE2eTest, OnTheScreensTerminalOnlyTheReportShows) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  for (bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "standard error to a file" : "on the terminal");
+    TransferDirs dirs;
+    const std::string err_file = dirs.root() + "/err";
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start(
+        Trovane({"01"}) + (to_file ? " 2>" + ShellQuote(err_file) : ""),
+        {"BGFAX=" + DosPath(dirs.bgfax()),
+         "MCMAIL=" + DosPath(dirs.mcmail())}));
+    ASSERT_TRUE(tmux.WaitForText(4, 1, "Hit any key to return to system"))
+        << tmux.Dump();
+    // Past the pause in which keys are thrown away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+    EXPECT_EQ(tmux.ExitStatus(), 53);
+    const PaneScreen s = tmux.Capture();
+    EXPECT_EQ(s.RowBytes(2, 1, 54),
+              "File not found in module TROVANE  at address 1000:0012");
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(s.RowBytes(row).find("trovane:"), std::string::npos)
+          << "row " << row << "\n"
+          << tmux.Dump();
+    }
+    if (to_file) {
+      EXPECT_EQ(ReadFile(err_file),
+                FailureLineFor(dirs.log(), "BGFAX", "File not found"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trovane::e2e
