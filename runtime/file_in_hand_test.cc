@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "runtime/runtime.h"
+#include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -109,13 +110,10 @@ TEST_F(PrepareFileInHandTest, NotesThePreparedPath) {
 }
 
 TEST_F(PrepareFileInHandTest, ARefusedPathStaysInHandAsGiven) {
-  try {
+  EXPECT_FAILURE(64, (CallSite{1, 2}), [&] {
     PrepareFileInHand(runtime_, kFromMcmailAndTask, "C:\\A|B\\MCMAIL1.INH",
                       {1, 2});
-    FAIL() << "the path was not refused";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 64);
-  }
+  });
   EXPECT_EQ(runtime_.in_hand.Path(), "C:\\A|B\\MCMAIL1.INH");
   EXPECT_FALSE(runtime_.in_hand.prepared);
   EXPECT_STREQ(runtime_.in_hand.source, kFromMcmailAndTask);

@@ -73,6 +73,7 @@ class RedirectedStdHandles : public ::testing::Test {
   void SetUp() override {
     saved_in_ = GetStdHandle(STD_INPUT_HANDLE);
     saved_out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    saved_err_ = GetStdHandle(STD_ERROR_HANDLE);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     path_ = std::wstring(temp) + L"trv_std_" +
@@ -81,12 +82,34 @@ class RedirectedStdHandles : public ::testing::Test {
   void TearDown() override {
     SetStdHandle(STD_INPUT_HANDLE, saved_in_);
     SetStdHandle(STD_OUTPUT_HANDLE, saved_out_);
+    SetStdHandle(STD_ERROR_HANDLE, saved_err_);
     DeleteFileW(path_.c_str());
   }
   HANDLE saved_in_;
   HANDLE saved_out_;
+  HANDLE saved_err_;
   std::wstring path_;
 };
+
+TEST_F(RedirectedStdHandles, ErrorToAFileIsNotTheScreenAndGoesOutUnchanged) {
+  HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_ERROR_HANDLE, file);
+  const std::string line = "trovane: C:\\FAXIN.LOG (from BGFAX): x\r\n";
+  {
+    Win32System system;
+    EXPECT_FALSE(system.StderrIsScreen());
+    EXPECT_STREQ(system.HostLineEnd(), "\r\n");
+    system.WriteStderr(line.data(), line.size());
+  }
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[64];
+  DWORD got = 0;
+  ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+  EXPECT_EQ(std::string(buffer, got), line);
+  CloseHandle(file);
+}
 
 TEST_F(RedirectedStdHandles, OutputToAFileGoesOutUnchanged) {
   HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
