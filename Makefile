@@ -49,7 +49,7 @@ demo: build-program
 	  od -A d -t x1z -v $(BUILD)/demo/mcmail/MCMAIL1.INH; exit $$status
 
 # The installed program is stripped; build/trovane keeps its symbols.
-install: build
+install: build-program
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # The release files, from builds of their own: the Debian package (in

@@ -123,6 +123,17 @@ else
   fail missing_log "exit code $status: $(flat missing_log.out)"
 fi
 
+# 6b. Standard error is a file, not the console: it gets one line naming
+# the log and where its path came from; a successful run wrote nothing
+# there.
+expected_err=$(printf 'trovane: %s\\FAXIN.LOG (from BGFAX): File not found' \
+  "$(windows_path "$work/nolog" | tr a-z A-Z)")
+if [ "$(flat missing_log.err)" = "$expected_err<>" ] && [ ! -s transfer.err ]; then
+  pass "missing log: standard error names the file, a transfer writes nothing there"
+else
+  fail missing_log_err "standard error: $(flat missing_log.err) / transfer: $(flat transfer.err)"
+fi
+
 # 7. The BGFAX directory does not exist: "Path not found", exit code 76.
 BGFAX=$(windows_path "$work/nobgfax") MCMAIL=$(windows_path "$work/mc4") \
   run missing_bgfax empty.in 01
@@ -279,6 +290,23 @@ if [ "$status" -eq 0 ] && [ -s usage.out ] && [ -z "$(ls mc7)" ]; then
   pass "usage run: exit code 0, no file"
 else
   fail usage "exit code $status: $(flat usage.out)"
+fi
+
+# 12b. --help, -h and /? are the usage run too; --version is one line.
+for request in --help -h /?; do
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run help key.in "$request"
+  if [ "$status" -eq 0 ] && cmp -s help.out usage.out && [ -z "$(ls mc7)" ]; then
+    pass "$request: the usage run's output, no file"
+  else
+    fail "help $request" "exit code $status: $(flat help.out)"
+  fi
+done
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run version empty.in --version
+if [ "$status" -eq 0 ] && flat version.out | grep -Eqx 'Trovane [0-9]+\.[0-9]+\.[0-9]+<>' &&
+   [ -z "$(ls mc7)" ]; then
+  pass "--version: one line with CR LF, exit code 0, no file"
+else
+  fail version "exit code $status: $(flat version.out)"
 fi
 
 # 13. The same transfer on the native build gives the same bytes.

@@ -1,0 +1,110 @@
+#!/bin/sh
+# tools/install-deps on machines made up for it: a PATH that holds only the
+# tools the script itself uses, with stand-ins for id, apt-get and
+# dpkg-query, and an os-release file of the test's choice.
+#   install_deps_test.sh SOURCE_DIR
+set -u
+script=$1/tools/install-deps
+work=$(mktemp -d "${TMPDIR:-/tmp}/install-deps-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+check() {  # check WHAT CONDITION
+  if eval "$2"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAIL $1"; echo "--- output:"; cat "$work/out"; echo "---"
+  fi
+}
+
+# A bin directory with the basic tools and the named commands as stubs.
+#   machine NAME COMMAND...   (each COMMAND a stub that exits 0)
+machine() {
+  dir=$work/$1/bin
+  mkdir -p "$dir"
+  for tool in sh sed awk tr grep cat printf echo id env head tail; do
+    real=$(command -v "$tool" 2>/dev/null) && [ -x "$real" ] && ln -sf "$real" "$dir/$tool"
+  done
+  shift
+  for stub in "$@"; do
+    printf '#!/bin/sh\nexit 0\n' >"$dir/$stub"
+    chmod +x "$dir/$stub"
+  done
+  # id -u answers $FAKE_UID; apt-get records what it was asked.
+  printf '#!/bin/sh\n[ "$1" = -u ] && { echo "${FAKE_UID:-1000}"; exit 0; }\nexit 0\n' >"$dir/id"
+  printf '#!/bin/sh\necho "$*" >>"%s/apt-calls"\nexit 0\n' "$work" >"$dir/apt-get"
+  chmod +x "$dir/id" "$dir/apt-get"
+  # A cmake stub that tells its version.
+  if [ -f "$dir/cmake" ]; then
+    printf '#!/bin/sh\necho "cmake version ${FAKE_CMAKE:-3.25.1}"\n' >"$dir/cmake"
+  fi
+}
+
+run() {  # run MACHINE OS SET [ENV...]: output in $work/out, status in $status
+  m=$1 os=$2 set_name=$3
+  shift 3
+  rm -f "$work/apt-calls"
+  printf '%s\n' "$os" >"$work/os-release"
+  env -i PATH="$work/$m/bin" TMPDIR="$work" TROVANE_OS_RELEASE="$work/os-release" \
+    TROVANE_DEBIAN_VERSION="$work/none" TROVANE_ROOT="$work/root" "$@" sh "$script" "$set_name" >"$work/out" 2>&1
+  status=$?
+}
+
+debian='ID=debian'
+ubuntu='ID=ubuntu
+ID_LIKE=debian'
+fedora='ID=fedora'
+
+# Everything the demo needs is there: silent, and nothing installed.
+machine full c++ cmake make
+run full "$debian" demo FAKE_UID=0
+check "demo with all there: exit 0" '[ $status = 0 ]'
+check "demo with all there: silent" '[ ! -s "$work/out" ]'
+check "demo with all there: no apt-get" '[ ! -f "$work/apt-calls" ]'
+
+# No CMake, no compiler: as root, one line naming them, then apt-get.
+machine bare make
+run bare "$debian" demo FAKE_UID=0
+check "bare root: exit 0" '[ $status = 0 ]'
+check "bare root: one line naming the packages" \
+  '[ "$(cat "$work/out")" = "Installing the packages make demo needs: g++ cmake" ]'
+check "bare root: apt-get update, then install" \
+  '[ "$(cat "$work/apt-calls")" = "update
+install -y --no-install-recommends g++ cmake" ]'
+
+# The same not as root: the exact sudo line, exit 1, nothing installed.
+run bare "$ubuntu" demo FAKE_UID=1000
+check "bare user: exit 1" '[ $status = 1 ]'
+check "bare user: the sudo line" \
+  'grep -qx "    sudo apt-get install g++ cmake" "$work/out"'
+check "bare user: says to run it again" 'grep -q "run make demo again" "$work/out"'
+check "bare user: no apt-get" '[ ! -f "$work/apt-calls" ]'
+
+# An old CMake counts as missing.
+machine old c++ cmake make
+run old "$debian" demo FAKE_UID=1000 FAKE_CMAKE=3.18.4
+check "old cmake: exit 1" '[ $status = 1 ]'
+check "old cmake: sudo line names cmake" \
+  'grep -qx "    sudo apt-get install cmake" "$work/out"'
+
+# Not Debian: names what to install, exit 1, no apt-get.
+run bare "$fedora" demo FAKE_UID=0
+check "fedora: exit 1" '[ $status = 1 ]'
+check "fedora: names the compiler" 'grep -q "a C++20 compiler" "$work/out"'
+check "fedora: names CMake" 'grep -q "CMake 3.25 or later" "$work/out"'
+check "fedora: no apt-get" '[ ! -f "$work/apt-calls" ]'
+
+# The test set asks for more than the demo's: GoogleTest, tmux, MinGW-w64,
+# Wine, DOSBox, multilib.
+run full "$debian" test FAKE_UID=1000
+check "test set: exit 1" '[ $status = 1 ]'
+for p in libgtest-dev libgmock-dev tmux g++-mingw-w64-x86-64-posix wine wine64 dosbox g++-multilib; do
+  check "test set names $p" 'grep "sudo apt-get install" "$work/out" | grep -qw -- "$p"'
+done
+check "test set: not the demo's packages" \
+  '! grep "sudo apt-get install" "$work/out" | grep -qw cmake'
+
+run full "$debian" nonsense
+check "unknown set: exit 2" '[ $status = 2 ]'
+
+echo "install-deps: $passed passed, $failed failed"
+[ "$failed" = 0 ]
