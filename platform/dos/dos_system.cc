@@ -120,6 +120,14 @@ void DosSystem::WriteStdout(const char* bytes, size_t n) {
   WriteHandle(1, bytes, n);
 }
 
+bool DosSystem::StderrIsScreen() {
+  return DeviceIs(2, 0x02);
+}
+
+void DosSystem::WriteStderr(const char* bytes, size_t n) {
+  WriteHandle(2, bytes, n);
+}
+
 int DosSystem::ReadStdin() {
   char byte;
   Registers r;

@@ -27,6 +27,11 @@ class DosSystem : public System {
   // Five ticks of the BIOS clock (about a quarter of a second), waited out
   // with HLT between the timer's interrupts rather than in a busy loop.
   void ShortPause() override;
+  // Handle 2 is the screen when it is the console's output device, as
+  // COMMAND.COM leaves it; a parent that made it a file or another device
+  // gets the failure line there.
+  bool StderrIsScreen() override;
+  void WriteStderr(const char* bytes, size_t n) override;
 
  private:
   CriticalErrorHandler& critical_;

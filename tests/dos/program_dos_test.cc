@@ -361,6 +361,34 @@ TEST_F(DosProgramTest, UsageRunWithInputAtItsEndIsTheNativeOne) {
   EXPECT_FALSE(native.out.empty());
 }
 
+// Asking for the version writes the native build's line, with DOS's line
+// end; asking for help is the usage run, here with its input at its end.
+TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.Put("EMPTY.TXT", "");
+  std::vector<std::string> batch{"TROVANE --version > VERSION.TXT"};
+  for (const std::string& line : ErrorLevelTo("VEL.TXT")) batch.push_back(line);
+  batch.push_back("TROVANE /? < EMPTY.TXT > HELP.TXT");
+  for (const std::string& line : ErrorLevelTo("HEL.TXT")) batch.push_back(line);
+  ASSERT_TRUE(dos.Run(batch).finished);
+
+  RunResult version =
+      e2e::RunTrovane(RunOptions{.args = {"--version"}, .env = {}});
+  ASSERT_EQ(version.exit_code, 0);
+  std::string with_dos_line_end = version.out;
+  ASSERT_FALSE(with_dos_line_end.empty());
+  ASSERT_EQ(with_dos_line_end.back(), '\n');
+  with_dos_line_end.insert(with_dos_line_end.size() - 1, "\r");
+  EXPECT_EQ(dos.Get("VERSION.TXT"), std::optional(with_dos_line_end));
+  EXPECT_EQ(dos.Get("VEL.TXT"), std::optional(std::string("0\r\n")));
+
+  RunResult help = e2e::RunTrovane(RunOptions{.args = {"/?"}, .env = {}});
+  EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(help.out));
+  EXPECT_EQ(dos.Get("HEL.TXT"),
+            std::optional(std::to_string(help.exit_code) + "\r\n"));
+}
+
 TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {
   TROVANE_SKIP_WITHOUT_TMUX();
   std::string log =
