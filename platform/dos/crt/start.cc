@@ -45,6 +45,24 @@ _start:
 
 namespace {
 
+// The lowest bytes of the stack's reserve hold a known pattern: a stack
+// that grew into the heap has overwritten it by the end of the run.
+extern "C" char __stack_limit[];
+constexpr uint16_t kGuard[4] = {0x5453, 0x4B43, 0x5247, 0x4155};
+
+void SetStackGuard() {
+  auto* guard = reinterpret_cast<volatile uint16_t*>(__stack_limit);
+  for (int i = 0; i < 4; ++i) guard[i] = kGuard[i];
+}
+
+bool StackGuardHolds() {
+  auto* guard = reinterpret_cast<volatile uint16_t*>(__stack_limit);
+  for (int i = 0; i < 4; ++i) {
+    if (guard[i] != kGuard[i]) return false;
+  }
+  return true;
+}
+
 // Static objects' destructors, registered by __cxa_atexit, run after main
 // returns, newest first.
 struct Destructor {
@@ -73,7 +91,20 @@ extern void (*__init_array_end[])();
 void trovane_dos_start() {
   for (auto* f = __init_array_start; f != __init_array_end; ++f) (*f)();
   static char* no_arguments[] = {nullptr};
+  SetStackGuard();
   int code = main(0, no_arguments);
+  if (!StackGuardHolds()) {
+    // Whatever the run did is suspect; say so, and end with the
+    // errorlevel no failure of the program has.
+    static const char kOverflow[] = "\r\nStack overflow\r\n";
+    trovane::dos::Registers r;
+    r.ax = 0x4000;
+    r.bx = 2;
+    r.cx = sizeof kOverflow - 1;
+    r.dx = trovane::dos::Near(kOverflow);
+    trovane::dos::Dos(r);
+    trovane::dos::Exit(255);
+  }
   while (destructor_count > 0) {
     Destructor& d = destructors[--destructor_count];
     d.function(d.object);
