@@ -51,6 +51,8 @@ struct Case {
   std::optional<std::string> lastuser = std::nullopt;
   // MCMAIL1.INH is a directory.
   bool lastuser_is_directory = false;
+  // The argument: its last character names the Lastuser file.
+  std::string task = "01";
 };
 
 std::string Lines(int count, int width, char fill) {
@@ -135,6 +137,10 @@ std::vector<Case> LogCases() {
        std::string(250, 'r') + "\x1A" + std::string(49, 0)},
       {"APPEND", sample, "{LOG}", "{MC}", std::string(202, 'p')},
       {"LUDIR", sample, "{LOG}", "{MC}", std::nullopt, true},
+      {"TASK11", sample, "{LOG}", "{MC}", std::nullopt, false, "11"},
+      {"TASKLOW", sample, "{LOG}", "{MC}", std::nullopt, false, "x"},
+      {"TASKLONG", sample, "{LOG}", "{MC}", std::nullopt, false,
+       "a-long-task-name-of-forty-characters-7"},
   };
 }
 
@@ -150,9 +156,21 @@ std::string Fill(std::string value, const std::string& log,
 
 struct Outcome {
   std::optional<std::string> record;  // the Lastuser file, if made
+  std::string record_name;            // and its name
   std::string out;
   std::string exit_code;
 };
+
+// The name of the one file in a directory; "" when there is none, and
+// "(several)" when there are more.
+std::string OnlyFileIn(const std::string& dir) {
+  std::string name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!name.empty()) return "(several)";
+    name = entry.path().filename().string();
+  }
+  return name;
+}
 
 Outcome RunNative(const Case& c, const ScratchDir& root) {
   std::string base = root.File(c.dir);
@@ -169,13 +187,15 @@ Outcome RunNative(const Case& c, const ScratchDir& root) {
   std::string bgfax = Fill(c.bgfax, DosPath(log_dir), DosPath(mc_dir));
   if (!bgfax.empty()) env.push_back("BGFAX=" + bgfax);
   env.push_back("MCMAIL=" + Fill(c.mcmail, DosPath(log_dir), DosPath(mc_dir)));
-  RunResult run = e2e::RunTrovane(RunOptions{.args = {"01"}, .env = env});
+  RunResult run = e2e::RunTrovane(RunOptions{.args = {c.task}, .env = env});
   Outcome outcome;
   outcome.out = run.out;
   outcome.exit_code = std::to_string(run.exit_code) + "\r\n";
-  std::string record = mc_dir + "/MCMAIL1.INH";
-  if (!c.lastuser_is_directory && access(record.c_str(), R_OK) == 0) {
-    outcome.record = ReadFile(record);
+  if (!c.lastuser_is_directory) {
+    outcome.record_name = OnlyFileIn(mc_dir);
+    if (!outcome.record_name.empty()) {
+      outcome.record = ReadFile(mc_dir + "/" + outcome.record_name);
+    }
   }
   return outcome;
 }
@@ -196,7 +216,7 @@ std::vector<Outcome> RunOnDos(const std::vector<Case>& cases) {
     batch.push_back("SET BGFAX=" + bgfax);
     batch.push_back("SET MCMAIL=" +
                     Fill(c.mcmail, base + "\\LOG", base + "\\MC"));
-    batch.push_back("TROVANE 01 > " + base + "\\OUT.TXT");
+    batch.push_back("TROVANE " + c.task + " > " + base + "\\OUT.TXT");
     for (const std::string& line : ErrorLevelTo(base + "\\EL.TXT")) {
       batch.push_back(line);
     }
@@ -211,7 +231,10 @@ std::vector<Outcome> RunOnDos(const std::vector<Case>& cases) {
       outcome.out = dos.Get(c.dir + "\\OUT.TXT").value_or("(no output file)");
       outcome.exit_code = dos.Get(c.dir + "\\EL.TXT").value_or("(none)");
       if (!c.lastuser_is_directory) {
-        outcome.record = dos.Get(c.dir + "\\MC\\MCMAIL1.INH");
+        outcome.record_name = OnlyFileIn(dos.drive_c() + "/" + c.dir + "/MC");
+        if (!outcome.record_name.empty()) {
+          outcome.record = dos.Get(c.dir + "\\MC\\" + outcome.record_name);
+        }
       }
     }
     outcomes.push_back(outcome);
@@ -254,16 +277,18 @@ TEST_F(DosProgramTest, LogsAndFailuresEndAsOnTheNativeBuild) {
         << "DOS " << Show(on_dos.record) << ", native "
         << Show(expected.record);
     if (on_dos.record && expected.record) {
+      EXPECT_EQ(on_dos.record_name, expected.record_name);
       EXPECT_EQ(*on_dos.record, *expected.record);
     }
     if (expected.record && !expected.record->empty()) ++records;
     if (expected.exit_code != "0\r\n") ++failures;
   }
   // The table holds both kinds, so neither half of it compares nothing:
-  // eleven runs make a record (the sample, 2 MiB, last lines of 30,000,
+  // fourteen runs make a record (the sample, 2 MiB, last lines of 30,000,
   // 18,000, 32,766 and 8,000 bytes, CR endings, the 1Ah mark, control
-  // bytes, two appends to an earlier file), the rest end in a failure.
-  EXPECT_GE(records, 11);
+  // bytes, two appends to an earlier file, three other task names), the
+  // rest end in a failure.
+  EXPECT_GE(records, 14);
   EXPECT_GE(failures, 8);
 }
 
