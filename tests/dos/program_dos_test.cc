@@ -358,14 +358,20 @@ TEST_F(DosProgramTest, WaitsGoOnWithoutAFreshKey) {
   for (size_t i = 0; i < waits.size(); ++i) {
     machines.push_back(std::make_unique<DosMachine>());
     machines[i]->Install({"TROVANE.EXE", "KEYIN.EXE"});
-    threads.emplace_back([&, i] {
-      runs[i] = machines[i]->Run(waits[i].batch, std::chrono::seconds(4));
+    // The mark shows that the batch file got as far as the program.
+    std::vector<std::string> batch = waits[i].batch;
+    batch.insert(batch.end() - 1, "ECHO started> STARTED.TXT");
+    threads.emplace_back([&, i, batch] {
+      runs[i] = machines[i]->Run(batch, std::chrono::seconds(4));
     });
   }
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < waits.size(); ++i) {
     ASSERT_TRUE(runs[i].started) << waits[i].what;
     EXPECT_FALSE(runs[i].finished) << waits[i].what;
+    EXPECT_EQ(machines[i]->Get("STARTED.TXT"),
+              std::optional(std::string("started\r\n")))
+        << waits[i].what;
   }
 }
 
