@@ -307,6 +307,25 @@ TEST_F(ProgramTest, ASuccessfulRunWritesNothingToStandardError) {
   }
 }
 
+TEST_F(ProgramTest, EveryReportOfAStopGetsItsLine) {
+  // A write fault that persists: the report, then the close step's own
+  // report for the same file; standard error names it in both.
+  fake_.system.stderr_screen = false;
+  fake_.system.stdin_console = false;
+  fake_.disk.always[testing::FakeDisk::kWrite] = testing::Critical(0x0A);
+  fake_.disk.AddFile("C:\\BBS\\MCMAIL1.INH", "");
+  // The log closes; the Lastuser file does not.
+  fake_.disk.next[testing::FakeDisk::kClose] = {DosError{},
+                                                testing::Critical(0x0A)};
+  EXPECT_EQ(Run(" 01\r"), 25);
+  const Text line =
+      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "Device fault\r\n";
+  EXPECT_EQ(fake_.system.stderr_bytes, line + line);
+  EXPECT_EQ(fake_.screen.RowText(6, 1, 12), "Device fault");
+  EXPECT_EQ(fake_.screen.RowText(8, 1, 12), "Device fault");
+}
+
 TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
   fake_.system.stderr_screen = false;
   fake_.system.stdin_console = false;
