@@ -19,6 +19,33 @@ using testing::NamedScans;
 using testing::ReadInBlocksOf;
 using testing::ReferenceReadLastLine;
 
+// Reads `log` with every scan the build has, in blocks of `block_size`
+// (and in random pieces when `in_pieces`), and expects each reading to come
+// out as the plain one does.
+void ExpectAgreement(const Text& log, std::optional<size_t> fail_at,
+                     const DosError& error, bool in_pieces, size_t block_size,
+                     std::mt19937& random, int round) {
+  LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
+  for (const NamedScans& scans : kEveryScans) {
+    MemorySource source(log);
+    source.fail_at = fail_at;
+    source.error = error;
+    if (in_pieces) source.random = &random;
+    // Every other round the last line is left in the store's own memory.
+    bool in_place = round % 2 == 1;
+    LastLineResult fast =
+        ReadInBlocksOf(source, block_size, scans.scans, in_place);
+    std::string where = "round " + std::to_string(round) + ", blocks of " +
+                        std::to_string(block_size) + ", " + scans.name +
+                        (in_place ? ", in place" : "");
+    ASSERT_EQ(fast.outcome, plain.outcome) << where;
+    ASSERT_EQ(fast.line, plain.line) << where;
+    if (plain.outcome == Outcome::kReadError) {
+      ASSERT_EQ(fast.step, plain.step) << where;
+    }
+  }
+}
+
 // The fast reader against the plain one on many random logs, with block
 // ends, short reads and read errors anywhere.
 TEST(LineReaderProperty, AgreesWithThePlainReading) {
@@ -42,26 +69,8 @@ TEST(LineReaderProperty, AgreesWithThePlainReading) {
 
     bool in_pieces = random() % 2 == 0;
     size_t block_size = 1 + random() % 12;
-    LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
-    for (const NamedScans& scans : kEveryScans) {
-      MemorySource source(log);
-      source.fail_at = fail_at;
-      source.error = error;
-      if (in_pieces) source.random = &random;
-      // Every other round the last line is left in the store's own memory.
-      bool in_place = round % 2 == 1;
-      LastLineResult fast =
-          ReadInBlocksOf(source, block_size, scans.scans, in_place);
-
-      std::string where = "round " + std::to_string(round) + ", blocks of " +
-                          std::to_string(block_size) + ", " + scans.name +
-                          (in_place ? ", in place" : "");
-      ASSERT_EQ(fast.outcome, plain.outcome) << where;
-      ASSERT_EQ(fast.line, plain.line) << where;
-      if (plain.outcome == Outcome::kReadError) {
-        ASSERT_EQ(fast.step, plain.step) << where;
-      }
-    }
+    ExpectAgreement(log, fail_at, error, in_pieces, block_size, random, round);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -86,25 +95,8 @@ TEST(LineReaderProperty, AgreesOnRealisticLogs) {
     bool in_pieces = random() % 3 == 0;
     size_t block_size =
         random() % 2 == 0 ? 1 + random() % 700 : 64 * (1 + random() % 40);
-    LastLineResult plain = ReferenceReadLastLine(log, fail_at, error);
-    for (const NamedScans& scans : kEveryScans) {
-      MemorySource source(log);
-      source.fail_at = fail_at;
-      source.error = error;
-      if (in_pieces) source.random = &random;
-      // Every other round the last line is left in the store's own memory.
-      bool in_place = round % 2 == 1;
-      LastLineResult fast =
-          ReadInBlocksOf(source, block_size, scans.scans, in_place);
-      std::string where = "round " + std::to_string(round) + ", blocks of " +
-                          std::to_string(block_size) + ", " + scans.name +
-                          (in_place ? ", in place" : "");
-      ASSERT_EQ(fast.outcome, plain.outcome) << where;
-      ASSERT_EQ(fast.line, plain.line) << where;
-      if (plain.outcome == Outcome::kReadError) {
-        ASSERT_EQ(fast.step, plain.step) << where;
-      }
-    }
+    ExpectAgreement(log, fail_at, error, in_pieces, block_size, random, round);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

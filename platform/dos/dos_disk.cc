@@ -89,42 +89,37 @@ DosError DosDisk::CreateNew(const Text& path, Handle* handle) {
   return error;
 }
 
-DosError DosDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
-  *got = 0;
+// INT 21h AH=3Fh or 40h for `n` bytes at `buffer`, in calls of at most
+// kChunk bytes; a call that moves fewer than it was asked ends the run of
+// calls (the end of the file, or a full disk).
+DosError DosDisk::Transfer(uint16_t function, Handle handle, const char* buffer,
+                           size_t n, size_t* moved) {
+  *moved = 0;
   while (n > 0) {
     Registers r;
-    r.ax = 0x3F00;
+    r.ax = function;
     r.bx = static_cast<uint16_t>(handle);
     r.cx = static_cast<uint16_t>(n > kChunk ? kChunk : n);
-    r.dx = Near(buffer + *got);
+    r.dx = Near(buffer + *moved);
     uint16_t asked = r.cx;
     DosError error = Call(r);
     if (!error.ok()) return error;
-    *got += r.ax;
+    *moved += r.ax;
     n -= r.ax;
     if (r.ax < asked) break;
   }
   return DosError{};
 }
 
+DosError DosDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  return Transfer(0x3F00, handle, buffer, n, got);
+}
+
 DosError DosDisk::Write(Handle handle, const char* buffer, size_t n,
                         size_t* written) {
-  *written = 0;
-  // A write of 0 bytes would cut the file: only Truncate does that.
-  while (n > 0) {
-    Registers r;
-    r.ax = 0x4000;
-    r.bx = static_cast<uint16_t>(handle);
-    r.cx = static_cast<uint16_t>(n > kChunk ? kChunk : n);
-    r.dx = Near(buffer + *written);
-    uint16_t asked = r.cx;
-    DosError error = Call(r);
-    if (!error.ok()) return error;
-    *written += r.ax;
-    n -= r.ax;
-    if (r.ax < asked) break;
-  }
-  return DosError{};
+  // A write of 0 bytes would cut the file: only Truncate does that, and
+  // Transfer makes no call for 0 bytes.
+  return Transfer(0x4000, handle, buffer, n, written);
 }
 
 DosError DosDisk::Seek(Handle handle, int64_t offset, SeekFrom from,

@@ -47,6 +47,9 @@ class DosDisk : public Disk {
  private:
   // Runs one INT 21h call and tells how it went.
   DosError Call(Registers& r);
+  // A read (3Fh) or write (40h) of any length, in calls DOS can take.
+  DosError Transfer(uint16_t function, Handle handle, const char* buffer,
+                    size_t n, size_t* moved);
 
   CriticalErrorHandler& critical_;
   DosVersion version_;
