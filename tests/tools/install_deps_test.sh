@@ -16,26 +16,42 @@ check() {  # check WHAT CONDITION
   fi
 }
 
-# A bin directory with the basic tools and the named commands as stubs.
+# Writes a stand-in script: always a new file of the test's own, never
+# through whatever may stand at that name (a link into the system's tools,
+# an earlier stand-in). The name is removed first and the file created with
+# noclobber, so a name that reappears in between makes the test fail rather
+# than write somewhere else.
+#   stand_in PATH SCRIPT_TEXT [PRINTF_ARGS...]
+stand_in() {
+  target=$1
+  shift
+  rm -f "$target" || exit 1
+  (set -C && printf "$@" >"$target") || { echo "FAIL cannot create $target"; exit 1; }
+  chmod +x "$target"
+}
+
+# A bin directory with copies of the basic tools and the named commands as
+# stubs. The tools are copied, not linked, so nothing the test does in
+# this folder can reach the machine's own files.
 #   machine NAME COMMAND...   (each COMMAND a stub that exits 0)
 machine() {
   dir=$work/$1/bin
   mkdir -p "$dir"
-  for tool in sh sed awk tr grep cat printf echo id env head tail; do
-    real=$(command -v "$tool" 2>/dev/null) && [ -x "$real" ] && ln -sf "$real" "$dir/$tool"
+  for tool in sh sed awk tr grep cat printf echo env head tail; do
+    real=$(command -v "$tool" 2>/dev/null) && [ -x "$real" ] && case $real in
+      /*) rm -f "$dir/$tool" && cp -L "$real" "$dir/$tool" ;;
+    esac
   done
   shift
   for stub in "$@"; do
-    printf '#!/bin/sh\nexit 0\n' >"$dir/$stub"
-    chmod +x "$dir/$stub"
+    stand_in "$dir/$stub" '#!/bin/sh\nexit 0\n'
   done
   # id -u answers $FAKE_UID; apt-get records what it was asked.
-  printf '#!/bin/sh\n[ "$1" = -u ] && { echo "${FAKE_UID:-1000}"; exit 0; }\nexit 0\n' >"$dir/id"
-  printf '#!/bin/sh\necho "$*" >>"%s/apt-calls"\nexit 0\n' "$work" >"$dir/apt-get"
-  chmod +x "$dir/id" "$dir/apt-get"
+  stand_in "$dir/id" '#!/bin/sh\n[ "$1" = -u ] && { echo "${FAKE_UID:-1000}"; exit 0; }\nexit 0\n'
+  stand_in "$dir/apt-get" '#!/bin/sh\necho "$*" >>"%s/apt-calls"\nexit 0\n' "$work"
   # A cmake stub that tells its version.
   if [ -f "$dir/cmake" ]; then
-    printf '#!/bin/sh\necho "cmake version ${FAKE_CMAKE:-3.25.1}"\n' >"$dir/cmake"
+    stand_in "$dir/cmake" '#!/bin/sh\necho "cmake version ${FAKE_CMAKE:-3.25.1}"\n'
   fi
 }
 
