@@ -20,10 +20,6 @@ constexpr char kBell[] = "\a";
 // A plain line's end, whatever the terminal's output processing.
 constexpr char kLineEnd[] = "\r\n";
 
-// The PC's text screen, which the program's pictures are laid out for.
-constexpr int kPcWidth = 80;
-constexpr int kPcHeight = 25;
-
 // A terminal cannot be wider or taller than this for us; larger reports
 // are taken as garbage and the PC's 80 by 25 used.
 constexpr int kLargestSide = 1000;
@@ -74,7 +70,8 @@ PosixScreen::PosixScreen(PosixTerminal& terminal, TerminalStyle style)
     visible_height_ = terminal.height();
   }
   // A smaller terminal still gets the PC's picture, of which it shows what
-  // fits: the program lays its screens out for 80 by 25.
+  // fits: the program lays its screens out for 80 by 25. A larger one
+  // keeps all its cells here, so that a clear can blank them.
   width_ = std::max(visible_width_, kPcWidth);
   height_ = std::max(visible_height_, kPcHeight);
   const size_t count = static_cast<size_t>(width_) * height_;
@@ -133,7 +130,8 @@ void PosixScreen::ScrollUp(int top, int bottom, uint8_t attr) {
 
 void PosixScreen::Fill(int top, int bottom, uint8_t attr) {
   top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
+  // The whole PC screen cleared: the terminal's rows below it go blank too.
+  bottom = bottom >= kPcHeight ? height_ : std::min(bottom, height_);
   for (int row = top; row <= bottom; ++row) {
     for (int col = 1; col <= width_; ++col) Put(row, col, Cell{0x20, attr});
   }

@@ -4,8 +4,10 @@
 // draws every cell. No alternate screen is used: what the program drew
 // stays on the terminal after it ends, as on the PC.
 //
-// The grid is at least the PC's 80 by 25, larger when the terminal is; on
-// a smaller terminal only the part of the picture that fits is drawn, and
+// The program sees the PC's 80 by 25 screen whatever the terminal's size:
+// on a larger terminal it is the top left 80 by 25 (a full clear blanks
+// the whole terminal, so nothing of the shell's output stays beside it);
+// on a smaller one only the part of the picture that fits is drawn, and
 // nothing is ever sent that would make the terminal wrap or scroll.
 // Glyphs go out in UTF-8, or as ASCII stand-ins when the locale's
 // character set is not UTF-8. A terminal that cannot place a cursor
@@ -31,12 +33,16 @@ class PosixScreen : public Screen {
   explicit PosixScreen(PosixTerminal& terminal,
                        TerminalStyle style = TerminalStyle{});
 
-  int Width() override { return width_; }
-  int Height() override { return height_; }
-  // Cells outside the screen are ignored (Put) or blank (Get).
+  // The PC's 80 by 25, which the program's screens and its rules for the
+  // pending column are laid out for.
+  int Width() override { return kPcWidth; }
+  int Height() override { return kPcHeight; }
+  // Cells outside the grid are ignored (Put) or blank (Get).
   void Put(int row, int col, Cell cell) override;
   Cell Get(int row, int col) override;
   void ScrollUp(int top, int bottom, uint8_t attr) override;
+  // A fill down to the PC screen's last row blanks the terminal's rows
+  // below it as well.
   void Fill(int top, int bottom, uint8_t attr) override;
   void HideCursor() override { cursor_visible_ = false; }
   void ShowCursor() override { cursor_visible_ = true; }
@@ -52,6 +58,9 @@ class PosixScreen : public Screen {
   }
 
  private:
+  static constexpr int kPcWidth = 80;
+  static constexpr int kPcHeight = 25;
+
   // A cell as last sent to the terminal; `known` false until then.
   struct Sent {
     Cell cell;
@@ -96,6 +105,7 @@ class PosixScreen : public Screen {
 
   PosixTerminal& terminal_;
   TerminalStyle style_;
+  // The grid: the PC's 80 by 25, or the terminal where it is larger.
   int width_;
   int height_;
   // The part of the grid the terminal shows.

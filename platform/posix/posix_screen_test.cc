@@ -238,17 +238,43 @@ TEST(ScreenPresentTest, ScrollMovesRowsAndBlanksTheBottomOne) {
   EXPECT_EQ(screen.Get(25, 1).ch, 'y');
 }
 
-TEST(ScreenPresentTest, SizeComesFromTheTerminal) {
+// A larger terminal shows the PC's 80 by 25 at its top left: the program
+// sees 80 columns and 25 rows, whatever the terminal's size.
+TEST(ScreenPresentTest, ALargerTerminalShowsThePcScreenAtItsTopLeft) {
   testing::TestPty pty(100, 30);
   ASSERT_TRUE(pty.ok());
   PosixTerminal terminal(pty.near_fd());
   PosixScreen screen(terminal);
-  EXPECT_EQ(screen.Width(), 100);
-  EXPECT_EQ(screen.Height(), 30);
-  screen.Put(30, 100, Cell{'z', 0x07});
-  screen.Put(31, 1, Cell{'q', 0x07});  // outside: ignored
-  EXPECT_EQ(screen.Get(30, 100).ch, 'z');
+  EXPECT_EQ(screen.Width(), 80);
+  EXPECT_EQ(screen.Height(), 25);
+  screen.Put(25, 80, Cell{'z', 0x07});
+  screen.Put(31, 1, Cell{'q', 0x07});  // outside the terminal: ignored
+  EXPECT_EQ(screen.Get(25, 80).ch, 'z');
   EXPECT_EQ(screen.Get(31, 1), Cell{});
+}
+
+// A clear of the PC screen blanks every cell of the larger terminal, so
+// nothing of what was on it stays beside or below the picture; a fill of
+// the text window alone leaves the terminal's rows below row 25 alone.
+TEST(ScreenPresentTest, AFullClearBlanksTheWholeLargerTerminal) {
+  testing::TestPty pty(100, 30);
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen screen(terminal);
+  screen.HideCursor();
+  screen.Fill(1, 25, 0x1F);
+  screen.Present();
+  MiniTerminal far(100, 30);
+  far.Play(pty.Drain());
+  EXPECT_EQ(far.drawn(), 100 * 30);
+  EXPECT_EQ(far.At(30, 100), (MiniTerminal::Glyph{' ', "0;97;44"}));
+  EXPECT_EQ(far.At(1, 81), (MiniTerminal::Glyph{' ', "0;97;44"}));
+  screen.Fill(1, 24, 0x07);
+  screen.Present();
+  far.Play(pty.Drain());
+  EXPECT_EQ(far.At(24, 100), (MiniTerminal::Glyph{' ', "0;37;40"}));
+  EXPECT_EQ(far.At(25, 1), (MiniTerminal::Glyph{' ', "0;97;44"}));
+  EXPECT_EQ(far.At(30, 100), (MiniTerminal::Glyph{' ', "0;97;44"}));
 }
 
 // ---- Cursor moves ----

@@ -20,10 +20,6 @@ constexpr WORD kPcAttributeBits = 0x00FF;
 constexpr DWORD kBellHz = 896;
 constexpr DWORD kBellMs = 150;
 
-// The PC's text screen, which the program's screens are laid out for.
-constexpr int kPcWidth = 80;
-constexpr int kPcHeight = 25;
-
 }  // namespace
 
 Win32Screen::Win32Screen() {
@@ -112,7 +108,8 @@ void Win32Screen::ScrollUp(int top, int bottom, uint8_t attr) {
 
 void Win32Screen::Fill(int top, int bottom, uint8_t attr) {
   top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
+  // The whole PC screen cleared: the window's rows below it go blank too.
+  bottom = bottom >= kPcHeight ? height_ : std::min(bottom, height_);
   if (top > bottom) return;
   std::fill(cells_.begin() + (top - 1) * width_,
             cells_.begin() + bottom * width_, Cell{0x20, attr});

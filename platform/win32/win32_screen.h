@@ -14,20 +14,23 @@ namespace trovane {
 class Win32Screen : public Screen {
  public:
   // Takes the size of the console window and the cells it shows, and
-  // saves the cursor's shape. Nothing is drawn or cleared. The grid is at
-  // least the PC's 80 by 25, which the program's screens are laid out
-  // for; a smaller window shows the part of it that fits.
+  // saves the cursor's shape. Nothing is drawn or cleared. The program
+  // sees the PC's 80 by 25, which its screens are laid out for: a larger
+  // window shows it at its top left (a full clear blanks the whole
+  // window), a smaller one the part of it that fits.
   Win32Screen();
   // Shows the cursor again if the program left it hidden (Restore).
   ~Win32Screen() override;
   Win32Screen(const Win32Screen&) = delete;
   Win32Screen& operator=(const Win32Screen&) = delete;
 
-  int Width() override { return width_; }
-  int Height() override { return height_; }
+  int Width() override { return kPcWidth; }
+  int Height() override { return kPcHeight; }
   void Put(int row, int col, Cell cell) override;
   Cell Get(int row, int col) override;
   void ScrollUp(int top, int bottom, uint8_t attr) override;
+  // A fill down to the PC screen's last row blanks the window's rows below
+  // it as well.
   void Fill(int top, int bottom, uint8_t attr) override;
   void HideCursor() override;
   void ShowCursor() override;
@@ -41,13 +44,17 @@ class Win32Screen : public Screen {
   void Restore();
 
  private:
+  static constexpr int kPcWidth = 80;
+  static constexpr int kPcHeight = 25;
+
   bool InWindow(int row) const { return row >= 1 && row <= height_; }
   Cell& At(int row, int col) { return cells_[(row - 1) * width_ + col - 1]; }
   void Touch(int top, int bottom);
 
   void* output_ = nullptr;  // HANDLE of CONOUT$, nullptr without a console
-  int width_ = 80;
-  int height_ = 25;
+  // The grid: the PC's 80 by 25, or the window where it is larger.
+  int width_ = kPcWidth;
+  int height_ = kPcHeight;
   // The part of the grid the console window shows.
   int shown_width_ = 80;
   int shown_height_ = 25;

@@ -187,6 +187,32 @@ if wait_for FAX00236 && wait_dead; then
 else
   fail small "no summary: $(tm capture-pane -p | head -6)"
 fi
+
+# 4c. A console of 120 columns, the width of a new Windows console: the
+# PC's 80 by 25 at its top left. The rules are 80 columns and nothing
+# follows them on their rows, each field row is a row of its own, and the
+# cursor ends at the start of row 6.
+mkdir -p mc4
+pane_width=120 pane_height=30
+start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc4")'" 01)"
+if wait_for RECEIVED && wait_dead; then
+  settled >wide.screen
+  rule=$(row 1)
+  where=$(cursor)
+  if [ "$(exit_code)" = 0 ] && cmp -s record.bin mc4/MCMAIL1.INH &&
+     [ "$(printf '%s' "$rule" | wc -m)" = 80 ] && [ "$(row 5)" = "$rule" ] &&
+     row 2 | grep -q '^ \{26\}FAX00236\.FAX -' &&
+     row 2 | grep -qF '+1 212 555 0147' &&
+     row 3 | grep -q '^ \{26\}6 pages' && row 4 | grep -q '^ \{26\}12-21' &&
+     [ -z "$(row 6)" ] && [ "$where" = "0,5,1" ]; then
+    pass "transfer in a 120-column console: the PC's screen at the top left, cursor on row 6"
+  else
+    fail wide "exit $(exit_code), cursor $where: $(tm capture-pane -p | head -6)"
+  fi
+else
+  fail wide "no summary: $(tm capture-pane -p | head -6)"
+fi
+pane_width=80 pane_height=25
 pane_width=80 pane_height=25
 
 # 5. The native build draws the same text and leaves the cursor in the same
