@@ -3,6 +3,7 @@
 #ifndef TROVANE_PLATFORM_WIN32_WIN_COMMAND_LINE_H_
 #define TROVANE_PLATFORM_WIN32_WIN_COMMAND_LINE_H_
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,18 @@
 
 namespace trovane {
 
-// The DOS command tail of a Windows command line (GetCommandLineW): what
-// follows the program name, read by the C runtime's rule for the name
-// (double quotes group, the name ends at the first space or tab outside
-// them), in code page 437, cut to 126 bytes and closed by CR.
+// The arguments of a Windows command line (GetCommandLineW) as the C
+// runtime splits it for main: the program name first (double quotes group,
+// it ends at the first space or tab outside them), then each argument,
+// with blanks outside quotes between them, double quotes grouping,
+// backslashes doubled before a quote, "" inside quotes a quote.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line);
+
+// The DOS command tail of a Windows command line: the arguments after the
+// program name as the C runtime splits them, each after one blank (as on
+// POSIX), in code page 437, cut to 126 bytes and closed by CR. So a blank
+// that cmd leaves in the line before a redirection is no part of it, and a
+// quoted argument keeps its blanks.
 Text DosCommandTail(std::u16string_view command_line);
 
 // The environment block (GetEnvironmentStringsW: NUL-ended entries, an empty

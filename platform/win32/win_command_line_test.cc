@@ -5,7 +5,7 @@
 namespace trovane {
 namespace {
 
-TEST(DosCommandTail, KeepsWhatFollowsTheProgramName) {
+TEST(DosCommandTail, TheArgumentsAfterOneBlankEach) {
   struct Case {
     std::u16string line;
     Text tail;
@@ -15,15 +15,31 @@ TEST(DosCommandTail, KeepsWhatFollowsTheProgramName) {
       {u"trovane", "\r"},
       {u"", "\r"},
       {u"trovane.exe", "\r"},
-      // The blanks in front stay, as COMMAND.COM passes them.
-      {u"trovane   7  ", "   7  \r"},
-      {u"trovane\t01", "\t01\r"},
+      // Blanks outside every argument are no part of the tail: cmd leaves
+      // the one before a redirection in the line ("trovane 01 >NUL").
+      {u"trovane 01 ", " 01\r"},
+      {u"trovane 02  ", " 02\r"},
+      {u"trovane   7  ", " 7\r"},
+      {u"trovane\t01\t", " 01\r"},
+      {u"trovane  1   2", " 1 2\r"},
       // Quotes group the name; a quote-free space ends it.
       {u"\"C:\\Program Files\\Trovane\\trovane.exe\" 01", " 01\r"},
       {u"\"C:\\Program Files\"\\trovane.exe 5", " 5\r"},
       {u"C:\\BBS\\trovane.exe 1 2", " 1 2\r"},
-      // Quotes in the arguments are the tail's own bytes.
-      {u"trovane \"a b\"", " \"a b\"\r"},
+      // A quoted argument keeps its blanks; the quotes group, as the C
+      // runtime reads them.
+      {u"trovane \"01 \"", " 01 \r"},
+      {u"trovane \"a b\"", " a b\r"},
+      {u"trovane \" 1\"", "  1\r"},
+      {u"trovane \"\"", " \r"},
+      {u"trovane a\"b c\"d", " ab cd\r"},
+      // Backslashes: as they are, but halved before a quote, whose odd
+      // last one makes the quote a character.
+      {u"trovane C:\\BBS\\", " C:\\BBS\\\r"},
+      {u"trovane \\\"1", " \"1\r"},
+      {u"trovane \\\\\"1 2\"", " \\1 2\r"},
+      {u"trovane \"a\"\"b\"", " a\"b\r"},
+      {u"trovane /?", " /?\r"},
       // Code page 437 bytes; what it lacks becomes "?".
       {u"trovane \u00E9\u20AC", " \x82?\r"},
   };
@@ -31,6 +47,15 @@ TEST(DosCommandTail, KeepsWhatFollowsTheProgramName) {
     EXPECT_EQ(DosCommandTail(c.line), c.tail)
         << std::string(c.line.begin(), c.line.end());
   }
+}
+
+TEST(SplitCommandLine, TheNameThenEachArgument) {
+  const std::vector<std::u16string> expected = {u"C:\\My BBS\\trovane.exe",
+                                                u"01", u"a b", u""};
+  EXPECT_EQ(SplitCommandLine(u"\"C:\\My BBS\\trovane.exe\"  01 \"a b\" \"\"  "),
+            expected);
+  EXPECT_EQ(SplitCommandLine(u"trovane"),
+            std::vector<std::u16string>{u"trovane"});
 }
 
 TEST(DosCommandTail, HoldsAtMost126BytesAndTheCr) {

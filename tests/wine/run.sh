@@ -309,6 +309,35 @@ else
   fail version "exit code $status: $(flat version.out)"
 fi
 
+# 13b. Runs from a batch file, as cmd runs a BBS event: cmd takes the
+# redirection out of the line but leaves the blank in front of it there,
+# which the C runtime's argument list does not hold. Each record goes to
+# its task's file (MCMAIL1.INH, MCMAIL2.INH), not to "MCMAIL .INH", with
+# errorlevel 0; "/? <NUL" is the usage run, which makes no file.
+mkdir -p mc8
+exe_w=$(windows_path "$exe")
+{
+  printf '@echo off\r\n'
+  printf 'set BGFAX=%s\r\n' "$BGFAX_W"
+  printf 'set MCMAIL=%s\r\n' "$(windows_path "$work/mc8")"
+  printf '"%s" 01 >NUL\r\n' "$exe_w"
+  printf '>levels.txt echo %%ERRORLEVEL%%\r\n'
+  printf '"%s" 02 > NUL 2>NUL\r\n' "$exe_w"
+  printf '>>levels.txt echo %%ERRORLEVEL%%\r\n'
+  printf '"%s" /? <NUL >batch_help.out\r\n' "$exe_w"
+  printf '>>levels.txt echo %%ERRORLEVEL%%\r\n'
+} >events.bat
+"$here/wine_exec.sh" cmd /c events.bat </dev/null >batch.out 2>&1
+levels=$(LC_ALL=C tr -d '\r' <levels.txt 2>/dev/null | tr '\n' ' ')
+files=$(ls mc8 | tr '\n' ' ')
+if [ "$levels" = "0 0 0 " ] && [ "$files" = "MCMAIL1.INH MCMAIL2.INH " ] &&
+   cmp -s record.bin mc8/MCMAIL1.INH && cmp -s record.bin mc8/MCMAIL2.INH &&
+   grep -qF 'Press ENTER to continue' batch_help.out; then
+  pass "batch file: 01 >NUL and 02 > NUL 2>NUL name tasks 1 and 2, /? <NUL the usage"
+else
+  fail batch "errorlevels '$levels', files '$files': $(flat batch.out | head -c 300)"
+fi
+
 # 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
