@@ -90,7 +90,7 @@ test-windows: build
 	  TROVANE_NATIVE=$(CURDIR)/$(BUILD)/trovane ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS) --timeout 300; \
 	else echo "Windows build tests skipped: MinGW-w64, Wine or /usr/src/googletest missing"; fi
 
-# TROVANE.EXE for MS-DOS (386 real mode), with the two tools of its DOSBox
+# TROVANE.EXE for MS-DOS (386 real mode), with the tools of its DOSBox
 # tests, in build-dos (the native build's DOS tests look there).
 DOS_BUILD ?= build-dos
 dos:

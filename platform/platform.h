@@ -169,8 +169,9 @@ class Disk {
   // as long as the Disk lives. Only one file is read through it at a time.
   virtual BlockBuffer ReadBlock() = 0;
   // Deletes a file that is not open (INT 21h AH=41h): 02h when it is not
-  // there, 05h when it is read-only or a directory, a sharing violation
-  // while another program holds it open.
+  // there (03h when its directory is not), 05h when it is read-only or a
+  // directory (DOSBox answers 02h for both), a sharing violation while
+  // another program holds it open.
   virtual DosError Delete(const Text& path) = 0;
   // The host's own name for a prepared path, for a message that names the
   // file: the path itself where DOS paths are the host's paths (DOS,

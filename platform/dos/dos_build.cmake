@@ -31,12 +31,14 @@ target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x5000)
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
-foreach(tool scrdump keyin runtime_check critical_check)
+foreach(tool scrdump keyin runtime_check critical_check disk_check)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)
   elseif(tool STREQUAL critical_check)
     set(name CRITCHK)
+  elseif(tool STREQUAL disk_check)
+    set(name DISKCHK)
   endif()
   add_executable(dos_${tool} ${CMAKE_SOURCE_DIR}/tests/dos/${tool}.cc ${tool_raise})
   trovane_dos_link(dos_${tool} ${name})
@@ -45,3 +47,6 @@ endforeach()
 target_compile_definitions(dos_runtime_check PRIVATE TROVANE_DOS)
 # The program's own INT 24h handler, called as DOS would call it.
 target_sources(dos_critical_check PRIVATE ${dos_dir}/critical_error.cc)
+# The disk contract on the DOS disk itself.
+target_sources(dos_disk_check PRIVATE ${dos_dir}/dos_disk.cc
+  ${dos_dir}/critical_error.cc ${CMAKE_SOURCE_DIR}/tests/support/disk_contract.cc)

@@ -58,22 +58,6 @@ TEST_F(PosixDiskTest, OneDriveWithTheWorkingDirectory) {
   EXPECT_EQ(*current, expected);
 }
 
-TEST_F(PosixDiskTest, ReadBlockIsOnePageAlignedBufferForTheDisksLife) {
-  BlockBuffer block = disk_.ReadBlock();
-  ASSERT_NE(block.data, nullptr);
-  EXPECT_EQ(block.size, kHostBlockSize);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data) % 4096, 0u);
-  // Every byte can be read into.
-  std::fill(block.data, block.data + block.size, 'b');
-  EXPECT_EQ(block.data[block.size - 1], 'b');
-  BlockBuffer again = disk_.ReadBlock();
-  EXPECT_EQ(again.data, block.data);
-  EXPECT_EQ(again.size, block.size);
-  // Another disk has a block of its own.
-  PosixDisk other;
-  EXPECT_NE(other.ReadBlock().data, block.data);
-}
-
 TEST_F(PosixDiskTest, ReadsAFileFoundIgnoringCase) {
   tree_.MakeFile("bgfax/FaxIn.Log", "A\r\nB\r\n");
   Handle handle = OpenOk("BGFAX\\FAXIN.LOG", Access::kRead);

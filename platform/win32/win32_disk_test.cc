@@ -84,20 +84,6 @@ void ExpectError(const DosError& error, uint8_t code, uint8_t extended) {
   EXPECT_EQ(error.critical, -1);
 }
 
-TEST_F(Win32DiskTest, ReadBlockIsOnePageAlignedBufferForTheDisksLife) {
-  BlockBuffer block = disk_.ReadBlock();
-  ASSERT_NE(block.data, nullptr);
-  EXPECT_EQ(block.size, kHostBlockSize);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data) % 4096, 0u);
-  std::fill(block.data, block.data + block.size, 'b');
-  EXPECT_EQ(block.data[block.size - 1], 'b');
-  BlockBuffer again = disk_.ReadBlock();
-  EXPECT_EQ(again.data, block.data);
-  EXPECT_EQ(again.size, block.size);
-  Win32Disk other;
-  EXPECT_NE(other.ReadBlock().data, block.data);
-}
-
 TEST_F(Win32DiskTest, MissingFileAndMissingDirectory) {
   Handle h = -1;
   ExpectError(disk_.Open(dir_ + "\\NONE.LOG", Access::kRead,

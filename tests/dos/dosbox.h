@@ -38,8 +38,8 @@ inline constexpr int kSkipped = 77;
 std::string DosBoxMissing(const std::vector<std::string>& programs);
 bool DosBoxAvailable(const std::vector<std::string>& programs);
 // The test tools, which every DOS test needs.
-inline const std::vector<std::string> kTools{"SCRDUMP.EXE", "KEYIN.EXE",
-                                             "RTCHECK.EXE", "CRITCHK.EXE"};
+inline const std::vector<std::string> kTools{
+    "SCRDUMP.EXE", "KEYIN.EXE", "RTCHECK.EXE", "CRITCHK.EXE", "DISKCHK.EXE"};
 
 // A program of the DOS build directory (TROVANE.EXE, SCRDUMP.EXE, ...).
 std::string DosProgram(const std::string& name);

@@ -1,4 +1,4 @@
-// The DOS build's runtime and the two test tools, in DOSBox: what every
+// The DOS build's runtime and its test tools, in DOSBox: what every
 // other DOS test stands on.
 #include <gtest/gtest.h>
 
@@ -21,8 +21,9 @@ namespace {
 // paragraph after the code) with the memory asked for beyond the file
 // fills a whole 64 KiB data segment, with the stack at its top.
 TEST(DosExecutable, HeaderDescribesTheImage) {
-  for (const std::string& name : {std::string("TROVANE.EXE"), kTools[0],
-                                  kTools[1], kTools[2], kTools[3]}) {
+  std::vector<std::string> programs = kTools;
+  programs.push_back("TROVANE.EXE");
+  for (const std::string& name : programs) {
     SCOPED_TRACE(name);
     std::string exe = e2e::ReadFile(DosProgram(name));
     ASSERT_GE(exe.size(), 64u);

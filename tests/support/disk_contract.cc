@@ -1,0 +1,371 @@
+#include "tests/support/disk_contract.h"
+
+#include "platform/pc/sharing_retry.h"
+
+namespace trovane::contract {
+namespace {
+
+Text Hex(unsigned value) {
+  Text digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEF"[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits + "h";
+}
+
+Text Decimal(uint64_t value) {
+  Text digits;
+  do {
+    digits.insert(digits.begin(), char('0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+void Expect(Verdict& verdict, bool held, const Text& what) {
+  if (!held) verdict.failures.push_back(what);
+}
+
+void ExpectOk(Verdict& verdict, const DosError& error, const Text& what) {
+  Expect(verdict, error.ok(),
+         what + " failed with " + Hex(error.code) + "/" + Hex(error.extended));
+}
+
+// A plain DOS failure (not one at device level) with this code and, when
+// `extended` is not 0, this extended error.
+void ExpectCode(Verdict& verdict, const DosError& error, uint8_t code,
+                uint8_t extended, const Text& what) {
+  bool held = error.code == code && error.critical < 0 &&
+              (extended == 0 || error.extended == extended);
+  Text wanted = Hex(code) + (extended ? "/" + Hex(extended) : Text());
+  Expect(verdict, held,
+         what + " gave " + Hex(error.code) + "/" + Hex(error.extended) +
+             (error.critical >= 0 ? " at device level" : "") + ", not " +
+             wanted);
+}
+
+// A refusal with either code: where DOS implementations differ (DOSBox
+// answers a delete of a directory, or in a missing one, with 02h).
+void ExpectEither(Verdict& verdict, const DosError& error, uint8_t code,
+                  uint8_t other, const Text& what) {
+  Expect(verdict,
+         (error.code == code || error.code == other) && error.critical < 0,
+         what + " gave " + Hex(error.code) + "/" + Hex(error.extended) +
+             ", not " + Hex(code) + " or " + Hex(other));
+}
+
+void ExpectContents(Verdict& verdict, DiskBench& bench, const Text& name,
+                    const Text& bytes) {
+  std::optional<Text> now = bench.Contents(name);
+  if (!now) {
+    verdict.failures.push_back(name + " is gone");
+  } else {
+    Expect(verdict, *now == bytes,
+           name + " holds " + Decimal(now->size()) + " bytes \"" + *now +
+               "\", not \"" + bytes + "\"");
+  }
+}
+
+bool Made(Verdict& verdict, bool made, const Text& what) {
+  if (!made) verdict.not_shown = "the bench could not make " + what;
+  return made;
+}
+
+void OpenOfAMissingFile(DiskBench& bench, Verdict& verdict) {
+  Handle handle = -1;
+  Disk& disk = bench.disk();
+  ExpectCode(verdict,
+             disk.Open(bench.PathOf("NONE.DAT"), Access::kRead,
+                       Sharing::kCompatibility, &handle),
+             kDosFileNotFound, 0, "an open of a missing file");
+  ExpectCode(verdict,
+             disk.Open(bench.PathOf("NONE.DAT"), Access::kReadWrite,
+                       Sharing::kDenyWrite, &handle),
+             kDosFileNotFound, 0, "a deny-write open of a missing file");
+  ExpectCode(verdict,
+             disk.Open(bench.PathOf("NODIR\\FILE.DAT"), Access::kRead,
+                       Sharing::kCompatibility, &handle),
+             kDosPathNotFound, 0, "an open in a missing directory");
+  ExpectCode(verdict, disk.CreateNew(bench.PathOf("NODIR\\NEW.DAT"), &handle),
+             kDosPathNotFound, 0, "a creation in a missing directory");
+}
+
+void CreateNewOnAnExistingFile(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("OLD.DAT", "abc"), "OLD.DAT")) return;
+  Handle handle = -1;
+  ExpectCode(verdict, bench.disk().CreateNew(bench.PathOf("OLD.DAT"), &handle),
+             kDosFileExists, 0, "a creation of an existing file");
+  ExpectContents(verdict, bench, "OLD.DAT", "abc");
+}
+
+void CreateNewMakesAnEmptyFileToWriteAndRead(DiskBench& bench,
+                                             Verdict& verdict) {
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError made = disk.CreateNew(bench.PathOf("NEW.DAT"), &handle);
+  ExpectOk(verdict, made, "the creation");
+  if (!made.ok()) return;
+  ExpectContents(verdict, bench, "NEW.DAT", "");
+  size_t written = 0;
+  ExpectOk(verdict, disk.Write(handle, "xyz", 3, &written), "the write");
+  Expect(verdict, written == 3, "the write took " + Decimal(written));
+  int64_t position = -1;
+  ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kStart, &position),
+           "the seek");
+  char back[8] = {};
+  size_t got = 0;
+  ExpectOk(verdict, disk.Read(handle, back, sizeof back, &got), "the read");
+  Expect(verdict, Text(back, got) == "xyz",
+         "the read gave \"" + Text(back, got) + "\"");
+  ExpectOk(verdict, disk.Close(handle), "the close");
+  ExpectContents(verdict, bench, "NEW.DAT", "xyz");
+}
+
+void ADirectoryIsNoFile(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeDirectory("SUB"), "SUB")) return;
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  ExpectCode(verdict,
+             disk.Open(bench.PathOf("SUB"), Access::kRead,
+                       Sharing::kCompatibility, &handle),
+             kDosAccessDenied, 0, "an open of a directory for reading");
+  ExpectCode(verdict,
+             disk.Open(bench.PathOf("SUB"), Access::kReadWrite,
+                       Sharing::kDenyWrite, &handle),
+             kDosAccessDenied, 0, "a deny-write open of a directory");
+  ExpectEither(verdict, disk.Delete(bench.PathOf("SUB")), kDosAccessDenied,
+               kDosFileNotFound, "a delete of a directory");
+}
+
+void HeldDenyWriteIsRefusedAfterTheWait(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("HELD.DAT", "a"), "HELD.DAT")) return;
+  Text why = bench.HoldDenyWrite("HELD.DAT");
+  if (!why.empty()) {
+    verdict.not_shown = why;
+    return;
+  }
+  Disk& disk = bench.disk();
+  std::optional<int64_t> before = bench.Waited();
+  Handle handle = -1;
+  DosError refused = disk.Open(bench.PathOf("HELD.DAT"), Access::kReadWrite,
+                               Sharing::kDenyWrite, &handle);
+  if (refused.ok()) disk.Close(handle);
+  ExpectCode(verdict, refused, kDosAccessDenied, kDosSharingViolation,
+             "a deny-write open of a held file");
+  std::optional<int64_t> after = bench.Waited();
+  if (before && after) {
+    int64_t waited = *after - *before;
+    Expect(verdict,
+           waited >= kSharingWaitLimit - kLongestRetryPause &&
+               waited <= kSharingWaitLimit + kLongestRetryPause,
+           "the refusal came after " + Decimal(uint64_t(waited)) +
+               " us, not after about 2 s");
+  }
+  bench.LetGo();
+  DosError had = disk.Open(bench.PathOf("HELD.DAT"), Access::kReadWrite,
+                           Sharing::kDenyWrite, &handle);
+  ExpectOk(verdict, had, "the open once the holder let go");
+  if (had.ok()) disk.Close(handle);
+}
+
+void DeleteOfAHeldFileIsRefused(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("HELD.DAT", "a"), "HELD.DAT")) return;
+  Text why = bench.HoldDenyWrite("HELD.DAT");
+  if (!why.empty()) {
+    verdict.not_shown = why;
+    return;
+  }
+  ExpectCode(verdict, bench.disk().Delete(bench.PathOf("HELD.DAT")),
+             kDosAccessDenied, kDosSharingViolation, "a delete of a held file");
+  bench.LetGo();
+  ExpectContents(verdict, bench, "HELD.DAT", "a");
+}
+
+void AFullDiskTakesAShortWrite(DiskBench& bench, Verdict& verdict) {
+  Text path;
+  Text why = bench.FullDiskFile(&path);
+  if (!why.empty()) {
+    verdict.not_shown = why;
+    return;
+  }
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError opened =
+      disk.Open(path, Access::kWrite, Sharing::kCompatibility, &handle);
+  ExpectOk(verdict, opened, "the open on the full disk");
+  if (!opened.ok()) return;
+  char record[600];
+  for (char& byte : record) byte = 'r';
+  size_t written = sizeof record;
+  DosError error = disk.Write(handle, record, sizeof record, &written);
+  ExpectOk(verdict, error, "the write on the full disk");
+  Expect(verdict, written < sizeof record,
+         "the write on the full disk took all " + Decimal(written) + " bytes");
+  disk.Close(handle);
+}
+
+void WritesAndTruncateAtThePosition(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("CUT.DAT", "0123456789"), "CUT.DAT")) {
+    return;
+  }
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError opened = disk.Open(bench.PathOf("CUT.DAT"), Access::kReadWrite,
+                              Sharing::kDenyWrite, &handle);
+  ExpectOk(verdict, opened, "the open");
+  if (!opened.ok()) return;
+  int64_t position = -1;
+  ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
+           "the seek to the end");
+  Expect(verdict, position == 10, "the end is at " + Decimal(position));
+  ExpectOk(verdict, disk.Seek(handle, 4, SeekFrom::kStart, &position),
+           "the seek from the start");
+  size_t written = 0;
+  ExpectOk(verdict, disk.Write(handle, "ab", 2, &written), "the write");
+  Expect(verdict, written == 2, "the write took " + Decimal(written));
+  ExpectOk(verdict, disk.Seek(handle, -1, SeekFrom::kCurrent, &position),
+           "the seek back");
+  Expect(verdict, position == 5, "the seek back reached " + Decimal(position));
+  ExpectOk(verdict, disk.Truncate(handle), "the truncation");
+  ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kCurrent, &position),
+           "the seek after the truncation");
+  Expect(verdict, position == 5,
+         "the truncation moved the position to " + Decimal(position));
+  ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
+           "the seek to the new end");
+  Expect(verdict, position == 5, "the new end is at " + Decimal(position));
+  ExpectOk(verdict, disk.Close(handle), "the close");
+  ExpectContents(verdict, bench, "CUT.DAT", "0123a");
+}
+
+void CommitPutsTheBytesOnTheDisk(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("LOG.DAT", "old"), "LOG.DAT")) return;
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError opened = disk.Open(bench.PathOf("LOG.DAT"), Access::kReadWrite,
+                              Sharing::kDenyWrite, &handle);
+  ExpectOk(verdict, opened, "the open");
+  if (!opened.ok()) return;
+  int64_t position = -1;
+  ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
+           "the seek to the end");
+  size_t written = 0;
+  ExpectOk(verdict, disk.Write(handle, " new", 4, &written), "the write");
+  ExpectOk(verdict, disk.Commit(handle), "the commit");
+  // Before the close: the commit alone puts the bytes and the length out.
+  ExpectContents(verdict, bench, "LOG.DAT", "old new");
+  ExpectOk(verdict, disk.Close(handle), "the close");
+}
+
+void ReadBlockIsOneBufferForTheDisksLife(DiskBench& bench, Verdict& verdict) {
+  Disk& disk = bench.disk();
+  BlockBuffer block = disk.ReadBlock();
+  Expect(verdict, block.data != nullptr, "the block has no memory");
+  if (block.data == nullptr) return;
+  Expect(verdict, block.size == bench.BlockSize(),
+         "the block is " + Decimal(block.size) + " bytes, not " +
+             Decimal(bench.BlockSize()));
+  Expect(verdict,
+         reinterpret_cast<uintptr_t>(block.data) % bench.BlockAlignment() == 0,
+         "the block does not start on a " + Decimal(bench.BlockAlignment()) +
+             "-byte boundary");
+  // Every byte can be written and read back.
+  for (size_t i = 0; i < block.size; ++i) block.data[i] = char(i % 251);
+  size_t wrong = 0;
+  for (size_t i = 0; i < block.size; ++i)
+    wrong += block.data[i] != char(i % 251);
+  Expect(verdict, wrong == 0, Decimal(wrong) + " bytes of the block changed");
+  BlockBuffer again = disk.ReadBlock();
+  Expect(verdict, again.data == block.data && again.size == block.size,
+         "the second call gave another block");
+  std::unique_ptr<Disk> other = bench.AnotherDisk();
+  if (other) {
+    BlockBuffer others = other->ReadBlock();
+    Expect(verdict,
+           others.data == nullptr || others.data + others.size <= block.data ||
+               block.data + block.size <= others.data,
+           "another disk's block overlaps this one");
+  }
+}
+
+void ReadGivesTheBytesThenNone(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("FAXIN.LOG", "A\r\nB\r\n"), "FAXIN.LOG")) {
+    return;
+  }
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError opened = disk.Open(bench.PathOf("FAXIN.LOG"), Access::kRead,
+                              Sharing::kCompatibility, &handle);
+  ExpectOk(verdict, opened, "the open");
+  if (!opened.ok()) return;
+  BlockBuffer block = disk.ReadBlock();
+  if (block.data == nullptr) return;
+  size_t got = 0;
+  ExpectOk(verdict, disk.Read(handle, block.data, block.size, &got),
+           "the read");
+  Expect(verdict, Text(block.data, got) == "A\r\nB\r\n",
+         "the read gave " + Decimal(got) + " bytes");
+  ExpectOk(verdict, disk.Read(handle, block.data, block.size, &got),
+           "the read at the end");
+  Expect(verdict, got == 0, "the read at the end gave " + Decimal(got));
+  size_t written = 0;
+  Expect(verdict, !disk.Write(handle, "x", 1, &written).ok() || written == 0,
+         "a file open for reading took a write");
+  ExpectOk(verdict, disk.Close(handle), "the close");
+  ExpectContents(verdict, bench, "FAXIN.LOG", "A\r\nB\r\n");
+}
+
+void DeleteRemovesAFile(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("GONE.DAT", "x"), "GONE.DAT")) return;
+  Disk& disk = bench.disk();
+  ExpectOk(verdict, disk.Delete(bench.PathOf("GONE.DAT")), "the delete");
+  Expect(verdict, !bench.Contents("GONE.DAT").has_value(),
+         "GONE.DAT is still there");
+  ExpectCode(verdict, disk.Delete(bench.PathOf("GONE.DAT")), kDosFileNotFound,
+             0, "a delete of a missing file");
+  ExpectEither(verdict, disk.Delete(bench.PathOf("NODIR\\GONE.DAT")),
+               kDosPathNotFound, kDosFileNotFound,
+               "a delete in a missing directory");
+}
+
+}  // namespace
+
+const std::vector<DiskCase>& DiskContract() {
+  static const std::vector<DiskCase> cases = {
+      {"OpenOfAMissingFile", OpenOfAMissingFile},
+      {"CreateNewOnAnExistingFile", CreateNewOnAnExistingFile},
+      {"CreateNewMakesAnEmptyFileToWriteAndRead",
+       CreateNewMakesAnEmptyFileToWriteAndRead},
+      {"ADirectoryIsNoFile", ADirectoryIsNoFile},
+      {"HeldDenyWriteIsRefusedAfterTheWait",
+       HeldDenyWriteIsRefusedAfterTheWait},
+      {"DeleteOfAHeldFileIsRefused", DeleteOfAHeldFileIsRefused},
+      {"AFullDiskTakesAShortWrite", AFullDiskTakesAShortWrite},
+      {"WritesAndTruncateAtThePosition", WritesAndTruncateAtThePosition},
+      {"CommitPutsTheBytesOnTheDisk", CommitPutsTheBytesOnTheDisk},
+      {"ReadBlockIsOneBufferForTheDisksLife",
+       ReadBlockIsOneBufferForTheDisksLife},
+      {"ReadGivesTheBytesThenNone", ReadGivesTheBytesThenNone},
+      {"DeleteRemovesAFile", DeleteRemovesAFile},
+  };
+  return cases;
+}
+
+Text VerdictLine(const DiskCase& which, const Verdict& verdict) {
+  if (!verdict.failures.empty()) {
+    Text line = Text("failed ") + which.name + ": ";
+    for (size_t i = 0; i < verdict.failures.size(); ++i) {
+      if (i > 0) line += "; ";
+      line += verdict.failures[i];
+    }
+    return line;
+  }
+  if (!verdict.not_shown.empty()) {
+    return Text("not shown ") + which.name + ": " + verdict.not_shown;
+  }
+  return Text("held ") + which.name;
+}
+
+}  // namespace trovane::contract
