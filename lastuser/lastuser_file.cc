@@ -34,12 +34,20 @@ bool IsDeviceLevel(const DosError& error) {
                    /*in_progress=*/0, number);
 }
 
+// What this run made: nothing, or the file it created, as the host tells
+// files apart.
+struct Made {
+  bool here = false;
+  FileId id;
+};
+
 // A file this run made, and could not open again, is removed before the
 // failure is reported: nothing of the run is in it. Not when another holder
 // refused it, though: that program opened the file in between, and what it
-// writes there must stay.
-void RemoveMade(Runtime& runtime, const Text& path, bool made_here) {
-  if (made_here) runtime.platform.disk.Delete(path);
+// writes there must stay. The disk itself looks at the file, which it
+// removes only when it is still empty and still the one this run made.
+void RemoveMade(Runtime& runtime, const Text& path, const Made& made) {
+  if (made.here) runtime.platform.disk.DeleteMadeFile(path, made.id);
 }
 
 // Reading and writing was refused (`refusal`): find out whether writing
@@ -48,7 +56,7 @@ void RemoveMade(Runtime& runtime, const Text& path, bool made_here) {
 // access rule names the cause.
 [[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path,
                                 const DosError& refusal,
-                                bool made_here = false) {
+                                const Made& made_here = {}) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error =
@@ -78,24 +86,25 @@ DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
 }
 
 // The file was not there: make it, empty and with normal attributes. A file
-// that another process made in the meantime is left as it is. True when
-// this run made it.
-bool CreateMissing(Runtime& runtime, const Text& path) {
+// that another process made in the meantime is left as it is. Says whether
+// this run made it, and which file it made.
+Made CreateMissing(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = disk.CreateNew(path, &handle);
   if (error.ok()) {
+    Made made{true, disk.IdOf(handle)};
     // The creation's handle has no sharing mode; the file is opened again
     // with the right one.
     DosError closed = disk.Close(handle);
     if (!closed.ok()) {
-      RemoveMade(runtime, path, true);
+      RemoveMade(runtime, path, made);
       RaiseFileFailure(runtime, closed, FileOperation::kClose, kSite,
                        /*in_progress=*/0);
     }
-    return true;
+    return made;
   }
-  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return false;
+  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return {};
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
   if (error.extended == kDosCannotMakeDirEntry) {
     RefuseOpen(runtime, error, kTooManyFiles);
@@ -105,7 +114,7 @@ bool CreateMissing(Runtime& runtime, const Text& path) {
 }
 
 // The open after the creation, exactly as the first one.
-Handle OpenCreated(Runtime& runtime, const Text& path, bool made_here) {
+Handle OpenCreated(Runtime& runtime, const Text& path, const Made& made_here) {
   Handle handle = -1;
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
@@ -120,7 +129,7 @@ Handle OpenCreated(Runtime& runtime, const Text& path, bool made_here) {
 
 // Opens the file, making it when it is missing; `made_here` tells whether
 // this run made it.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, bool* made_here) {
+Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made_here) {
   Handle handle = -1;
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
@@ -202,15 +211,18 @@ void OpenLastuserFile(Runtime& runtime, const Text& path) {
   // cannot be kept from other writers.
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
   Text prepared = PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
-  bool made_here = false;
+  Made made_here;
   Handle handle = OpenOrCreate(runtime, prepared, &made_here);
   // Until the append position is known the channel is a plain one: a
   // failure now closes the handle and writes nothing (and removes the file
   // again when this run made it).
   Channel channel;
   channel.handle = handle;
-  channel.created = made_here;
-  if (made_here) channel.path.Assign(prepared);
+  channel.created = made_here.here;
+  if (made_here.here) {
+    channel.path.Assign(prepared);
+    channel.made_id = made_here.id;
+  }
   runtime.channels.Attach(kFileChannel, channel);
   PrepareForAppend(runtime, runtime.channels.Get(kFileChannel));
 }

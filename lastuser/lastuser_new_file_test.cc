@@ -232,6 +232,41 @@ std::vector<MadeCase> MadeCases() {
        70,
        {"Permission denied"},
        Text()},
+      // Kept: another run found the new file before this one opened it
+      // again and put its record in; this run's write then failed and
+      // was taken back to that record.
+      {"AnotherRunsRecordArrived",
+       [](FakeDisk& d) {
+         d.write_room = 0;
+         d.after_create = [](FakeDisk& disk, const Text& path) {
+           disk.files[path] = kRecord;
+         };
+       },
+       61,
+       {"Disk full"},
+       kRecord},
+      {"AnotherRunsRecordArrivedThenAWriteFault",
+       [](FakeDisk& d) {
+         d.next[FakeDisk::kWrite] = {Critical(0x0A)};
+         d.after_create = [](FakeDisk& disk, const Text& path) {
+           disk.files[path] = kRecord;
+         };
+       },
+       25,
+       {"Device fault"},
+       kRecord},
+      // Kept: the name leads to another, empty file by the time of the
+      // removal (the one made was removed and made again by another run).
+      {"AnotherFileUnderTheName",
+       [](FakeDisk& d) {
+         d.write_room = 0;
+         d.after_create = [](FakeDisk& disk, const Text& path) {
+           disk.ids[path] = disk.next_id++;
+         };
+       },
+       61,
+       {"Disk full"},
+       Text()},
       // Kept: the removal itself fails; the report is the same.
       {"RemovalRefused",
        [](FakeDisk& d) {

@@ -72,6 +72,16 @@ enum class SeekFrom : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 using Handle = int;
 
+// Which file a handle holds, as the host tells its files apart: device and
+// inode on POSIX, volume serial number and file index on Windows. `known` is
+// false where the host has no such number (DOS).
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool known = false;
+  bool operator==(const FileId&) const = default;
+};
+
 // Process-level DOS services: the PSP, version, date, Ctrl-Break state and
 // the standard handles.
 class System {
@@ -173,6 +183,18 @@ class Disk {
   // directory (DOSBox answers 02h for both), a sharing violation while
   // another program holds it open.
   virtual DosError Delete(const Text& path) = 0;
+  // The file open on `handle`; unknown where the host cannot tell.
+  virtual FileId IdOf(Handle handle) {
+    (void)handle;
+    return {};
+  }
+  // Removes the file this run made at `path` (the file `made`, when its id
+  // is known), but only when, held by this call alone with no sharing, it
+  // is still empty and still that file: any other program that found the
+  // file meanwhile may have put its own bytes in it. The file is not open
+  // in this program. Anything but its removal (a file kept as it is
+  // included) is a failure, which the caller ignores.
+  virtual DosError DeleteMadeFile(const Text& path, const FileId& made) = 0;
   // The host's own name for a prepared path, for a message that names the
   // file: the path itself where DOS paths are the host's paths (DOS,
   // Windows). Never fails; what cannot be found is named as it would be.

@@ -43,6 +43,9 @@ struct Channel {
   // as it was, absent.
   bool created = false;
   FixedBytes<kMaxPreparedPath> path;
+  // The file the run made, as the host tells files apart: a file found at
+  // `path` later is removed only when it is still this one.
+  FileId made_id;
   // Bytes of this run may be in the file: a write was handed to the disk
   // and has not been taken back.
   bool written = false;

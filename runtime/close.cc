@@ -30,12 +30,17 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
 MadeFile MadeFileOf(const Channel& channel) {
   MadeFile file;
   file.empty = channel.created && !channel.written;
-  if (file.empty) file.path = channel.path;
+  if (file.empty) {
+    file.path = channel.path;
+    file.id = channel.made_id;
+  }
   return file;
 }
 
 void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file) {
-  if (file.empty) runtime.platform.disk.Delete(Text(file.path.view()));
+  if (file.empty) {
+    runtime.platform.disk.DeleteMadeFile(Text(file.path.view()), file.id);
+  }
 }
 
 void WritePending(Runtime& runtime, int channel, CallSite site,

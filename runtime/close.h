@@ -42,13 +42,16 @@ struct MadeFile {
   // The run made the file and nothing of the run is in it.
   bool empty = false;
   FixedBytes<kMaxPreparedPath> path;
+  FileId id;
 };
 MadeFile MadeFileOf(const Channel& channel);
 
 // Removes a file the run made and left empty, once it is closed (DOS
-// deletes no open file): the file is put back as it was, absent. Failures
-// are ignored, as the failure being reported is the one that matters; the
-// file then stays, empty.
+// deletes no open file): the file is put back as it was, absent. The disk
+// removes it only when it is still empty and still the file the run made;
+// another run may have found it and put its record in it meanwhile.
+// Failures are ignored, as the failure being reported is the one that
+// matters; the file then stays.
 void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file);
 
 }  // namespace trovane

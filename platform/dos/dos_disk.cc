@@ -186,6 +186,24 @@ DosError DosDisk::Delete(const Text& path) {
   return Call(r);
 }
 
+DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+  (void)made;
+  Handle handle = -1;
+  DosError error = Open(path, Access::kReadWrite, Sharing::kDenyAll, &handle);
+  if (!error.ok()) return error;
+  int64_t size = -1;
+  error = Seek(handle, 0, SeekFrom::kEnd, &size);
+  Close(handle);
+  if (!error.ok()) return error;
+  if (size != 0) {
+    // Another program's record is in it: kept.
+    DosError kept;
+    kept.code = kDosAccessDenied;
+    return kept;
+  }
+  return Delete(path);
+}
+
 void DosDisk::FlushBuffers() {
   critical_.SetIgnoring(true);
   Registers r;

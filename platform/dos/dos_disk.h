@@ -40,6 +40,12 @@ class DosDisk : public Disk {
   // INT 21h 41h. With SHARE loaded, a file open anywhere is refused as a
   // sharing violation.
   DosError Delete(const Text& path) override;
+  // DOS has no file ids and deletes no open file. With SHARE loaded, the
+  // file is opened deny-all (refused while any other program has it open)
+  // and its size looked at; it is closed and deleted (refused if anyone
+  // opened it in between) only when it is empty. What DOS cannot close is
+  // the moment between that close and the delete.
+  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
   BlockBuffer ReadBlock() override {
     return BlockBuffer{block_, sizeof block_};
   }

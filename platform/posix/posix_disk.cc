@@ -114,6 +114,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+FileId IdOfStat(const struct stat& info) {
+  FileId id;
+  id.volume = uint64_t(info.st_dev);
+  id.index = uint64_t(info.st_ino);
+  id.known = true;
+  return id;
+}
+
 }  // namespace
 
 std::optional<Text> DosFormOfWorkingDirectory() {
@@ -303,6 +311,20 @@ void PosixDisk::FlushBuffers() {
 }
 
 DosError PosixDisk::Delete(const Text& path) {
+  return Unlink(path, nullptr);
+}
+
+FileId PosixDisk::IdOf(Handle handle) {
+  struct stat info;
+  if (fstat(handle, &info) != 0) return {};
+  return IdOfStat(info);
+}
+
+DosError PosixDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+  return Unlink(path, &made);
+}
+
+DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
   HostPath host = ResolveExisting(path);
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
@@ -318,6 +340,17 @@ DosError PosixDisk::Delete(const Text& path) {
     return AccessDenied();
   }
   DosError error = TakeSharingLocks(fd, Access::kReadWrite);
+  if (error.ok() && made != nullptr) {
+    // Held now, no program that locks can write to it: what it holds is
+    // what it will hold. A file the run made is its own only while it is
+    // empty and still that file; bytes in it are another program's record.
+    if (fstat(fd, &held) != 0) {
+      error = FromErrno(HostOperation::kDelete);
+    } else if (held.st_size != 0 || !S_ISREG(held.st_mode) ||
+               (made->known && !(IdOfStat(held) == *made))) {
+      error = SharingViolation();
+    }
+  }
   if (error.ok()) {
     // The name must still lead to the file that is locked: one put in its
     // place meanwhile is another program's.

@@ -51,6 +51,11 @@ class PosixDisk : public Disk {
   // still waiting for the file then finds it gone (see Open) instead of
   // writing into a file that no name leads to.
   DosError Delete(const Text& path) override;
+  // Device and inode.
+  FileId IdOf(Handle handle) override;
+  // As Delete, and under the same locks the file must be empty and be the
+  // file `made`.
+  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
   // The file as the case-blind walk finds it, e.g. /bbs/bgfax/FAXIN.LOG
   // for C:\BBS\BGFAX\FAXIN.LOG.
   Text HostPathOf(const Text& path) override;
@@ -58,6 +63,8 @@ class PosixDisk : public Disk {
  private:
   // Finds and opens the file, without any lock.
   DosError OpenDescriptor(const Text& path, Access access, int* fd);
+  // Delete and DeleteMadeFile: with `made`, only that file, and only empty.
+  DosError Unlink(const Text& path, const FileId* made);
 
   char* block_ = nullptr;
   static inline MonotonicClock own_clock_;

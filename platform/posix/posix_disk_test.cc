@@ -408,5 +408,58 @@ TEST_F(PosixDiskTest, DeleteKeepsAFileThisProgramHasOpenDenyingWrite) {
   EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
 }
 
+// ---- removing a file the run made ----
+
+// A file the run made goes only while it is empty and still the file made:
+// bytes in it, or another file under the name, are another program's.
+TEST_F(PosixDiskTest, DeleteMadeFileRemovesOnlyTheEmptyFileMade) {
+  const std::string dos = tree_.Dos("BBS\\MCMAIL1.INH");
+  tree_.MakeDirectory("bbs");
+  Handle made_handle = -1;
+  ASSERT_TRUE(disk_.CreateNew(dos, &made_handle).ok());
+  const FileId made = disk_.IdOf(made_handle);
+  EXPECT_TRUE(made.known);
+  disk_.Close(made_handle);
+
+  // Another run's record in it: kept, whole.
+  tree_.MakeFile("bbs/MCMAIL1.INH", "their record");
+  ExpectSharingViolation(disk_.DeleteMadeFile(dos, made), "a record in it");
+  EXPECT_EQ(tree_.Contents("bbs/MCMAIL1.INH"), "their record");
+
+  // Another empty file put under the name (made while this one still
+  // existed, so never the same inode): kept.
+  tree_.MakeFile("bbs/other", "");
+  ASSERT_EQ(rename(tree_.Host("bbs/other").c_str(),
+                   tree_.Host("bbs/MCMAIL1.INH").c_str()),
+            0);
+  Handle other_handle = OpenOk("BBS\\MCMAIL1.INH", Access::kRead);
+  const FileId other = disk_.IdOf(other_handle);
+  disk_.Close(other_handle);
+  EXPECT_FALSE(other == made);
+  ExpectSharingViolation(disk_.DeleteMadeFile(dos, made), "another file");
+  EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
+
+  // Empty and the file named: removed.
+  EXPECT_TRUE(disk_.DeleteMadeFile(dos, other).ok());
+  EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
+}
+
+// Held by another program, the file is kept, even empty: that program is
+// about to write its record.
+TEST_F(PosixDiskTest, DeleteMadeFileKeepsAFileAnotherProcessHolds) {
+  tree_.MakeFile("bbs/MCMAIL1.INH", "");
+  const std::string dos = tree_.Dos("BBS\\MCMAIL1.INH");
+  Handle handle = OpenOk("BBS\\MCMAIL1.INH", Access::kRead);
+  const FileId made = disk_.IdOf(handle);
+  disk_.Close(handle);
+  LockHolder holder(tree_.Host("bbs/MCMAIL1.INH"), LockHolder::kFlock);
+  ASSERT_TRUE(holder.locked());
+  ExpectSharingViolation(disk_.DeleteMadeFile(dos, made), "held");
+  EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
+  holder.Release();
+  EXPECT_TRUE(disk_.DeleteMadeFile(dos, made).ok());
+  EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
+}
+
 }  // namespace
 }  // namespace trovane::posix

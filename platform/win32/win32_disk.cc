@@ -271,6 +271,60 @@ DosError Win32Disk::Delete(const Text& path) {
   return {};
 }
 
+namespace {
+
+FileId IdOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileId id;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.known = true;
+  return id;
+}
+
+}  // namespace
+
+FileId Win32Disk::IdOf(Handle handle) {
+  HANDLE native = Native(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (native == nullptr || !GetFileInformationByHandle(native, &info)) {
+    return {};
+  }
+  return IdOfInformation(info);
+}
+
+DosError Win32Disk::DeleteMadeFile(const Text& path, const FileId& made) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  // No sharing: while another program has the file open this open is
+  // refused, and while it is held no one else can open it.
+  HANDLE native =
+      CreateFileW(Wide(*name), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (native == INVALID_HANDLE_VALUE) return LastError();
+  DosError error;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(native, &info)) {
+    error = LastError();
+  } else if ((info.dwFileAttributes &
+              (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ||
+             info.nFileSizeLow != 0 || info.nFileSizeHigh != 0 ||
+             (made.known && !(IdOfInformation(info) == made))) {
+    // Read-only or a directory (DOS deletes neither), or another program's
+    // bytes or file: kept.
+    error = DosErrorFromWin32(kWinAccessDenied);
+  } else {
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(native, FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+      error = LastError();
+    }
+  }
+  // The file goes when this, its only handle, is closed.
+  CloseHandle(native);
+  return error;
+}
+
 void Win32Disk::FlushBuffers() {
   // DOS flushed all of its buffers; ours are the files we write.
   for (const OpenFile& file : files_) {

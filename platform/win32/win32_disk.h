@@ -44,6 +44,14 @@ class Win32Disk : public Disk {
   // DeleteFileW: refused with a sharing violation while another program
   // has the file open without letting others delete it.
   DosError Delete(const Text& path) override;
+  // The volume serial number and the file index.
+  FileId IdOf(Handle handle) override;
+  // Opened with the right to delete and no sharing at all, so that no one
+  // else has it open or can open it; then, when it is still empty and
+  // still the file `made`, removed through that very handle
+  // (FILE_DISPOSITION_INFO): the name cannot lead to another file between
+  // the look and the removal.
+  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
 
  private:
   struct OpenFile {

@@ -69,6 +69,20 @@ class Win32DiskTest : public ::testing::Test {
     return path;
   }
 
+  // What the file holds, read through Windows itself.
+  std::string ReadAll(const Text& path) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "(missing)";
+    std::string bytes(4096, '\0');
+    DWORD got = 0;
+    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+  }
+
   // The wait for a busy file passes in a moment; the test of the wait in
   // real time has a disk of its own.
   testing::FakeClock clock_;
@@ -256,6 +270,50 @@ TEST_F(Win32DiskTest, DeleteRefusesAReadOnlyFileAndADirectory) {
   ASSERT_TRUE(CreateDirectoryW(Wide(sub).c_str(), nullptr));
   EXPECT_EQ(int(disk_.Delete(sub).code), int(kDosAccessDenied));
   EXPECT_TRUE(Exists(sub));
+}
+
+// A file the run made goes only while it is empty, still the file made,
+// and open nowhere else; it is removed through the handle that holds it
+// with no sharing.
+TEST_F(Win32DiskTest, DeleteMadeFileRemovesOnlyTheEmptyFileMade) {
+  Text path = Path("MCMAIL1.INH");
+  Handle created = -1;
+  ASSERT_TRUE(disk_.CreateNew(path, &created).ok());
+  const FileId made = disk_.IdOf(created);
+  EXPECT_TRUE(made.known);
+  disk_.Close(created);
+
+  // Open elsewhere, even empty: kept.
+  HANDLE other =
+      CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(disk_.DeleteMadeFile(path, made).ok());
+  EXPECT_TRUE(Exists(path));
+  // Another run's record in it: kept, whole.
+  DWORD wrote = 0;
+  ASSERT_TRUE(WriteFile(other, "record", 6, &wrote, nullptr));
+  CloseHandle(other);
+  EXPECT_FALSE(disk_.DeleteMadeFile(path, made).ok());
+  EXPECT_EQ(ReadAll(path), "record");
+
+  // Another empty file put under the name (made while this one still
+  // existed): kept.
+  Text replacement = MakeFile("OTHER.INH", "");
+  ASSERT_TRUE(MoveFileExW(Wide(replacement).c_str(), Wide(path).c_str(),
+                          MOVEFILE_REPLACE_EXISTING));
+  Handle named = -1;
+  ASSERT_TRUE(disk_.Open(path, Access::kRead, Sharing::kDenyNone, &named).ok());
+  const FileId now = disk_.IdOf(named);
+  disk_.Close(named);
+  EXPECT_FALSE(now == made);
+  EXPECT_FALSE(disk_.DeleteMadeFile(path, made).ok());
+  EXPECT_TRUE(Exists(path));
+
+  // Empty, open nowhere, and the file named: removed.
+  EXPECT_TRUE(disk_.DeleteMadeFile(path, now).ok());
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(Win32DiskTest, ReadOnlyFileAndDirectoryAreAccessDenied) {

@@ -104,7 +104,9 @@ TrovaneProcess::TrovaneProcess(const RunOptions& options,
                                             POSIX_SPAWN_SETSIGDEF);
 
   std::string program = TROVANE_BINARY;
-  std::vector<char*> argv{program.data()};
+  std::vector<char*> argv;
+  for (std::string& word : options_.wrapper) argv.push_back(word.data());
+  argv.push_back(program.data());
   for (std::string& arg : options_.args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -113,7 +115,7 @@ TrovaneProcess::TrovaneProcess(const RunOptions& options,
 
   start_ = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
                   envp.data()) == 0) {
     pid_ = pid;
   }

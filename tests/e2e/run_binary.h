@@ -34,6 +34,10 @@ struct RunOptions {
   std::vector<std::string> env;
   // The working directory; empty for the test's own.
   std::string cwd = "/";
+  // A command the program runs under (strace, prlimit, a shell that sets
+  // a signal's disposition), its first word a full path; the program and
+  // its arguments follow its last word. Empty: the program itself.
+  std::vector<std::string> wrapper = {};
   // A run still going after this long is killed and counts as hung.
   std::chrono::milliseconds timeout{10000};
 };

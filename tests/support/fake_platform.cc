@@ -33,6 +33,7 @@ FakeDisk::FakeDisk() {
 
 void FakeDisk::AddFile(const Text& path, const Text& contents) {
   files[path] = contents;
+  ids[path] = next_id++;
 }
 
 void FakeDisk::AddDirectory(const Text& path) {
@@ -103,8 +104,10 @@ DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
     return DosCode(kDosFileExists);
   }
   files[path] = "";
+  ids[path] = next_id++;
   *handle = next_handle_++;
   handles_[*handle] = OpenFile{path, Access::kReadWrite, 0};
+  created_handle_ = *handle;
   return {};
 }
 
@@ -169,7 +172,12 @@ DosError FakeDisk::Close(Handle handle) {
   log.push_back("close");
   // Like a real close, a failing one still gives the handle up.
   DosError error = Scripted(kClose);
+  Text path = handles_.count(handle) ? handles_.at(handle).path : Text();
   handles_.erase(handle);
+  if (handle == created_handle_) {
+    created_handle_ = -1;
+    if (after_create) after_create(*this, path);
+  }
   return error;
 }
 
@@ -187,6 +195,27 @@ DosError FakeDisk::Delete(const Text& path) {
   }
   files.erase(path);
   return {};
+}
+
+FileId FakeDisk::IdOf(Handle handle) {
+  FileId id;
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return id;
+  id.index = ids[open->second.path];
+  id.known = true;
+  return id;
+}
+
+DosError FakeDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+  if (files.count(path) && !held_by_other.count(path) && !IsOpenFile(path)) {
+    // Another program's bytes, or another file under the name: kept.
+    bool other_file = made.known && ids[path] != made.index;
+    if (!files[path].empty() || other_file) {
+      log.push_back("keep " + path);
+      return DosCode(kDosAccessDenied, kDosSharingViolation);
+    }
+  }
+  return Delete(path);
 }
 
 // ---- FakeScreen ----

@@ -5,6 +5,7 @@
 #define TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,6 +93,14 @@ class FakeDisk : public Disk {
   int reads_beside_block = 0;
 
   std::map<Text, Text> files;
+  // Which file each name leads to, as IdOf tells: every file made or added
+  // gets a new number; a test can put another file under a name by giving
+  // it a new one.
+  std::map<Text, uint64_t> ids;
+  uint64_t next_id = 1;
+  // Called when the handle of a successful CreateNew is closed: what
+  // another program does to the new file before this one opens it again.
+  std::function<void(FakeDisk&, const Text& path)> after_create;
   std::set<Text> directories;    // "C:\" and "C:\BBS" style, no trailing '\'
   std::set<Text> read_only;      // files that refuse write access
   std::set<Text> held_by_other;  // files another process holds deny-write
@@ -124,6 +133,10 @@ class FakeDisk : public Disk {
   // Exactly block_size bytes, so that a sanitizer sees any access beyond.
   BlockBuffer ReadBlock() override;
   DosError Delete(const Text& path) override;
+  FileId IdOf(Handle handle) override;
+  // Logged as "delete <path>", as Delete; refuses a file that is not empty
+  // or not `made`.
+  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
   // With `host_root` set, "C:\BBS\X" is `host_root` + "/BBS/X", as on a
   // host whose paths are not DOS paths; otherwise the path itself.
   Text host_root;
@@ -140,6 +153,7 @@ class FakeDisk : public Disk {
   std::map<Handle, OpenFile> handles_;
   std::vector<char> block_;
   Handle next_handle_ = 5;
+  Handle created_handle_ = -1;
 };
 
 // An 80x25 (or any size) text screen in memory.

@@ -109,11 +109,11 @@ check "fedora: names the compiler" 'grep -q "a C++20 compiler" "$work/out"'
 check "fedora: names CMake" 'grep -q "CMake 3.25 or later" "$work/out"'
 check "fedora: no apt-get" '[ ! -f "$work/apt-calls" ]'
 
-# The test set asks for more than the demo's: GoogleTest, tmux, MinGW-w64,
+# The test set asks for more than the demo's: GoogleTest, tmux, strace, MinGW-w64,
 # Wine, DOSBox, multilib.
 run full "$debian" test FAKE_UID=1000
 check "test set: exit 1" '[ $status = 1 ]'
-for p in libgtest-dev libgmock-dev tmux g++-mingw-w64-x86-64-posix wine wine64 dosbox g++-multilib; do
+for p in libgtest-dev libgmock-dev tmux strace g++-mingw-w64-x86-64-posix wine wine64 dosbox g++-multilib; do
   check "test set names $p" 'grep "sudo apt-get install" "$work/out" | grep -qw -- "$p"'
 done
 check "test set: not the demo's packages" \
