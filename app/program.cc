@@ -46,6 +46,20 @@ void VersionRun(System& system) {
   system.WriteStdout(line.data(), line.size());
 }
 
+// A request for help (--help, -h, /?) where standard output is not the
+// screen: a pager or a file wants the text, in the host's encoding, and
+// nobody is there to press a key. The screen is not touched. A run without
+// an argument stays the usage screen wherever its output goes.
+bool HelpAsText(System& system, const Text& tail) {
+  return RequestOf(tail) == Request::kUsage && !TaskDesignator(tail).empty() &&
+         !system.StdoutIsConsole();
+}
+
+void HelpTextRun(System& system) {
+  const Text text = system.HostText(UsageText(system.HostLineEnd()));
+  system.WriteStdout(text.data(), text.size());
+}
+
 }  // namespace
 
 void MainSequence(Runtime& runtime) {
@@ -73,6 +87,11 @@ int RunProgram(Runtime& runtime) {
   // the system's state and nothing on the screen.
   if (RequestOf(runtime.platform.system.CommandTail()) == Request::kVersion) {
     VersionRun(runtime.platform.system);
+    return 0;
+  }
+  if (HelpAsText(runtime.platform.system,
+                 runtime.platform.system.CommandTail())) {
+    HelpTextRun(runtime.platform.system);
     return 0;
   }
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/usage_screen.h"
 #include "console/console.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
@@ -157,6 +158,62 @@ TEST_F(ProgramTest, VersionLineEndsTheWayTheHostEndsLines) {
   EXPECT_EQ(Run(" --version\r"), 0);
   EXPECT_EQ(fake_.system.stdout_bytes,
             Text("Trovane ") + TROVANE_VERSION + "\n");
+}
+
+// Help asked for where standard output is not the screen (a pager, a
+// file): the usage text in the host's encoding and line ends, and nothing
+// else. The screen stays as it was, no key is waited for or taken, nothing
+// of the system's state is changed.
+TEST_F(ProgramTest, HelpIntoAFileIsTheUsageTextWithoutAWait) {
+  const Text usage = UsageText("\n");
+  ASSERT_EQ(usage.substr(0, 10), "[ Trovane ");
+  ASSERT_NE(usage.find("Press ENTER to continue"), Text::npos);
+  for (const char* tail : {" --help\r", " -h\r", " /?\r"}) {
+    SCOPED_TRACE(tail);
+    fake_.system.stdout_console = false;
+    fake_.system.ascii_host_text = true;
+    fake_.system.line_end = "\n";
+    fake_.system.stdout_bytes.clear();
+    fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+    EXPECT_EQ(Run(tail), 0);
+    Text expected = usage;
+    for (char& c : expected) {
+      if (static_cast<uint8_t>(c) >= 0x80) c = '?';
+    }
+    EXPECT_EQ(fake_.system.stdout_bytes, expected);
+    EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
+    EXPECT_EQ(fake_.screen.presents, 0);
+    EXPECT_EQ(fake_.keyboard.type_ahead.size(), 1u);
+    EXPECT_EQ(fake_.keyboard.waits, 0);
+    EXPECT_TRUE(fake_.system.break_checking);
+    EXPECT_TRUE(fake_.disk.log.empty());
+  }
+}
+
+// The usage text is the usage screen's 16 rows, line by line.
+TEST_F(ProgramTest, UsageTextHoldsTheScreensRows) {
+  fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+  ASSERT_EQ(Run("\r"), 0);
+  Text rows;
+  for (int row = 1; row <= 16; ++row) {
+    Text line = fake_.screen.RowText(row);
+    // Rows 4 and 15 are empty lines; the prompt is 39 columns long.
+    if (row == 4 || row == 15) line.clear();
+    if (row == 16) line.resize(39);
+    rows += line + "\r\n";
+  }
+  EXPECT_EQ(UsageText("\r\n"), rows);
+}
+
+// Without an argument the usage screen is shown and waited for, whatever
+// standard output is.
+TEST_F(ProgramTest, NoArgumentIsTheUsageScreenEvenIntoAFile) {
+  fake_.system.stdout_console = false;
+  fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
+  EXPECT_EQ(Run("\r"), 0);
+  EXPECT_EQ(fake_.screen.RowText(1), Text(80, ' '));  // cleared
+  EXPECT_TRUE(fake_.keyboard.type_ahead.empty());     // it waited for the key
+  EXPECT_EQ(fake_.system.stdout_bytes, UsageText("\r\n"));
 }
 
 TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {

@@ -1,5 +1,7 @@
 #include "app/usage_screen.h"
 
+#include <vector>
+
 namespace trovane {
 
 namespace {
@@ -33,39 +35,63 @@ Text Prompt() {
   return edge_left + "[ Press ENTER to continue ]" + edge_right;
 }
 
+// The 16 lines, each with the colours it is written in (foreground,
+// background), in order from row 1.
+struct UsageLine {
+  int foreground;
+  int background;
+  Text text;
+};
+
+std::vector<UsageLine> UsageLines() {
+  const Text empty = Framed("[");
+  // Yellow on blue: the title block; bright white on blue: how to call the
+  // program; bright white on black: the prompt.
+  return {
+      {14, 1, TitleRule()},
+      {14, 1, Framed("[ A BGFAX   To Mcmail Lastuser Utility !")},
+      {14, 1, TitleRule()},
+      {14, 1, ""},
+      {15, 1, UsageRule()},
+      {15, 1, Framed("[ Using Trovane is pretty simple, run it like this:")},
+      {15, 1, empty},
+      {15, 1, Framed("[ TROVANE tt")},
+      {15, 1, empty},
+      {15, 1,
+       Framed(Text("[ where ") + kOpenQuote + "tt" + kCloseQuote +
+              " is a *TWO* digit task number... for example.. for task one:")},
+      {15, 1, empty},
+      {15, 1, Framed("[ C:\\Bgfax\\Trovane 01")},
+      {15, 1, empty},
+      {15, 1, UsageRule()},
+      {15, 0, ""},
+      {15, 0, Prompt()},
+  };
+}
+
 }  // namespace
 
 void ShowUsageScreen(Console& console) {
-  // Yellow on blue: the title block.
-  console.SetColours(14, 1);
-  console.WriteItemLine(TitleRule());
-  console.WriteItemLine(Framed("[ A BGFAX   To Mcmail Lastuser Utility !"));
-  console.WriteItemLine(TitleRule());
-  console.WriteItemLine("");
-
-  // Bright white on blue: how to call the program.
-  console.SetColours(15, 1);
-  const Text empty = Framed("[");
-  console.WriteItemLine(UsageRule());
-  console.WriteItemLine(
-      Framed("[ Using Trovane is pretty simple, run it like this:"));
-  console.WriteItemLine(empty);
-  console.WriteItemLine(Framed("[ TROVANE tt"));
-  console.WriteItemLine(empty);
-  console.WriteItemLine(Framed(Text("[ where ") + kOpenQuote + "tt" +
-                               kCloseQuote +
-                               " is a *TWO* digit task number... for "
-                               "example.. for task one:"));
-  console.WriteItemLine(empty);
-  console.WriteItemLine(Framed("[ C:\\Bgfax\\Trovane 01"));
-  console.WriteItemLine(empty);
-  console.WriteItemLine(UsageRule());
-
-  // Bright white on black: the prompt.
-  console.SetColours(15, 0);
-  console.WriteItemLine("");
-  console.WriteItemLine(Prompt());
+  int foreground = -1;
+  int background = -1;
+  for (const UsageLine& line : UsageLines()) {
+    if (line.foreground != foreground || line.background != background) {
+      foreground = line.foreground;
+      background = line.background;
+      console.SetColours(foreground, background);
+    }
+    console.WriteItemLine(line.text);
+  }
   console.SetColours(7, 0);
+}
+
+Text UsageText(const char* line_end) {
+  Text text;
+  for (const UsageLine& line : UsageLines()) {
+    text += line.text;
+    text += line_end;
+  }
+  return text;
 }
 
 void WaitForKey(Console& console) {

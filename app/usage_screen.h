@@ -13,6 +13,11 @@ namespace trovane {
 // prompt line (row 17).
 void ShowUsageScreen(Console& console);
 
+// The same 16 lines as plain code page 437 text, each followed by
+// `line_end`: what a request for help writes where standard output is not
+// the screen.
+Text UsageText(const char* line_end);
+
 // Polls the keyboard until any key is reported; the key is not used.
 // Raises the end of input when redirected standard input ends.
 void WaitForKey(Console& console);

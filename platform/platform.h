@@ -121,6 +121,10 @@ class System {
   // screen at all: what goes there then reaches a log or a person that the
   // screen does not. Handle 2 is always the console on DOS.
   virtual bool StderrIsScreen() { return true; }
+  // Code page 437 text as the host's text files and pipes hold it: the
+  // locale's encoding on POSIX (UTF-8, or ASCII stand-ins elsewhere); the
+  // bytes themselves on DOS.
+  virtual Text HostText(const Text& cp437) { return cp437; }
   // Bytes to handle 2, unchanged; what it does not take is lost.
   virtual void WriteStderr(const char* bytes, size_t n) {
     (void)bytes;

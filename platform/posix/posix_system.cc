@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/pc/ascii_stand_ins.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
+#include "platform/posix/terminal_style.h"
+
 extern char** environ;
 
 namespace trovane::posix {
@@ -57,7 +62,8 @@ int FillClosedStandardHandles() {
 }
 
 PosixSystem::PosixSystem(int argc, const char* const* argv)
-    : tail_(CommandTailFromArguments(argc, argv)) {
+    : tail_(CommandTailFromArguments(argc, argv)),
+      utf8_(StyleOfThisProcess().utf8) {
   // Output to a pipe whose reader has gone must not kill the run before
   // its files are closed and the terminal is put back; the write fails
   // with EPIPE instead and the output is lost, as on a DOS device that
@@ -117,6 +123,22 @@ bool PosixSystem::StdoutIsConsole() {
 
 bool PosixSystem::StderrIsScreen() {
   return IsConsole(STDERR_FILENO);
+}
+
+Text PosixSystem::HostText(const Text& cp437) {
+  Text text;
+  for (char c : cp437) {
+    const auto byte = static_cast<uint8_t>(c);
+    // Line ends and tabs are the text's own, not glyphs.
+    if (byte == '\n' || byte == '\r' || byte == '\t') {
+      text += c;
+    } else if (utf8_) {
+      AppendUtf8(Cp437ToUnicode(byte), text);
+    } else {
+      text += AsciiStandIn(byte);
+    }
+  }
+  return text;
 }
 
 void PosixSystem::WriteStdout(const char* bytes, size_t n) {

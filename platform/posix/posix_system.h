@@ -58,12 +58,15 @@ class PosixSystem : public System {
   void ShortPause() override;
   // The terminal driver turns LF into CR LF; files and pipes want LF.
   const char* HostLineEnd() override { return "\n"; }
+  // UTF-8 in a UTF-8 locale, else ASCII stand-ins (the screen's choice).
+  Text HostText(const Text& cp437) override;
   // The same test as for handles 0 and 1.
   bool StderrIsScreen() override;
   void WriteStderr(const char* bytes, size_t n) override;
 
  private:
   Text tail_;
+  bool utf8_;
   bool IsConsole(int fd) const;
   static void WriteAll(int fd, const char* bytes, size_t n);
 

@@ -393,7 +393,9 @@ TEST_F(DosProgramTest, UsageRunWithInputAtItsEndIsTheNativeOne) {
 }
 
 // Asking for the version writes the native build's line, with DOS's line
-// end; asking for help is the usage run, here with its input at its end.
+// end. Asking for help into a file writes the usage text in code page 437
+// with DOS's line ends, as the native usage run sends its lines to a file,
+// and ends at once: its input is at its end, and it is never read.
 TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   DosMachine dos;
   dos.Install({"TROVANE.EXE"});
@@ -402,7 +404,9 @@ TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   for (const std::string& line : ErrorLevelTo("VEL.TXT")) batch.push_back(line);
   batch.push_back("TROVANE /? < EMPTY.TXT > HELP.TXT");
   for (const std::string& line : ErrorLevelTo("HEL.TXT")) batch.push_back(line);
-  ASSERT_TRUE(dos.Run(batch).finished);
+  // With the keyboard as its input: no key comes, and none is waited for.
+  batch.push_back("TROVANE -h > HELP2.TXT");
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(20)).finished);
 
   RunResult version =
       e2e::RunTrovane(RunOptions{.args = {"--version"}, .env = {}});
@@ -414,10 +418,11 @@ TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   EXPECT_EQ(dos.Get("VERSION.TXT"), std::optional(with_dos_line_end));
   EXPECT_EQ(dos.Get("VEL.TXT"), std::optional(std::string("0\r\n")));
 
-  RunResult help = e2e::RunTrovane(RunOptions{.args = {"/?"}, .env = {}});
-  EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(help.out));
-  EXPECT_EQ(dos.Get("HEL.TXT"),
-            std::optional(std::to_string(help.exit_code) + "\r\n"));
+  RunResult usage = e2e::RunTrovane(RunOptions{.args = {}, .env = {}});
+  ASSERT_EQ(usage.exit_code, 0);
+  EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(usage.out));
+  EXPECT_EQ(dos.Get("HEL.TXT"), std::optional(std::string("0\r\n")));
+  EXPECT_EQ(dos.Get("HELP2.TXT"), std::optional(usage.out));
 }
 
 TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {

@@ -34,6 +34,9 @@ class FakeSystem : public System {
   Text line_end = "\r\n";     // the host's, as HostLineEnd gives it
   bool stderr_screen = true;  // handle 2 is the screen's terminal
   Text stderr_bytes;          // everything written to standard error
+  // The host's text encoding has no bytes beyond ASCII: HostText makes
+  // each of them "?".
+  bool ascii_host_text = false;
 
   Text CommandTail() override { return tail; }
   std::vector<Text> Environment() override { return environment; }
@@ -55,6 +58,15 @@ class FakeSystem : public System {
   void ShortPause() override { ++pauses; }
   const char* HostLineEnd() override { return line_end.c_str(); }
   bool StderrIsScreen() override { return stderr_screen; }
+  Text HostText(const Text& cp437) override {
+    Text text = cp437;
+    if (ascii_host_text) {
+      for (char& c : text) {
+        if (static_cast<uint8_t>(c) >= 0x80) c = '?';
+      }
+    }
+    return text;
+  }
   void WriteStderr(const char* bytes, size_t n) override {
     stderr_bytes.append(bytes, n);
   }
