@@ -8,8 +8,15 @@ set(dos_crt_sources ${dos_dir}/crt/start.cc ${dos_dir}/crt/runtime.cc)
 set_source_files_properties(${dos_dir}/crt/runtime.cc PROPERTIES
   COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 
-# Links `target` (an executable of this build) as NAME.EXE.
+# Links `target` (an executable of this build) as NAME.EXE, then prints
+# its segments' sizes from the linker map and fails the build when they
+# pass their limits (segment_sizes.cmake); HEAP_NEED is the heap a run of
+# the program must have.
 function(trovane_dos_link target name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEAP_NEED" "")
+  if(NOT arg_HEAP_NEED)
+    set(arg_HEAP_NEED 0)
+  endif()
   target_sources(${target} PRIVATE ${dos_crt_sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(${target} PRIVATE -Wl,-T,${dos_dir}/crt/dos.ld
@@ -18,14 +25,18 @@ function(trovane_dos_link target name)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${target}>
             ${CMAKE_BINARY_DIR}/${name}.EXE
+    COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/${name}.map
+            -DNAME=${name}.EXE -DHEAP_NEED=${arg_HEAP_NEED}
+            -P ${dos_dir}/segment_sizes.cmake
     COMMENT "Writing ${name}.EXE")
 endfunction()
 
-trovane_dos_link(trovane TROVANE)
-# The run keeps its channel table (10.7 KiB) in a stack frame. Measured in
-# DOSBox, a run takes up to 15.7 KiB of stack and 33 KiB of heap (the last
-# line's store, 32 KiB, the environment and the paths): 20 KiB of stack,
-# and the heap has the rest of the data segment, about 39 KiB.
+# The run keeps its channel table in a stack frame. Measured in DOSBox, a
+# run takes up to 15.7 KiB of stack and 33 KiB of heap (the last line's
+# store, 32 KiB, the environment and the paths): 20 KiB of stack, and the
+# heap has the rest of the data segment, which must be 33 KiB at least.
+# The build prints what each segment then holds.
+trovane_dos_link(trovane TROVANE HEAP_NEED 33792)
 target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x5000)
 
 # The tools of the DOSBox tests. They have no fatal stop: a failure the

@@ -1,7 +1,9 @@
 # Fails when a file includes a header of a folder above its own, when a
-# backend includes another backend, or when the core (tests aside) includes
-# any backend. Tests beside the code count like the
-# code; a header of tests/support stands at the highest layer it includes.
+# backend includes another backend, or when a source of the core (base/ up
+# to app/, tests beside the code included) includes any backend. The
+# backends are the folders under platform/ but the ones they share (pc/),
+# so a new one is checked from its first file. A header of tests/support stands at the
+# highest layer it includes.
 #
 #   cmake -DSOURCE_DIR=... -P layering.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -65,7 +67,20 @@ foreach(pass RANGE 8)
   endif()
 endforeach()
 
-set(backends posix win32 dos)
+# What the backends share is no backend itself.
+set(shared_platform_folders pc)
+file(GLOB platform_entries RELATIVE ${SOURCE_DIR}/platform ${SOURCE_DIR}/platform/*)
+set(backends)
+foreach(entry IN LISTS platform_entries)
+  if(IS_DIRECTORY ${SOURCE_DIR}/platform/${entry})
+    list(FIND shared_platform_folders ${entry} shared)
+    if(shared EQUAL -1)
+      list(APPEND backends ${entry})
+    endif()
+  endif()
+endforeach()
+set(core_folders base console runtime faxlog lastuser app)
+
 set(faults 0)
 foreach(file IN LISTS code)
   layer_of(${file} own)
@@ -94,8 +109,9 @@ foreach(file IN LISTS code)
         if(file MATCHES "^platform/")
           message("${file} includes ${path}: a backend is no other's to use")
           math(EXPR faults "${faults} + 1")
-        elseif(NOT file MATCHES "_(test|fuzz)\\.cc$|_test_[a-z_]+\\.h$")
-          # Tests may try a module on a real backend; the program may not.
+        else()
+          # Tests of a module on a real backend live in tests/, outside
+          # the core's folders.
           message("${file} includes ${path}: the core links no backend")
           math(EXPR faults "${faults} + 1")
         endif()
