@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include "app/task_designator.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
 #include "app/version.h"
@@ -20,12 +19,21 @@
 namespace trovane {
 namespace {
 
+// The value of an environment variable, empty when it is absent. Looked up
+// when it is needed, so that the environment is not held while a file is
+// read.
+Text VariableValue(Runtime& runtime, const char* name) {
+  return LookUpEnvironment(runtime.platform.system.Environment(), name);
+}
+
 void TransferRun(Runtime& runtime, const Text& designator) {
-  LogFields fields = ExtractLogFields(ReadFaxLog(runtime));
+  // Both paths are built the same way: from the variable's value, by the
+  // layer that reads the file.
+  LogFields fields = ExtractLogFields(
+      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
   ShowTransferSummary(runtime.console, fields);
-  Text mcmail =
-      LookUpEnvironment(runtime.platform.system.Environment(), "MCMAIL");
-  OpenLastuserFile(runtime, BuildLastuserPath(mcmail, designator));
+  OpenLastuserFile(
+      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
@@ -62,12 +70,11 @@ void HelpTextRun(System& system) {
 
 }  // namespace
 
-void MainSequence(Runtime& runtime) {
+void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
-  const Text tail = runtime.platform.system.CommandTail();
-  if (RequestOf(tail) == Request::kTransfer) {
-    TransferRun(runtime, TaskDesignator(tail));
+  if (command_line.request == Request::kTransfer) {
+    TransferRun(runtime, command_line.designator);
   } else {
     UsageRun(runtime);
   }
@@ -83,9 +90,13 @@ int RunOnPlatform(Platform& platform) {
 }
 
 int RunProgram(Runtime& runtime) {
+  // The command line is read once, here, outside every attempt: what it
+  // holds is given back however the run ends.
+  const CommandLine command_line =
+      ReadCommandLine(runtime.platform.system.CommandTail());
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
-  if (RequestOf(runtime.platform.system.CommandTail()) == Request::kVersion) {
+  if (command_line.request == Request::kVersion) {
     VersionRun(runtime.platform.system);
     return 0;
   }
@@ -96,7 +107,7 @@ int RunProgram(Runtime& runtime) {
   }
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
   // Redirected input running out during the key wait is a normal end.
-  Outcome run = Attempt([&] { MainSequence(runtime); });
+  Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
   if (!run.failed()) {
     // Both runs have closed everything by now; this only guards the rule
     // that no file outlives the run.

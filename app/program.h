@@ -2,6 +2,7 @@
 #ifndef TROVANE_APP_PROGRAM_H_
 #define TROVANE_APP_PROGRAM_H_
 
+#include "app/task_designator.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -16,9 +17,10 @@ int RunOnPlatform(Platform& platform);
 // normal end, the error number after a failure.
 int RunProgram(Runtime& runtime);
 
-// The main sequence proper: screen prepared, designator formed, one of the
-// two runs. Raises a failure, or the end of input when redirected input ends.
-void MainSequence(Runtime& runtime);
+// The main sequence proper: screen prepared, then the run the command line
+// asks for. Raises a failure, or the end of input when redirected input
+// ends.
+void MainSequence(Runtime& runtime, const CommandLine& command_line);
 
 }  // namespace trovane
 

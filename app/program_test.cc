@@ -68,6 +68,19 @@ class ProgramTest : public ::testing::Test {
   Runtime runtime_{fake_.platform, console_, channels_};
 };
 
+TEST_F(ProgramTest, EveryRunReadsTheCommandTailOnce) {
+  for (const char* tail :
+       {" 01\r", "\r", " --help\r", " --version\r", " 01 \r", " -H\r"}) {
+    fake_.system.tail_reads = 0;
+    // A key waiting in redirected input ends the usage screen's wait.
+    fake_.system.stdin_console = false;
+    fake_.system.stdin_bytes = "x";
+    fake_.system.stdin_position = 0;
+    Run(tail);
+    EXPECT_EQ(fake_.system.tail_reads, 1) << "tail: " << tail;
+  }
+}
+
 TEST_F(ProgramTest, TransferRunShowsSummaryAndAppendsOneRecord) {
   EXPECT_EQ(Run(" 01\r"), 0);
   const Text& file = fake_.disk.files["C:\\BBS\\MCMAIL1.INH"];

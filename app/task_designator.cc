@@ -33,4 +33,13 @@ Request RequestOf(const Text& command_tail) {
   return Request::kTransfer;
 }
 
+CommandLine ReadCommandLine(const Text& command_tail) {
+  CommandLine line;
+  line.request = RequestOf(command_tail);
+  if (line.request == Request::kTransfer) {
+    line.designator = TaskDesignator(command_tail);
+  }
+  return line;
+}
+
 }  // namespace trovane

@@ -22,6 +22,16 @@ enum class Request { kTransfer, kUsage, kVersion };
 // numbers. An empty designator is the usage run.
 Request RequestOf(const Text& command_tail);
 
+// The command line as the run reads it: formed once, at start, from the
+// tail, since nothing changes the tail while the program runs.
+struct CommandLine {
+  Request request = Request::kUsage;
+  // The task designator; what the transfer run names its file by.
+  Text designator;
+};
+
+CommandLine ReadCommandLine(const Text& command_tail);
+
 }  // namespace trovane
 
 #endif  // TROVANE_APP_TASK_DESIGNATOR_H_

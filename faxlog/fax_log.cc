@@ -4,7 +4,6 @@
 #include "base/messages.h"
 #include "faxlog/line_reader.h"
 #include "runtime/close.h"
-#include "runtime/environment.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
 #include "runtime/path_preparation.h"
@@ -28,15 +27,13 @@ class LogFile final : public ByteSource {
 
 }  // namespace
 
-Text BuildFaxLogPath(Runtime& runtime) {
-  return LookUpEnvironment(runtime.platform.system.Environment(), "BGFAX") +
-         kFaxLogName;
+Text BuildFaxLogPath(const Text& bgfax_value) {
+  return bgfax_value + kFaxLogName;
 }
 
-Text ReadFaxLog(Runtime& runtime) {
+Text ReadFaxLog(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
-  Text prepared = PrepareFileInHand(runtime, kFromBgfax,
-                                    BuildFaxLogPath(runtime), kSiteReadFaxLog);
+  Text prepared = PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
 
   // The file's buffer comes before the file: without room for it the log
   // is never opened.

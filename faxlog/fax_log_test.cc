@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/channels.h"
+#include "runtime/environment.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -39,10 +40,15 @@ struct World {
     CallSite site;
     Text line;
   };
+  // The log path as the transfer run builds it.
+  Text LogPath() {
+    return BuildFaxLogPath(
+        LookUpEnvironment(fake.system.Environment(), "BGFAX"));
+  }
   Outcome Read() {
     Outcome outcome;
     trovane::Outcome raised =
-        Attempt([&] { outcome.line = ReadFaxLog(runtime); });
+        Attempt([&] { outcome.line = ReadFaxLog(runtime, LogPath()); });
     EXPECT_FALSE(raised.end_of_input());
     outcome.number = raised.number;
     outcome.site = raised.site;
@@ -65,6 +71,20 @@ struct World {
                        });
   }
 };
+
+TEST(ReadFaxLogTest, ReadsThePathItIsGivenNotTheVariable) {
+  // The caller builds the path; BGFAX names another directory here.
+  World world;
+  world.fake.disk.AddDirectory("C:\\OTHER");
+  world.fake.disk.AddFile("C:\\OTHER\\FAXIN.LOG", kTwoLines);
+  Text line;
+  trovane::Outcome read =
+      Attempt([&] { line = ReadFaxLog(world.runtime, "\\other\\faxin.log"); });
+  ASSERT_TRUE(read.done()) << read.number;
+  EXPECT_EQ(line, "12-21 14:05 second");
+  EXPECT_EQ(world.Opens(),
+            std::vector<std::string>{"open C:\\OTHER\\FAXIN.LOG 0 0"});
+}
 
 TEST(ReadFaxLogTest, ReturnsTheLastLineAndClosesTheLog) {
   World world;

@@ -102,7 +102,8 @@ void CheckReadFaxLog(const Text& log, const LastLineResult& want, uint32_t seed,
   Runtime runtime{platform, console, channels};
   disk.AddFile(kLogPath, log);
   Text line;
-  trovane::Outcome read = Attempt([&] { line = ReadFaxLog(runtime); });
+  trovane::Outcome read =
+      Attempt([&] { line = ReadFaxLog(runtime, kLogPath); });
   if (read.done()) {
     Check(want.outcome == Outcome::kLastLine, "ReadFaxLog succeeds alone");
     Check(line == want.line, "ReadFaxLog gives the reference's line");

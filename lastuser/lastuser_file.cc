@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "lastuser/lastuser_path.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"

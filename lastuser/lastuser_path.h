@@ -6,6 +6,10 @@
 
 namespace trovane {
 
+// Where the Lastuser path comes from, as a failure line names it.
+inline constexpr const char kFromMcmailAndTask[] =
+    "MCMAIL and the task argument";
+
 // The value of MCMAIL (empty when it is absent), "\Mcmail", the last byte of
 // the task designator and ".Inh", joined with nothing between them. No
 // separator is tested, added or removed: the path preparation and the disk

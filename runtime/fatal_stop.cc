@@ -56,7 +56,8 @@ void KeyPrompt(Runtime& runtime) {
 
 void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   ReportLineEnd(runtime);
-  Text line = ErrorText(number);
+  const Text message = ErrorText(number);
+  Text line = message;
   line += " in ";
   line += "module ";
   line += kModuleName;
@@ -71,7 +72,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   System& system = runtime.platform.system;
   if (!system.StderrIsScreen()) {
     Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk,
-                                  number, system.HostLineEnd());
+                                  message, system.HostLineEnd());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
 }

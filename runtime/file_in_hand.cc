@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/messages.h"
 #include "runtime/runtime.h"
 
 namespace trovane {
@@ -45,7 +44,7 @@ Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
   return prepared;
 }
 
-Text FailureLine(const FileInHand& in_hand, Disk& disk, int number,
+Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
                  const char* line_end) {
   Text line = kProgramName;
   if (!in_hand.empty()) {
@@ -64,7 +63,7 @@ Text FailureLine(const FileInHand& in_hand, Disk& disk, int number,
     line += in_hand.source;
     line += "): ";
   }
-  line += ErrorText(number);
+  line += message;
   line += line_end;
   return line;
 }

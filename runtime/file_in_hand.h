@@ -18,13 +18,9 @@ namespace trovane {
 
 struct Runtime;
 
-// Where a path came from, as a failure line names it.
-inline constexpr const char kFromBgfax[] = "BGFAX";
-inline constexpr const char kFromMcmailAndTask[] =
-    "MCMAIL and the task argument";
-
 struct FileInHand {
-  // A constant text such as kFromBgfax; null when no file is in hand.
+  // Where the path came from, a constant text of the layer that owns the
+  // variable ("BGFAX"); null when no file is in hand.
   const char* source = nullptr;
   // `path` is the prepared DOS path; before preparation has succeeded, the
   // path as it was given, its first kMaxPreparedPath bytes (`cut` when it
@@ -46,12 +42,13 @@ Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
                        CallSite site);
 
 // The line standard error gets for a failure: "trovane: ", the file in hand
-// and where its path came from, ": ", the message, the host's line end.
+// and where its path came from, ": ", the failure's message, the host's line
+// end.
 //   trovane: C:\BBS\FAXIN.LOG (/bbs/FAXIN.LOG, from BGFAX): File not found
 // The host path is named where it differs from the DOS path; a path not yet
 // prepared is named as given; bytes below 20h and 7Fh show as <1B>. With no
 // file in hand the message stands alone.
-Text FailureLine(const FileInHand& in_hand, Disk& disk, int number,
+Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
                  const char* line_end);
 
 }  // namespace trovane

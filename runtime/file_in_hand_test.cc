@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "base/messages.h"
 #include "console/console.h"
 #include "runtime/runtime.h"
 #include "tests/support/expect_failure.h"
@@ -13,6 +14,10 @@ namespace trovane {
 namespace {
 
 using testing::FakePlatform;
+
+// The sources the layers above name their paths by.
+constexpr const char kFromBgfax[] = "BGFAX";
+constexpr const char kFromMcmailAndTask[] = "MCMAIL and the task argument";
 
 // It stays in the runtime across a failure: nothing in it may own memory
 // that unwinding would have to give back.
@@ -41,7 +46,7 @@ TEST_P(FailureLineTest, NamesTheFileItsHostPathAndItsSource) {
   disk.host_root = c.host_root;
   FileInHand in_hand;
   if (c.source != nullptr) in_hand.Note(c.source, c.path, c.prepared);
-  EXPECT_EQ(FailureLine(in_hand, disk, c.number, "\n"), c.expected);
+  EXPECT_EQ(FailureLine(in_hand, disk, ErrorText(c.number), "\n"), c.expected);
 }
 
 const Text kLong = "C:\\" + Text(140, 'A');

@@ -37,8 +37,12 @@ class FakeSystem : public System {
   // The host's text encoding has no bytes beyond ASCII: HostText makes
   // each of them "?".
   bool ascii_host_text = false;
+  int tail_reads = 0;         // calls of CommandTail
 
-  Text CommandTail() override { return tail; }
+  Text CommandTail() override {
+    ++tail_reads;
+    return tail;
+  }
   std::vector<Text> Environment() override { return environment; }
   DosVersion Version() override { return version; }
   int CurrentYear() override { return year; }
