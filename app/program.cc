@@ -58,8 +58,8 @@ void VersionRun(System& system) {
 // screen: a pager or a file wants the text, in the host's encoding, and
 // nobody is there to press a key. The screen is not touched. A run without
 // an argument stays the usage screen wherever its output goes.
-bool HelpAsText(System& system, const Text& tail) {
-  return RequestOf(tail) == Request::kUsage && !TaskDesignator(tail).empty() &&
+bool HelpAsText(System& system, const CommandLine& command_line) {
+  return command_line.request == Request::kUsage && command_line.asks_help &&
          !system.StdoutIsConsole();
 }
 
@@ -100,8 +100,7 @@ int RunProgram(Runtime& runtime) {
     VersionRun(runtime.platform.system);
     return 0;
   }
-  if (HelpAsText(runtime.platform.system,
-                 runtime.platform.system.CommandTail())) {
+  if (HelpAsText(runtime.platform.system, command_line)) {
     HelpTextRun(runtime.platform.system);
     return 0;
   }

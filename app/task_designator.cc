@@ -36,9 +36,9 @@ Request RequestOf(const Text& command_tail) {
 CommandLine ReadCommandLine(const Text& command_tail) {
   CommandLine line;
   line.request = RequestOf(command_tail);
-  if (line.request == Request::kTransfer) {
-    line.designator = TaskDesignator(command_tail);
-  }
+  line.designator = TaskDesignator(command_tail);
+  line.asks_help = line.request == Request::kUsage && !line.designator.empty();
+  if (line.request != Request::kTransfer) line.designator.clear();
   return line;
 }
 

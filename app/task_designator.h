@@ -28,6 +28,8 @@ struct CommandLine {
   Request request = Request::kUsage;
   // The task designator; what the transfer run names its file by.
   Text designator;
+  // The usage was asked for by name (--help, -h, /?), not by an empty tail.
+  bool asks_help = false;
 };
 
 CommandLine ReadCommandLine(const Text& command_tail);
