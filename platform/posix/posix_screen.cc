@@ -190,6 +190,16 @@ std::string PosixScreen::Render(After* after) const {
     at = col < visible_width_ ? Place{row, col + 1} : Place{};
   }
   if (colours >= 0) out += kResetColours;
+  bool moved_on = moved_on_;
+  if (cursor_visible_ && cursor_row_ > visible_height_ && !moved_on) {
+    // A line feed on the last row scrolls the terminal up one row and
+    // leaves the cursor on a clean one (in the terminal's own colours, as
+    // they were reset above).
+    AppendCursorMove(visible_height_, 1, out);
+    out += kLineEnd;
+    at = Place{visible_height_, 1};
+    moved_on = true;
+  }
   if (cursor_visible_) {
     const int row = std::min(cursor_row_, visible_height_);
     const int col = std::min(cursor_col_, visible_width_);
@@ -201,6 +211,7 @@ std::string PosixScreen::Render(After* after) const {
   }
   after->place = at;
   after->teletype = teletype_;
+  after->moved_on = moved_on;
   return out;
 }
 
@@ -262,6 +273,7 @@ std::string PosixScreen::RenderLines(After* after) const {
   }
   after->place = place_;
   after->teletype = t;
+  after->moved_on = moved_on_;
   return out;
 }
 
@@ -275,6 +287,7 @@ void PosixScreen::Commit(const After& after) {
   shown_visible_ = cursor_visible_ ? 1 : 0;
   place_ = after.place;
   teletype_ = after.teletype;
+  moved_on_ = after.moved_on;
 }
 
 void PosixScreen::Present() {

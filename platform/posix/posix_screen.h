@@ -14,6 +14,12 @@
 // (TERM=dumb) gets no escape sequences at all: the rows go out as plain
 // lines, printed once each, as a teletype would show them.
 //
+// The cursor, once shown again at the end, stands where the picture puts
+// it; when that is below the terminal's last row (the usage screen's end on
+// a terminal of fewer than 17 rows), the terminal is scrolled up one row
+// and the cursor put on the clean row this gives, so that what
+// the shell writes next never lands on the picture's last visible row.
+//
 // Without a terminal the grid is 80 by 25 and Present sends nothing.
 #ifndef TROVANE_PLATFORM_POSIX_POSIX_SCREEN_H_
 #define TROVANE_PLATFORM_POSIX_POSIX_SCREEN_H_
@@ -85,6 +91,7 @@ class PosixScreen : public Screen {
   struct After {
     Place place;
     Teletype teletype;
+    bool moved_on = false;
   };
   bool Inside(int row, int col) const;
   bool Visible(int row, int col) const;
@@ -123,6 +130,9 @@ class PosixScreen : public Screen {
   int shown_visible_ = -1;
   Place place_;
   Teletype teletype_;
+  // The cursor was placed below the terminal's last row and the terminal
+  // scrolled up one row for it, once, so that it stands on a clean row.
+  bool moved_on_ = false;
 };
 
 // The SGR parameters for a PC attribute byte: "0;fg;bg" and ";5" for the

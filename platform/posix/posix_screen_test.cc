@@ -43,6 +43,11 @@ class MiniTerminal {
         i = end + 1;
         continue;
       }
+      if (bytes[i] == '\r' || bytes[i] == '\n') {
+        LineControl(bytes[i]);
+        ++i;
+        continue;
+      }
       ASSERT_GE(static_cast<uint8_t>(bytes[i]), 0x20) << "no control bytes";
       const Utf8Char c = DecodeUtf8(std::string_view(bytes).substr(i));
       ASSERT_EQ(c.status, Utf8Char::kOk);
@@ -60,8 +65,25 @@ class MiniTerminal {
   int col() const { return col_; }
   bool cursor_visible() const { return cursor_visible_; }
   int drawn() const { return drawn_; }
+  // Times a line feed on the last row scrolled the terminal up.
+  int scrolls() const { return scrolls_; }
 
  private:
+  // CR to column 1; LF one row down, scrolling up on the last row.
+  void LineControl(char c) {
+    pending_wrap_ = false;
+    if (c == '\r') {
+      col_ = 1;
+      return;
+    }
+    if (row_ < height_) {
+      ++row_;
+      return;
+    }
+    cells_.erase(cells_.begin(), cells_.begin() + width_);
+    cells_.resize(static_cast<size_t>(width_) * height_);
+    ++scrolls_;
+  }
   void Control(const std::string& params, char final) {
     if (final == 'H') {
       const size_t semi = params.find(';');
@@ -99,6 +121,7 @@ class MiniTerminal {
   std::string sgr_;
   bool cursor_visible_ = true;
   int drawn_ = 0;
+  int scrolls_ = 0;
 };
 
 TEST(SgrTest, PcColoursInAnsiOrder) {
@@ -362,20 +385,57 @@ TEST(ScreenClipTest, OnlyThePartThatFitsIsDrawn) {
         screen.Put(row, col, Cell{static_cast<uint8_t>(0xB0 + row), 0x1E});
       }
     }
-    screen.ShowCursor();
-    screen.PlaceCursor(25, 80);
     screen.Present();
     MiniTerminal far(size.width, size.height);
     far.Play(pty.Drain());
     EXPECT_EQ(far.drawn(), size.width * size.height);
+    EXPECT_EQ(far.scrolls(), 0);
     for (int row = 1; row <= size.height; ++row) {
       EXPECT_EQ(far.At(row, 1).ch, 0xB0 + row);
       EXPECT_EQ(far.At(row, size.width).ch, 0xB0 + row);
     }
-    // The cursor as near its place as the terminal allows.
+    screen.ShowCursor();
+    screen.PlaceCursor(25, 80);
+    screen.Present();
+    far.Play(pty.Drain());
+    // The cursor's place is below the terminal's last row: the terminal
+    // is scrolled up one row for it, and it stands on the clean row this
+    // gives, as near its column as the terminal allows.
+    EXPECT_EQ(far.scrolls(), 1);
+    for (int row = 1; row < size.height; ++row) {
+      EXPECT_EQ(far.At(row, 1).ch, 0xB0 + row + 1);
+    }
+    for (int col = 1; col <= size.width; ++col) {
+      EXPECT_EQ(far.At(size.height, col).ch, ' ') << col;
+    }
     EXPECT_EQ(far.row(), size.height);
     EXPECT_EQ(far.col(), size.width);
+    // Only once, however often the screen is presented again.
+    screen.Present();
+    far.Play(pty.Drain(50));
+    EXPECT_EQ(far.scrolls(), 1);
   }
+}
+
+// A cursor placed on a row the terminal shows stays there: nothing is
+// scrolled, whatever the row holds.
+TEST(ScreenClipTest, ACursorOnAShownRowScrollsNothing) {
+  testing::TestPty pty(50, 10);
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.near_fd());
+  PosixScreen screen(terminal);
+  screen.HideCursor();
+  screen.Fill(1, 25, 0x07);
+  screen.Put(10, 1, Cell{'x', 0x07});
+  screen.ShowCursor();
+  screen.PlaceCursor(10, 1);
+  screen.Present();
+  MiniTerminal far(50, 10);
+  far.Play(pty.Drain());
+  EXPECT_EQ(far.scrolls(), 0);
+  EXPECT_EQ(far.At(10, 1).ch, 'x');
+  EXPECT_EQ(far.row(), 10);
+  EXPECT_EQ(far.col(), 1);
 }
 
 // ---- A locale without UTF-8 ----

@@ -135,8 +135,29 @@ void Win32Screen::ShowCursor() {
 
 void Win32Screen::PlaceCursor(int row, int col) {
   if (output_ == nullptr) return;
-  row = std::clamp(row, 1, shown_height_);
   col = std::clamp(col, 1, shown_width_);
+  if (row > shown_height_ && !moved_on_) {
+    // Below the window's last row (the usage screen's end in a window of
+    // fewer than 17 rows): a line end written on that row moves the
+    // console on by one row, so that the shell's next output starts on a
+    // clean row rather than on the picture's last visible one.
+    Present();
+    SetConsoleCursorPosition(
+        output_,
+        COORD{origin_x_, static_cast<SHORT>(origin_y_ + shown_height_ - 1)});
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+    moved_on_ = true;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(output_, &info)) {
+      SetConsoleCursorPosition(output_,
+                               COORD{static_cast<SHORT>(origin_x_ + col - 1),
+                                     info.dwCursorPosition.Y});
+    }
+    return;
+  }
+  if (moved_on_) return;
+  row = std::clamp(row, 1, shown_height_);
   SetConsoleCursorPosition(output_,
                            COORD{static_cast<SHORT>(origin_x_ + col - 1),
                                  static_cast<SHORT>(origin_y_ + row - 1)});

@@ -34,6 +34,8 @@ class Win32Screen : public Screen {
   void Fill(int top, int bottom, uint8_t attr) override;
   void HideCursor() override;
   void ShowCursor() override;
+  // A place below the window's last row moves the console on one row, once,
+  // and puts the cursor on the clean row this gives.
   void PlaceCursor(int row, int col) override;
   void Beep() override;
   // Writes the rows changed since the last Present in one call.
@@ -64,6 +66,9 @@ class Win32Screen : public Screen {
   unsigned long cursor_size_ = 25;
   bool cursor_visible_ = true;
   bool hidden_ = false;
+  // The console was moved on for a cursor below the window: the window's
+  // rows no longer lie where they did.
+  bool moved_on_ = false;
   std::vector<Cell> cells_;
   // Rows changed since the last Present; dirty_top_ > dirty_bottom_ when
   // none.

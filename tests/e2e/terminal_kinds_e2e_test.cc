@@ -252,9 +252,68 @@ TEST_F(TerminalKindsE2eTest, ShortTerminalShowsTheTopOfTheUsageScreen) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
   EXPECT_EQ(tmux.ExitStatus(), 0);
-  // Still the top of the picture: the rows below 10 never scrolled it.
-  EXPECT_EQ(tmux.Capture().RowBytes(1, 1, 10), "[ Trovane ");
+  // The rows below 10 never scrolled the picture; only the end moved it up
+  // one row, for the cursor's clean row (its place, row 17, is below the
+  // terminal).
+  const PaneScreen end = tmux.Capture();
+  EXPECT_EQ(end.RowBytes(1, 1, 10), "[ A BGFAX ") << tmux.Dump();
+  EXPECT_EQ(end.RowBytes(4, 1, 10), "[ Usage \xCD\xCD") << tmux.Dump();
+  EXPECT_EQ(end.RowBytes(10), std::string(80, ' ')) << tmux.Dump();
+  EXPECT_EQ(end.cursor_row, 10);
+  EXPECT_EQ(end.cursor_col, 1);
 }
+
+// At the end of every run the shell's prompt starts on a clean row, also
+// where the picture's cursor place is below the terminal's last row: the
+// picture's rows stay whole above it.
+struct SmallEnd {
+  const char* name;
+  int width, height;
+  bool transfer;  // else the usage run, ended by a key
+  // The picture's row that ends up right above the prompt: how it starts
+  // and how long it is on the terminal.
+  const char* above_start;
+  size_t above_length;
+};
+
+class SmallTerminalEndTest : public TerminalKindsE2eTest,
+                             public ::testing::WithParamInterface<SmallEnd> {};
+
+TEST_P(SmallTerminalEndTest, ThePromptStartsOnACleanRow) {
+  const SmallEnd c = GetParam();
+  dirs_.WriteLog(SampleLog());
+  TmuxSession tmux(c.width, c.height);
+  ASSERT_TRUE(tmux.Start(Trovane({c.transfer ? "01" : ""}) + "; printf 'bbs$ '",
+                         Env({}), dirs_.root()));
+  if (!c.transfer) {
+    ASSERT_TRUE(tmux.WaitFor([&](const PaneScreen& s) {
+      return s.RowBytes(c.height, 1, 8) != std::string(8, ' ');
+    })) << tmux.Dump();
+    tmux.SendKeys({"Enter"});
+  }
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  const PaneScreen s = tmux.Capture();
+  EXPECT_EQ(s.RowBytes(c.height), "bbs$" + std::string(c.width - 4, ' '))
+      << tmux.Dump();
+  EXPECT_EQ(s.cursor_row, c.height);
+  EXPECT_EQ(s.cursor_col, 6);
+  // The row above the prompt: the picture's, uncut by the prompt.
+  const std::string above = TrimRight(s.RowBytes(c.height - 1));
+  const std::string start = c.above_start;
+  EXPECT_EQ(above.substr(0, start.size()), start) << tmux.Dump();
+  EXPECT_EQ(above.size(), c.above_length) << tmux.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallTerminalEndTest,
+    ::testing::Values(
+        SmallEnd{"usage_50x10", 50, 10, false, "[ where \xAEtt\xAF", 50},
+        SmallEnd{"usage_80x16", 80, 16, false, "--\xC4\xC4\xCD\xCD[ Press", 39},
+        SmallEnd{"transfer_50x5", 50, 5, true, "-----\xC4", 50},
+        SmallEnd{"transfer_80x5", 80, 5, true, "-----\xC4", 80}),
+    [](const ::testing::TestParamInfo<SmallEnd>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---- Cursor moves ----
 

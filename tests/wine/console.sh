@@ -215,6 +215,25 @@ fi
 pane_width=80 pane_height=25
 pane_width=80 pane_height=25
 
+# 4d. A window of 50 by 10, smaller than the usage screen: after the key
+# the console has moved on one row, so that what the shell writes next
+# starts on a clean row below the picture's last visible one.
+pane_width=50 pane_height=10
+start "$(wine_run '' ''); printf 'bbs\$ '"
+if wait_for 'TROVANE tt'; then
+  sleep 1
+  tm send-keys Enter
+  if wait_dead && [ "$(row 10)" = 'bbs$' ] &&
+     row 9 | grep -q '^\[ where .*for e$' && [ "$(cursor)" = "5,9,1" ]; then
+    pass "usage run in a 50x10 window: the shell's prompt on a clean row"
+  else
+    fail small_end "cursor $(cursor): $(tm capture-pane -p | tail -3)"
+  fi
+else
+  fail small_end "no usage screen: $(tm capture-pane -p | head -6)"
+fi
+pane_width=80 pane_height=25
+
 # 5. The native build draws the same text and leaves the cursor in the same
 # place. (Wine shows attribute 07h in the terminal's default colours where
 # the native build names them, so the colour codes are not compared.)
