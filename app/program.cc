@@ -19,6 +19,9 @@
 namespace trovane {
 namespace {
 
+// The exit code of a command line the program does not take.
+constexpr int kExitCallRefused = 2;
+
 // The value of an environment variable, empty when it is absent. Looked up
 // when it is needed, so that the environment is not held while a file is
 // read.
@@ -68,6 +71,17 @@ void HelpTextRun(System& system) {
   system.WriteStdout(text.data(), text.size());
 }
 
+// A command line the program does not take: one line on standard error,
+// wherever it goes, and nothing else. Exit code 2, as for any program
+// called wrongly.
+int RefusedRun(System& system, const CommandLine& command_line) {
+  Text line = "trovane: ";
+  line += command_line.refusal;
+  line += system.HostLineEnd();
+  system.WriteStderr(line.data(), line.size());
+  return kExitCallRefused;
+}
+
 }  // namespace
 
 void MainSequence(Runtime& runtime, const CommandLine& command_line) {
@@ -96,6 +110,10 @@ int RunProgram(Runtime& runtime) {
       ReadCommandLine(runtime.platform.system.CommandTail());
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
+  // Refused before anything is read, written or drawn.
+  if (command_line.request == Request::kRefused) {
+    return RefusedRun(runtime.platform.system, command_line);
+  }
   if (command_line.request == Request::kVersion) {
     VersionRun(runtime.platform.system);
     return 0;

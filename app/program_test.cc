@@ -229,6 +229,35 @@ TEST_F(ProgramTest, NoArgumentIsTheUsageScreenEvenIntoAFile) {
   EXPECT_EQ(fake_.system.stdout_bytes, UsageText("\r\n"));
 }
 
+TEST_F(ProgramTest, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {
+  for (const char* tail : {" --verbose\r", " --dry-runn\r", " --frobnicate\r",
+                           " 01 --verbose\r"}) {
+    SCOPED_TRACE(tail);
+    fake_.system.stderr_bytes.clear();
+    fake_.system.line_end = "\n";
+    EXPECT_EQ(Run(tail), 2);
+    const Text option = Text(tail).substr(Text(tail).find("--"));
+    EXPECT_EQ(fake_.system.stderr_bytes,
+              "trovane: unknown option " + option.substr(0, option.size() - 1) +
+                  " (trovane --help shows how to call it)\n");
+    EXPECT_TRUE(fake_.system.stdout_bytes.empty());
+    EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
+    EXPECT_EQ(fake_.screen.presents, 0);
+    EXPECT_TRUE(fake_.disk.log.empty());
+    EXPECT_EQ(fake_.keyboard.waits, 0);
+    EXPECT_FALSE(fake_.system.intercepting);
+    EXPECT_TRUE(fake_.system.break_checking);
+  }
+  // Standard error on the screen gets the line too: nothing else says why.
+  fake_.system.stderr_screen = true;
+  fake_.system.stderr_bytes.clear();
+  EXPECT_EQ(Run(" --help 01\r"), 2);
+  EXPECT_EQ(fake_.system.stderr_bytes,
+            "trovane: --help stands alone (trovane --help shows how to call "
+            "it)\n");
+  EXPECT_TRUE(fake_.disk.log.empty());
+}
+
 TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {
   // "-H" names task H, as it did before help existed.
   fake_.system.stdin_console = false;
@@ -236,6 +265,8 @@ TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
   EXPECT_EQ(Run(" xh\r"), 0);
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 404u);
+  EXPECT_EQ(Run(" -v\r"), 0);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILV.INH"].size(), 202u);
 }
 
 TEST_F(ProgramTest, RedirectedInputAtItsEndEndsUsageRunNormally) {

@@ -12,6 +12,35 @@ Text Argument(const Text& command_tail) {
   return command_tail.substr(start, end - start);
 }
 
+bool IsOption(const Text& word) {
+  return word.size() >= 2 && word[0] == '-' && word[1] == '-';
+}
+
+bool IsKnownOption(const Text& word) {
+  return word == "--help" || word == "--version";
+}
+
+CommandLine Refused(const Text& why) {
+  CommandLine line;
+  line.request = Request::kRefused;
+  line.refusal = why;
+  line.refusal += " (trovane --help shows how to call it)";
+  return line;
+}
+
+// The first option among the words of `argument`, empty when none is.
+Text FirstOption(const Text& argument) {
+  size_t at = 0;
+  while (at < argument.size()) {
+    size_t end = argument.find(' ', at);
+    if (end == Text::npos) end = argument.size();
+    Text word = argument.substr(at, end - at);
+    if (IsOption(word)) return word;
+    at = end + 1;
+  }
+  return "";
+}
+
 }  // namespace
 
 Text TaskDesignator(const Text& command_tail) {
@@ -22,24 +51,32 @@ Text TaskDesignator(const Text& command_tail) {
   return designator;
 }
 
-Request RequestOf(const Text& command_tail) {
+CommandLine ReadCommandLine(const Text& command_tail) {
   // Matched before upper-casing: "-H" stays task H.
   const Text argument = Argument(command_tail);
-  if (argument.empty()) return Request::kUsage;
-  if (argument == "--help" || argument == "-h" || argument == "/?") {
-    return Request::kUsage;
+  CommandLine line;
+  if (argument.empty() || argument == "--help" || argument == "-h" ||
+      argument == "/?") {
+    line.request = Request::kUsage;
+    line.asks_help = !argument.empty();
+    return line;
   }
-  if (argument == "--version") return Request::kVersion;
-  return Request::kTransfer;
+  if (argument == "--version") {
+    line.request = Request::kVersion;
+    return line;
+  }
+  const Text option = FirstOption(argument);
+  if (!option.empty()) {
+    if (IsKnownOption(option)) return Refused(option + " stands alone");
+    return Refused("unknown option " + option);
+  }
+  line.request = Request::kTransfer;
+  line.designator = TaskDesignator(command_tail);
+  return line;
 }
 
-CommandLine ReadCommandLine(const Text& command_tail) {
-  CommandLine line;
-  line.request = RequestOf(command_tail);
-  line.designator = TaskDesignator(command_tail);
-  line.asks_help = line.request == Request::kUsage && !line.designator.empty();
-  if (line.request != Request::kTransfer) line.designator.clear();
-  return line;
+Request RequestOf(const Text& command_tail) {
+  return ReadCommandLine(command_tail).request;
 }
 
 }  // namespace trovane

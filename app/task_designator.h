@@ -1,4 +1,5 @@
-// The task designator: which Mcmail task the run is for.
+// The task designator: which Mcmail task the run is for, and what the
+// command line asks of the run.
 #ifndef TROVANE_APP_TASK_DESIGNATOR_H_
 #define TROVANE_APP_TASK_DESIGNATOR_H_
 
@@ -12,15 +13,7 @@ namespace trovane {
 Text TaskDesignator(const Text& command_tail);
 
 // What a run is asked to do.
-enum class Request { kTransfer, kUsage, kVersion };
-
-// The transfer run for a non-empty designator, except for the requests
-// both DOS and POSIX users type to learn how a program is called: the usage
-// screen for "--help", "-h" and "/?", the version line for "--version".
-// Each counts only as the whole tail after its leading spaces, up to the CR
-// (or NUL), in exactly that spelling; no task is named so, as tasks are
-// numbers. An empty designator is the usage run.
-Request RequestOf(const Text& command_tail);
+enum class Request { kTransfer, kUsage, kVersion, kRefused };
 
 // The command line as the run reads it: formed once, at start, from the
 // tail, since nothing changes the tail while the program runs.
@@ -30,9 +23,27 @@ struct CommandLine {
   Text designator;
   // The usage was asked for by name (--help, -h, /?), not by an empty tail.
   bool asks_help = false;
+  // kRefused: why, as one line for standard error without the program's
+  // name and the line end ("unknown option --verbose; ...").
+  Text refusal;
 };
 
+// The transfer run for a non-empty designator, except for the requests
+// both DOS and POSIX users type to learn how a program is called: the usage
+// screen for "--help", "-h" and "/?", the version line for "--version".
+// Each counts only as the whole tail after its leading spaces, up to the CR
+// (or NUL), in exactly that spelling; no task is named so, as tasks are
+// numbers. An empty designator is the usage run.
+//
+// A word of the tail (the bytes between spaces) that begins with "--" is an
+// option, never part of a task: a tail with one the program does not take
+// there is refused, so that a mistyped option cannot append a record to
+// the file of the task its last letter names. "-h", "/?" and every other
+// word keep their meaning ("-H" is task H).
 CommandLine ReadCommandLine(const Text& command_tail);
+
+// ReadCommandLine's request alone.
+Request RequestOf(const Text& command_tail);
 
 }  // namespace trovane
 

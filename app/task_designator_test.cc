@@ -57,25 +57,75 @@ TEST(TaskDesignatorTest, HelpAndVersionOnlyAsTheWholeArgument) {
       {" --version", Request::kVersion},  // without its CR
       {Text(" --version\0x\r", 13), Request::kVersion},
       {" 01\r", Request::kTransfer},
-      // Everything else is a task, as it always was.
+      // Everything else is a task, as it always was, but for words that
+      // begin with "--": options, refused where the program does not take
+      // them.
       {" h\r", Request::kTransfer},
       {" xh\r", Request::kTransfer},
       {" -H\r", Request::kTransfer},
-      {" --HELP\r", Request::kTransfer},
-      {" --Version\r", Request::kTransfer},
+      {" --HELP\r", Request::kRefused},
+      {" --Version\r", Request::kRefused},
       {" /h\r", Request::kTransfer},
       {" ?\r", Request::kTransfer},
-      {" --help \r", Request::kTransfer},  // trailing spaces are its own
-      {" --help 01\r", Request::kTransfer},
-      {" 01 --help\r", Request::kTransfer},
-      {" --version 1\r", Request::kTransfer},
+      {" --help \r", Request::kRefused},  // trailing spaces are its own
+      {" --help 01\r", Request::kRefused},
+      {" 01 --help\r", Request::kRefused},
+      {" --version 1\r", Request::kRefused},
       {" \t-h\r", Request::kTransfer},
-      {" --\r", Request::kTransfer},
+      {" --\r", Request::kRefused},
       {" -\r", Request::kTransfer},
   };
   for (const RequestCase& c : cases) {
     EXPECT_EQ(RequestOf(c.tail), c.request) << "tail: " << c.tail;
   }
+}
+
+struct RefusalCase {
+  Text tail;
+  Text refusal;  // empty: not refused
+  Text designator;
+};
+
+TEST(CommandLineTest, RefusesEveryOptionItDoesNotTakeThere) {
+  const Text kHint = " (trovane --help shows how to call it)";
+  const RefusalCase cases[] = {
+      {" --verbose\r", "unknown option --verbose" + kHint, ""},
+      {" --dry-runn 01\r", "unknown option --dry-runn" + kHint, ""},
+      {" --frobnicate\r", "unknown option --frobnicate" + kHint, ""},
+      {" --\r", "unknown option --" + kHint, ""},
+      {" 01 --verbose\r", "unknown option --verbose" + kHint, ""},
+      {" 01 --verbose --x\r", "unknown option --verbose" + kHint, ""},
+      {" --HELP\r", "unknown option --HELP" + kHint, ""},
+      {" --help 01\r", "--help stands alone" + kHint, ""},
+      {" 01 --version\r", "--version stands alone" + kHint, ""},
+      {" --help \r", "--help stands alone" + kHint, ""},
+      // Not options: tasks, named by their last byte, as always.
+      {" -H\r", "", "-H"},
+      {" xh\r", "", "XH"},
+      {" -v\r", "", "-V"},
+      {" -\r", "", "-"},
+      {" 01\r", "", "01"},
+      {" a-- 1\r", "", "A-- 1"},
+      {" \t--x\r", "", "\t--X"},
+      {Text(" 01\0 --x\r", 10), "", "01"},  // nothing after the NUL counts
+      {" 01\r --x", "", "01"},
+  };
+  for (const RefusalCase& c : cases) {
+    const CommandLine line = ReadCommandLine(c.tail);
+    EXPECT_EQ(line.request,
+              c.refusal.empty() ? Request::kTransfer : Request::kRefused)
+        << "tail: " << c.tail;
+    EXPECT_EQ(line.refusal, c.refusal) << "tail: " << c.tail;
+    EXPECT_EQ(line.designator, c.designator) << "tail: " << c.tail;
+  }
+}
+
+TEST(CommandLineTest, HelpByNameIsToldFromAnEmptyTail) {
+  EXPECT_TRUE(ReadCommandLine(" --help\r").asks_help);
+  EXPECT_TRUE(ReadCommandLine(" -h\r").asks_help);
+  EXPECT_TRUE(ReadCommandLine(" /?\r").asks_help);
+  EXPECT_FALSE(ReadCommandLine("  \r").asks_help);
+  EXPECT_EQ(ReadCommandLine("  \r").request, Request::kUsage);
 }
 
 TEST(TaskDesignatorTest, AHelpLookalikeKeepsItsDesignator) {

@@ -1,7 +1,7 @@
 // The requests a new user types first, with the real program: --help, -h
 // and /? show the usage screen exactly as a run without an argument does;
-// --version prints one plain line and leaves the terminal alone; anything
-// else is still a task.
+// --version prints one plain line and leaves the terminal alone; an option
+// the program does not take is refused; anything else is still a task.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,10 +145,49 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, LookalikeTaskE2eTest,
     ::testing::Values(TaskCase{"UpperCaseH", "-H", "MCMAILH.INH"},
                       TaskCase{"XH", "xh", "MCMAILH.INH"},
-                      TaskCase{"HelpInCapitals", "--HELP", "MCMAILP.INH"},
-                      TaskCase{"VersionWithATask", "--version 1",
-                               "MCMAIL1.INH"},
+                      TaskCase{"LowerCaseV", "-v", "MCMAILV.INH"},
                       TaskCase{"SlashH", "/h", "MCMAILH.INH"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string line;  // on standard error, without "trovane: " and the LF
+};
+
+class RefusedOptionE2eTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// A mistyped option once appended a record to the file its last letter
+// named; now it is refused, and nothing is read, written or drawn.
+TEST_P(RefusedOptionE2eTest, OneLineOnStandardErrorExitTwoNothingTouched) {
+  const RefusedCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const FileStamp log = StampOf(dirs.log());
+  RunOptions options = dirs.Options();
+  options.args = c.args;
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 2) << run.Describe();
+  EXPECT_EQ(run.err,
+            "trovane: " + c.line + " (trovane --help shows how to call it)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
+  EXPECT_EQ(StampOf(dirs.log()), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RefusedOptionE2eTest,
+    ::testing::Values(
+        RefusedCase{"Verbose", {"--verbose"}, "unknown option --verbose"},
+        RefusedCase{
+            "DryRunMistyped", {"--dry-runn"}, "unknown option --dry-runn"},
+        RefusedCase{
+            "Frobnicate", {"--frobnicate"}, "unknown option --frobnicate"},
+        RefusedCase{"HelpInCapitals", {"--HELP"}, "unknown option --HELP"},
+        RefusedCase{
+            "AfterTheTask", {"01", "--verbose"}, "unknown option --verbose"},
+        RefusedCase{
+            "VersionWithATask", {"--version", "1"}, "--version stands alone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
