@@ -1,12 +1,16 @@
 # What `make install` puts where, and the release files CPack makes of it:
 #   the native build:  trovane_<version>_<arch>.deb with the program, its
-#                      man page, the README and the copyright file;
+#                      man page (gzip -9n), the README, the changelog
+#                      (changelog.gz, as a native package has it) and the
+#                      copyright file;
 #   the Windows build: trovane_<version>_windows_dos.zip with WIN64\TROVANE.EXE,
 #                      DOS\TROVANE.EXE (the MS-DOS program, when
-#                      TROVANE_DOS_PROGRAM names it), README.TXT and
-#                      LICENSE.TXT in CR LF.
+#                      TROVANE_DOS_PROGRAM names it), README.TXT (for those
+#                      who copy the programs: docs/zip-readme.txt),
+#                      TROVANE.TXT (the man page as plain text) and
+#                      LICENSE.TXT, all three in CR LF.
 # Installed and packaged programs are stripped (`cmake --install --strip`,
-# CPACK_STRIP_FILES).
+# CPACK_STRIP_FILES), without the sections Debian's strip also drops.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME trovane)
@@ -18,12 +22,16 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 
-# A copy of a text file with CR LF line ends, for Windows and DOS readers.
+# The man page with the project's version in it, for both builds.
+configure_file(${CMAKE_SOURCE_DIR}/trovane.1 ${CMAKE_BINARY_DIR}/trovane.1 @ONLY)
+
+# A copy of a text file with CR LF line ends, for Windows and DOS readers,
+# made when the build runs.
 function(trovane_dos_text source target)
-  file(READ ${source} text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${target} "${text}")
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DTARGET=${target}
+            -P ${CMAKE_SOURCE_DIR}/cmake/dos_text.cmake
+    DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/dos_text.cmake VERBATIM)
 endfunction()
 
 if(WIN32)
@@ -35,17 +43,67 @@ if(WIN32)
   if(TROVANE_DOS_PROGRAM)
     install(PROGRAMS ${TROVANE_DOS_PROGRAM} DESTINATION DOS RENAME TROVANE.EXE)
   endif()
-  trovane_dos_text(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.TXT)
+  trovane_dos_text(${CMAKE_SOURCE_DIR}/docs/zip-readme.txt ${CMAKE_BINARY_DIR}/README.TXT)
   trovane_dos_text(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.TXT)
-  install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT
-          DESTINATION .)
+  set(dos_texts ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT)
+  # The manual as plain ASCII text of 78 columns: no bold, no underline, no
+  # page breaks (groff from groff-base).
+  find_program(TROVANE_GROFF groff)
+  if(TROVANE_GROFF)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/trovane.txt
+      COMMAND ${TROVANE_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1
+              ${CMAKE_BINARY_DIR}/trovane.1 > ${CMAKE_BINARY_DIR}/trovane.txt
+      DEPENDS ${CMAKE_BINARY_DIR}/trovane.1)
+    trovane_dos_text(${CMAKE_BINARY_DIR}/trovane.txt ${CMAKE_BINARY_DIR}/TROVANE.TXT)
+    list(APPEND dos_texts ${CMAKE_BINARY_DIR}/TROVANE.TXT)
+  else()
+    message(STATUS "groff not found: the zip goes without TROVANE.TXT")
+  endif()
+  add_custom_target(dos_texts ALL DEPENDS ${dos_texts})
+  add_dependencies(trovane dos_texts)
+  install(FILES ${dos_texts} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME trovane_${PROJECT_VERSION}_windows_dos)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   install(TARGETS trovane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES trovane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What Debian's strip takes away besides the symbols: the compilers'
+  # names and versions (.comment) and the bare .note section.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/trovane\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  # The package's version is the project's: the changelog's newest entry
+  # must be that version's.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/docs/changelog newest LIMIT_COUNT 1)
+  if(NOT newest MATCHES "^trovane \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "docs/changelog: the newest entry is not ${PROJECT_VERSION}: ${newest}")
+  endif()
+  # The man page and the changelog compressed as Debian has them: gzip -9n,
+  # no name or time stamp in the header, so a rebuild gives the same bytes.
+  foreach(file IN ITEMS trovane.1 changelog)
+    if(file STREQUAL changelog)
+      set(source ${CMAKE_SOURCE_DIR}/docs/changelog)
+    else()
+      set(source ${CMAKE_BINARY_DIR}/${file})
+    endif()
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}.gz
+      COMMAND gzip -9n -c ${source} > ${CMAKE_BINARY_DIR}/${file}.gz
+      DEPENDS ${source})
+  endforeach()
+  add_custom_target(compressed_docs ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/trovane.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_dependencies(trovane compressed_docs)
+  install(FILES ${CMAKE_BINARY_DIR}/trovane.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME trovane)
   # Debian's machine-readable copyright file, made from LICENSE: the
   # license text indented by one space, empty lines as " .".
   file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
@@ -62,7 +120,8 @@ else()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Trovane developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+      "The Trovane developers <trovane@users.noreply.github.com>")
   set(CPACK_DEBIAN_PACKAGE_SECTION comm)
   # The C++ runtime is linked in, so the C library is all the program
   # needs: of the version its newest symbol asks for, read from the built

@@ -1,5 +1,7 @@
 // The executable as a sysop copies it: the C++ runtime linked in (the C
-// library is all it needs), and the installed copy stripped.
+// library is all it needs), hardened as Debian builds its programs, and the
+// installed copy stripped, with its man page and changelog as Debian has
+// them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,8 +67,24 @@ TEST(ExecutableE2eTest, InstalledCopyIsStrippedAndRuns) {
   ASSERT_EQ(status, 0) << log;
   const std::string installed = prefix.path() + "/bin/trovane";
   ASSERT_TRUE(std::filesystem::exists(installed)) << log;
-  EXPECT_TRUE(
-      std::filesystem::exists(prefix.path() + "/share/man/man1/trovane.1"));
+  const std::string man_page = prefix.path() + "/share/man/man1/trovane.1.gz";
+  ASSERT_TRUE(std::filesystem::exists(man_page)) << log;
+  // gzip -9n: no name and no time stamp in the header (RFC 1952: flag
+  // bit 3 FNAME, bytes 4-7 MTIME), so a rebuild gives the same bytes.
+  for (const std::string& compressed :
+       {man_page, prefix.path() + "/share/doc/trovane/changelog.gz"}) {
+    const std::string header =
+        Output("od -A n -t x1 -N 8 " + ShellQuote(compressed), &status);
+    EXPECT_EQ(header, " 1f 8b 08 00 00 00 00 00\n") << compressed;
+  }
+  // The footer names the project's version.
+  const std::string title =
+      Output("gzip -dc " + ShellQuote(man_page) + " | grep '^\\.TH'", &status);
+  EXPECT_TRUE(std::regex_match(
+      title,
+      std::regex(R"(\.TH TROVANE 1 "[^"]+" "Trovane )" TROVANE_PROJECT_VERSION
+                 R"(" "User Commands"\n)")))
+      << title;
 
   const std::string sections =
       Output("readelf -S -W " + ShellQuote(installed) + " 2>&1", &status);
@@ -74,6 +92,8 @@ TEST(ExecutableE2eTest, InstalledCopyIsStrippedAndRuns) {
   EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
   EXPECT_EQ(sections.find(".symtab"), std::string::npos);
   EXPECT_EQ(sections.find(".debug_info"), std::string::npos);
+  // Nor what Debian's strip also removes: the compilers' .comment.
+  EXPECT_EQ(sections.find(".comment"), std::string::npos) << sections;
   EXPECT_LT(std::filesystem::file_size(installed),
             std::filesystem::file_size(TROVANE_BINARY));
   EXPECT_EQ(NeededLibraries(installed), NeededLibraries(TROVANE_BINARY));
@@ -82,6 +102,42 @@ TEST(ExecutableE2eTest, InstalledCopyIsStrippedAndRuns) {
       Output(ShellQuote(installed) + " --version", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(version, "Trovane " TROVANE_PROJECT_VERSION "\n");
+}
+
+// Debian's hardening, each as readelf shows it in the program.
+struct Hardening {
+  const char* what;
+  const char* readelf;  // readelf's options
+  const char* pattern;  // a line of its answer that shows the feature
+};
+
+TEST(ExecutableE2eTest, IsHardened) {
+#ifndef TROVANE_HARDENED
+  GTEST_SKIP() << "the sanitizer, fuzz and debug builds are not hardened";
+#endif
+  const Hardening kFeatures[] = {
+      {"position-independent executable (-pie)", "-h", R"(Type:\s+DYN)"},
+      {"read-only relocations (-z relro)", "-l -W", R"(\bGNU_RELRO\b)"},
+      {"bound at start (-z now)", "-d",
+       R"(\(FLAGS\)\s+BIND_NOW|Flags:.*\bNOW\b)"},
+      {"stack guards (-fstack-protector-strong)", "--dyn-syms -W",
+       R"(\b__stack_chk_fail\b)"},
+      // The checked open that the fortified fcntl.h calls for every open
+      // of two arguments (the POSIX disk has such opens).
+      {"checked calls (-D_FORTIFY_SOURCE=2)", "--dyn-syms -W",
+       R"(\b__open_2\b)"},
+  };
+  for (const Hardening& feature : kFeatures) {
+    int status = -1;
+    const std::string answer =
+        Output(std::string("readelf ") + feature.readelf + " " +
+                   ShellQuote(TROVANE_BINARY) + " 2>&1",
+               &status);
+    ASSERT_EQ(status, 0) << answer;
+    EXPECT_TRUE(std::regex_search(answer, std::regex(feature.pattern)))
+        << feature.what << ": readelf " << feature.readelf << " shows no "
+        << feature.pattern;
+  }
 }
 
 }  // namespace

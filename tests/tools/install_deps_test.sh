@@ -119,6 +119,16 @@ done
 check "test set: not the demo's packages" \
   '! grep "sudo apt-get install" "$work/out" | grep -qw cmake'
 
+# The package set: the cross compilers, groff for the zip's manual, and
+# lintian for the Debian package.
+run full "$debian" package FAKE_UID=1000
+check "package set: exit 1" '[ $status = 1 ]'
+for p in g++-mingw-w64-x86-64-posix g++-multilib groff-base lintian; do
+  check "package set names $p" 'grep "sudo apt-get install" "$work/out" | grep -qw -- "$p"'
+done
+check "test set names groff-base" \
+  '{ run full "$debian" test FAKE_UID=1000; grep "sudo apt-get install" "$work/out" | grep -qw groff-base; }'
+
 run full "$debian" nonsense
 check "unknown set: exit 2" '[ $status = 2 ]'
 
