@@ -330,6 +330,44 @@ void DeleteRemovesAFile(DiskBench& bench, Verdict& verdict) {
                "a delete in a missing directory");
 }
 
+// A file made by CreateNew goes through DeleteMadeFile only while it is
+// empty: bytes another program put in it are kept.
+void DeleteMadeFileRemovesOnlyAnEmptyFile(DiskBench& bench, Verdict& verdict) {
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError made = disk.CreateNew(bench.PathOf("MADE.DAT"), &handle);
+  ExpectOk(verdict, made, "the creation");
+  if (!made.ok()) return;
+  const FileId id = disk.IdOf(handle);
+  disk.Close(handle);
+  if (!Made(verdict, bench.MakeFile("MADE.DAT", "record"), "the record")) {
+    return;
+  }
+  Expect(verdict, !disk.DeleteMadeFile(bench.PathOf("MADE.DAT"), id).ok(),
+         "a made file holding a record was not refused");
+  ExpectContents(verdict, bench, "MADE.DAT", "record");
+  if (!Made(verdict, bench.MakeFile("MADE.DAT", ""), "MADE.DAT empty")) return;
+  ExpectOk(verdict, disk.DeleteMadeFile(bench.PathOf("MADE.DAT"), id),
+           "the removal of the empty made file");
+  Expect(verdict, !bench.Contents("MADE.DAT").has_value(),
+         "MADE.DAT is still there");
+}
+
+// Another holder is about to write its record: the empty file stays.
+void DeleteMadeFileKeepsAHeldFile(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("HELD.DAT", ""), "HELD.DAT")) return;
+  Text why = bench.HoldDenyWrite("HELD.DAT");
+  if (!why.empty()) {
+    verdict.not_shown = why;
+    return;
+  }
+  Expect(verdict,
+         !bench.disk().DeleteMadeFile(bench.PathOf("HELD.DAT"), FileId{}).ok(),
+         "the removal of a held file was not refused");
+  bench.LetGo();
+  ExpectContents(verdict, bench, "HELD.DAT", "");
+}
+
 }  // namespace
 
 const std::vector<DiskCase>& DiskContract() {
@@ -349,6 +387,9 @@ const std::vector<DiskCase>& DiskContract() {
        ReadBlockIsOneBufferForTheDisksLife},
       {"ReadGivesTheBytesThenNone", ReadGivesTheBytesThenNone},
       {"DeleteRemovesAFile", DeleteRemovesAFile},
+      {"DeleteMadeFileRemovesOnlyAnEmptyFile",
+       DeleteMadeFileRemovesOnlyAnEmptyFile},
+      {"DeleteMadeFileKeepsAHeldFile", DeleteMadeFileKeepsAHeldFile},
   };
   return cases;
 }

@@ -33,7 +33,8 @@ FakeDisk::FakeDisk() {
 
 void FakeDisk::AddFile(const Text& path, const Text& contents) {
   files[path] = contents;
-  ids[path] = next_id++;
+  // A name written again is the same file, as a host's truncation keeps it.
+  if (!ids.count(path)) ids[path] = next_id++;
 }
 
 void FakeDisk::AddDirectory(const Text& path) {
@@ -194,6 +195,7 @@ DosError FakeDisk::Delete(const Text& path) {
     return DosCode(kDosAccessDenied, kDosSharingViolation);
   }
   files.erase(path);
+  ids.erase(path);
   return {};
 }
 
