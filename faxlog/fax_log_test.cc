@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenErrorCase{
             "plain access denied", DosCode(0x05), {5, 0}, kPathFileAccess},
         OpenErrorCase{
-            "too many open files", DosCode(0x04), {5, 0}, kFileNotFound},
+            "too many open files", DosCode(0x04), {5, 0}, kTooManyFiles},
+        OpenErrorCase{"no memory", DosCode(0x08), {5, 0}, kOutOfMemory},
         OpenErrorCase{"drive not ready", Critical(0x02), {5, 0}, kDiskNotReady},
         OpenErrorCase{
             "general failure", Critical(0x0C), {5, 0}, kDeviceIoError}));

@@ -101,7 +101,15 @@ std::vector<OpenCase> OpenCases() {
        [=](FakeDisk& d) {
          d.next[FakeDisk::kOpen] = {ok, DosCode(kDosTooManyOpenFiles)};
        },
-       kPathFileAccess,
+       kTooManyFiles,
+       {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
+       false,
+       0},
+      {"SecondOpenOutOfMemory",
+       [=](FakeDisk& d) {
+         d.next[FakeDisk::kOpen] = {ok, DosCode(kDosInsufficientMemory)};
+       },
+       kOutOfMemory,
        {kOpenReadWrite, kCreate, "close", kOpenReadWrite, kDelete},
        false,
        0},
@@ -181,7 +189,16 @@ std::vector<OpenCase> OpenCases() {
          d.AddFile(kPrepared, "x");
          d.next[FakeDisk::kOpen] = {DosCode(kDosTooManyOpenFiles)};
        },
-       kPathFileAccess,
+       kTooManyFiles,
+       {kOpenReadWrite},
+       false,
+       0},
+      {"FirstOpenOutOfMemory",
+       [](FakeDisk& d) {
+         d.AddFile(kPrepared, "x");
+         d.next[FakeDisk::kOpen] = {DosCode(kDosInsufficientMemory)};
+       },
+       kOutOfMemory,
        {kOpenReadWrite},
        false,
        0},
@@ -244,7 +261,15 @@ std::vector<OpenCase> OpenCases() {
        [](FakeDisk& d) {
          d.next[FakeDisk::kCreate] = {DosCode(kDosTooManyOpenFiles)};
        },
-       kPathFileAccess,
+       kTooManyFiles,
+       {kOpenReadWrite, kCreate},
+       false,
+       0},
+      {"CreationOutOfMemory",
+       [](FakeDisk& d) {
+         d.next[FakeDisk::kCreate] = {DosCode(kDosInsufficientMemory)};
+       },
+       kOutOfMemory,
        {kOpenReadWrite, kCreate},
        false,
        0},

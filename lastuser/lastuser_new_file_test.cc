@@ -100,8 +100,8 @@ std::vector<MadeCase> MadeCases() {
        [](FakeDisk& d) {
          d.next[FakeDisk::kOpen] = {kOk, DosCode(kDosTooManyOpenFiles)};
        },
-       75,
-       {"Path/File access error"},
+       67,
+       {"Too many files"},
        gone},
       {"ReopenDiskNotReady",
        [](FakeDisk& d) {

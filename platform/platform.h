@@ -45,6 +45,7 @@ inline constexpr uint8_t kDosFileNotFound = 0x02;
 inline constexpr uint8_t kDosPathNotFound = 0x03;
 inline constexpr uint8_t kDosTooManyOpenFiles = 0x04;
 inline constexpr uint8_t kDosAccessDenied = 0x05;
+inline constexpr uint8_t kDosInsufficientMemory = 0x08;
 inline constexpr uint8_t kDosFileExists = 0x50;
 inline constexpr uint8_t kDosSharingViolation = 0x20;
 inline constexpr uint8_t kDosLockViolation = 0x21;

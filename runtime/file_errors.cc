@@ -49,6 +49,14 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
                                     FileOperation operation, DosVersion version,
                                     int open_number) {
   if (error.critical >= 0) return ChooseDeviceFailure(error, version);
+  if (operation == FileOperation::kOpenForInput ||
+      operation == FileOperation::kOpen) {
+    // Whatever is being opened: the machine ran out of handles or memory,
+    // which says nothing of the file (a log that is there is not "not
+    // found").
+    if (error.code == kDosTooManyOpenFiles) return {kTooManyFiles, true};
+    if (error.code == kDosInsufficientMemory) return {kOutOfMemory, true};
+  }
   switch (operation) {
     case FileOperation::kOpenForInput:
       if (error.code == kDosPathNotFound) return {kPathNotFound, true};

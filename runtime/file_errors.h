@@ -38,8 +38,10 @@ FileFailureChoice ChooseDeviceFailure(const DosError& error,
                                       DosVersion version);
 
 // The number for a failed operation: device-level failures by their table,
-// then the operation's own rule. For kOpen only device-level failures are
-// decided here; `open_number` is used otherwise.
+// then the operation's own rule. Every open that finds no handle (04h) is
+// "Too many files" and every one that finds no memory (08h) "Out of
+// memory". For kOpen only those are decided here; `open_number` is used
+// otherwise.
 FileFailureChoice ChooseFileFailure(const DosError& error,
                                     FileOperation operation, DosVersion version,
                                     int open_number = 0);

@@ -60,6 +60,13 @@ std::vector<ChoiceCase> ChoiceCases() {
        kWrite, kDos2, kDeviceFault, false},
       {"DeviceLockOnDos2IsTheCode", WithExtended(Critical(0x02), 0x21), kRead,
        kDos2, kDiskNotReady, true},
+      // No handle or no memory left, on any open: whatever the file.
+      {"LogOpenOutOfMemory", DosCode(kDosInsufficientMemory), kInput, kDos5,
+       kOutOfMemory, true},
+      {"OpenTooManyFiles", DosCode(kDosTooManyOpenFiles), kOpen, kDos5,
+       kTooManyFiles, true},
+      {"OpenOutOfMemory", DosCode(kDosInsufficientMemory), kOpen, kDos2,
+       kOutOfMemory, true},
       // Device level: by the critical-error code.
       {"WriteProtected", Critical(0x00), kWrite, kDos5, kPermissionDenied,
        true},
@@ -104,7 +111,7 @@ std::vector<ChoiceCase> ChoiceCases() {
       {"InputSharingDos2", DosCode(0x05, 0x20), kInput, kDos2, kPathFileAccess,
        true},
       {"InputNotFound", DosCode(0x02), kInput, kDos5, kFileNotFound, true},
-      {"InputTooManyFiles", DosCode(0x04), kInput, kDos5, kFileNotFound, true},
+      {"InputTooManyFiles", DosCode(0x04), kInput, kDos5, kTooManyFiles, true},
       {"InputOtherCode", DosCode(0x0C), kInput, kDos5, kFileNotFound, true},
       // Other opens: the number is the caller's.
       {"OpenCallersNumber", DosCode(0x05, 0x52), kOpen, kDos5, kTooManyFiles,
@@ -236,8 +243,16 @@ TEST_F(RaiseFileFailureTest, OpenUsesTheCallersNumber) {
                 .number,
             kTooManyFiles);
   EXPECT_EQ(
-      Raised(DosCode(0x04), FileOperation::kOpen, 0, kPathFileAccess).number,
+      Raised(DosCode(0x03), FileOperation::kOpen, 0, kPathFileAccess).number,
       kPathFileAccess);
+  // No handle or no memory left is the machine's state, whatever number
+  // the caller had for the file.
+  EXPECT_EQ(
+      Raised(DosCode(0x04), FileOperation::kOpen, 0, kPathFileAccess).number,
+      kTooManyFiles);
+  EXPECT_EQ(
+      Raised(DosCode(0x08), FileOperation::kOpen, 0, kPathFileAccess).number,
+      kOutOfMemory);
 }
 
 // The handle of a file whose close failed is gone already: it is neither

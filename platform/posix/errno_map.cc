@@ -8,7 +8,6 @@ namespace {
 // DOS error codes (INT 21h, carry set) beyond the ones of platform.h.
 constexpr uint8_t kDosInvalidFunction = 0x01;
 constexpr uint8_t kDosInvalidHandle = 0x06;
-constexpr uint8_t kDosInsufficientMemory = 0x08;
 constexpr uint8_t kDosSeekError = 0x19;
 constexpr uint8_t kDosGeneralFailure = 0x1F;
 
@@ -92,6 +91,9 @@ DosError DosErrorFromErrno(int error, HostOperation operation) {
 #ifdef EMEDIUMTYPE
     case EMEDIUMTYPE: return DiskCriticalError(kCriticalUnknownMedia);
 #endif
+    // A call interrupted again and again (see interrupted.h): the device
+    // does not answer, as a disk that keeps failing.
+    case EINTR:
     case EIO:
       if (Writes(operation)) return DiskCriticalError(kCriticalWriteFault);
       if (operation == HostOperation::kRead) {

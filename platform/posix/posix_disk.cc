@@ -16,6 +16,7 @@
 
 #include "platform/posix/errno_map.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/interrupted.h"
 
 namespace trovane::posix {
 namespace {
@@ -82,10 +83,8 @@ DosError TakeSharingLocks(int fd, Access access) {
     return FromErrno(HostOperation::kLock);
   }
   if (!OnNfs(fd)) {
-    int result;
-    do {
-      result = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
+    int result = RetryInterrupted(
+        [&] { return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); });
     if (result != 0 && !LockingUnsupported(errno)) {
       DosError error = FromErrno(HostOperation::kLock);
       // The descriptor stays open for the next try; until then it must
@@ -188,11 +187,10 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
   HostPath host = ResolveExisting(path);
   if (!host.error.ok()) return host.error;
   // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
-  int opened;
-  do {
-    opened = open(host.path.c_str(),
-                  OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (opened < 0 && errno == EINTR);
+  int opened = RetryInterrupted([&] {
+    return open(host.path.c_str(),
+                OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
   if (opened < 0) return FromErrno(HostOperation::kOpen);
   struct stat info;
   if (fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -209,12 +207,11 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
 DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
   HostPath host = ResolveNew(path);
   if (!host.error.ok()) return host.error;
-  int fd;
-  do {
-    // Normal attributes: 0666 less the umask, as any new file.
-    fd = open(host.path.c_str(),
-              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // Normal attributes: 0666 less the umask, as any new file.
+  int fd = RetryInterrupted([&] {
+    return open(host.path.c_str(),
+                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  });
   if (fd < 0) return FromErrno(HostOperation::kCreate);
   *handle = fd;
   return {};
@@ -236,10 +233,7 @@ BlockBuffer PosixDisk::ReadBlock() {
 }
 
 DosError PosixDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
-  ssize_t count;
-  do {
-    count = read(handle, buffer, n);
-  } while (count < 0 && errno == EINTR);
+  ssize_t count = RetryInterrupted([&] { return read(handle, buffer, n); });
   if (count < 0) return FromErrno(HostOperation::kRead);
   *got = size_t(count);
   return {};
@@ -249,9 +243,9 @@ DosError PosixDisk::Write(Handle handle, const char* buffer, size_t n,
                           size_t* written) {
   size_t done = 0;
   while (done < n) {
-    ssize_t count = write(handle, buffer + done, n - done);
+    ssize_t count = RetryInterrupted(
+        [&] { return write(handle, buffer + done, n - done); });
     if (count < 0) {
-      if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
       *written = done;
       return FromErrno(HostOperation::kWrite);
@@ -277,19 +271,13 @@ DosError PosixDisk::Seek(Handle handle, int64_t offset, SeekFrom from,
 DosError PosixDisk::Truncate(Handle handle) {
   off_t position = lseek(handle, 0, SEEK_CUR);
   if (position < 0) return FromErrno(HostOperation::kSeek);
-  int result;
-  do {
-    result = ftruncate(handle, position);
-  } while (result != 0 && errno == EINTR);
+  int result = RetryInterrupted([&] { return ftruncate(handle, position); });
   if (result != 0) return FromErrno(HostOperation::kTruncate);
   return {};
 }
 
 DosError PosixDisk::Commit(Handle handle) {
-  int result;
-  do {
-    result = fsync(handle);
-  } while (result != 0 && errno == EINTR);
+  int result = RetryInterrupted([&] { return fsync(handle); });
   // Devices and pipes have nothing to write through (EINVAL, EROFS).
   if (result != 0 && errno != EINVAL && errno != EROFS) {
     return FromErrno(HostOperation::kCommit);
@@ -307,7 +295,12 @@ DosError PosixDisk::Close(Handle handle) {
 }
 
 void PosixDisk::FlushBuffers() {
-  sync();
+  // DOS flushes its buffers before a write-protect decision so that what
+  // it still holds for other files is not lost. A hosted machine holds
+  // nothing of ours: the run's own files are committed already (the
+  // Lastuser file before its close, and the log is only read). sync()
+  // would flush every file system of the machine and can hang on a dead
+  // network mount, so nothing is done.
 }
 
 DosError PosixDisk::Delete(const Text& path) {
@@ -329,10 +322,9 @@ DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
   // Open.
-  int fd;
-  do {
-    fd = open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  int fd = RetryInterrupted([&] {
+    return open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
   if (fd < 0) return FromErrno(HostOperation::kDelete);
   struct stat held;
   if (fstat(fd, &held) != 0 || S_ISDIR(held.st_mode)) {

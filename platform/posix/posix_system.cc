@@ -10,6 +10,7 @@
 #include "platform/pc/ascii_stand_ins.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
+#include "platform/posix/interrupted.h"
 #include "platform/posix/terminal_style.h"
 
 extern char** environ;
@@ -69,11 +70,16 @@ PosixSystem::PosixSystem(int argc, const char* const* argv)
   // with EPIPE instead and the output is lost, as on a DOS device that
   // takes nothing.
   Ignore(SIGPIPE, &saved_pipe_);
+  // A file-size limit (ulimit -f) is a full disk like any other: the write
+  // fails with EFBIG and the file is put back, instead of the run being
+  // killed between two writes of its record.
+  Ignore(SIGXFSZ, &saved_file_size_);
 }
 
 PosixSystem::~PosixSystem() {
   SetBreakChecking(true);
   sigaction(SIGPIPE, &saved_pipe_, nullptr);
+  sigaction(SIGXFSZ, &saved_file_size_, nullptr);
 }
 
 std::vector<Text> PosixSystem::Environment() {
@@ -151,8 +157,7 @@ void PosixSystem::WriteStderr(const char* bytes, size_t n) {
 
 void PosixSystem::WriteAll(int fd, const char* bytes, size_t n) {
   while (n > 0) {
-    ssize_t count = write(fd, bytes, n);
-    if (count < 0 && errno == EINTR) continue;
+    ssize_t count = RetryInterrupted([&] { return write(fd, bytes, n); });
     // A handle that takes nothing more: the rest is lost, as DOS loses
     // output to a full device.
     if (count <= 0) return;
@@ -163,12 +168,9 @@ void PosixSystem::WriteAll(int fd, const char* bytes, size_t n) {
 
 int PosixSystem::ReadStdin() {
   unsigned char byte;
-  while (true) {
-    ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 1) return byte;
-    if (count < 0 && errno == EINTR) continue;
-    return -1;
-  }
+  ssize_t count =
+      RetryInterrupted([&] { return read(STDIN_FILENO, &byte, 1); });
+  return count == 1 ? byte : -1;
 }
 
 void PosixSystem::ShortPause() {

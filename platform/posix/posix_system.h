@@ -76,6 +76,7 @@ class PosixSystem : public System {
   struct sigaction saved_interrupt_ = {};
   struct sigaction saved_quit_ = {};
   struct sigaction saved_pipe_ = {};
+  struct sigaction saved_file_size_ = {};
 };
 
 }  // namespace trovane::posix

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/interrupted.h"
+
 namespace trovane::posix {
 
 namespace {
@@ -140,12 +142,19 @@ PosixTerminal::~PosixTerminal() {
 
 bool PosixTerminal::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
+  // A terminal that answers EINTR or EAGAIN to every try is given up on
+  // after a bounded number of them, as any other interrupted call.
+  int refusals = 0;
   while (!bytes.empty()) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+      if ((errno == EINTR || errno == EAGAIN) &&
+          ++refusals < kInterruptedTries) {
+        continue;
+      }
       return false;
     }
+    refusals = 0;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;

@@ -9,11 +9,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_tools.h"
+#include "mounts.h"
+#include "pty_run.h"
 #include "run_binary.h"
 #include "tmux_harness.h"
 #include "transfer_files.h"
@@ -71,6 +75,206 @@ TEST(MadeFile, AFailingRunKeepsTheRecordAnotherRunPutInIt) {
   ASSERT_TRUE(std::filesystem::exists(dirs.lastuser()))
       << "the record of a run that ended with 0 is lost";
   EXPECT_EQ(CopiesOf(ReadFile(dirs.lastuser()), record), size_t(1));
+}
+
+// ---- a file-size limit (ulimit -f) ----
+
+struct SizeLimitCase {
+  const char* name;
+  std::optional<size_t> old_size;  // the Lastuser file's before; none: missing
+  size_t limit;                    // bytes a file may reach
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+// With SIGXFSZ at its default, as a shell's ulimit -f leaves it, the limit
+// is a full disk: the run reports "Disk full", the file is as it was (or
+// absent again), and the run is not killed in the middle of its write.
+TEST_P(FileSizeLimit, IsAFullDisk) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  const SizeLimitCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  std::string old;
+  if (c.old_size) {
+    for (size_t i = 0; i < *c.old_size; ++i) old += char('a' + i % 26);
+    WriteFile(dirs.lastuser(), old);
+  }
+  RunOptions options = dirs.Options();
+  options.wrapper = {ToolPath("prlimit"), "--fsize=" + std::to_string(c.limit)};
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.signal, 0) << run.Describe();
+  EXPECT_EQ(run.exit_code, 61) << run.Describe();
+  // Standard error is a file under the same limit: the line is whole only
+  // where the limit leaves room for it.
+  if (c.limit >= 300) {
+    EXPECT_TRUE(IsOneFailureLine(run.err, "Disk full")) << run.Describe();
+  }
+  if (c.old_size) {
+    EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(SizeLimitCase{"RoomForHalfARecord", 404, 500},
+                      SizeLimitCase{"NoRoomAtAll", 404, 404},
+                      SizeLimitCase{"NewFileHalfARecord", std::nullopt, 100},
+                      SizeLimitCase{"NewFileNoRoom", std::nullopt, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no handle or no memory left at an open ----
+
+// No descriptor left for the log on a terminal (ulimit -n 4: standard
+// input, output and error and the terminal take the four allowed): "Too
+// many files", not "File not found".
+TEST(OutOfHandles, TheLogIsTooManyFiles) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions transfer = dirs.Options();
+  PtyOptions options;
+  options.args = transfer.args;
+  options.env = transfer.env;
+  options.env.push_back("TERM=xterm");
+  options.wrapper = {ToolPath("prlimit"), "--nofile=4"};
+  PtyProcess run(options);
+  ASSERT_TRUE(run.started());
+  // The report's words are sent one by one, with cursor moves between.
+  ASSERT_TRUE(run.WaitForOutput("files"))
+      << "the terminal shows: " << run.output();
+  EXPECT_NE(run.output().find("Too"), std::string::npos);
+  ASSERT_TRUE(run.WaitForOutput("system"));
+  // The type-ahead is emptied just before the wait for a key.
+  std::this_thread::sleep_for(milliseconds(300));
+  run.Type("\r");
+  RunResult end = run.Wait();
+  EXPECT_EQ(end.exit_code, 67) << end.Describe();
+  EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+}
+
+struct OpenFaultCase {
+  const char* name;
+  const char* error;  // what the open of the file answers
+  bool log;           // the log's open, else the Lastuser file's
+  bool lastuser_there;
+  int code;
+  const char* message;
+};
+
+void PrintTo(const OpenFaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OpenFault : public ::testing::TestWithParam<OpenFaultCase> {};
+
+// Every open, each failed by strace with the machine's state: the number
+// says what the machine lacks, whatever the file.
+TEST_P(OpenFault, SaysWhatTheMachineLacks) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  const OpenFaultCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const std::string old = RecordFor(kSampleLine);
+  if (c.lastuser_there) WriteFile(dirs.lastuser(), old);
+  RunOptions options = dirs.Options();
+  options.wrapper = StraceWrapper({std::string("openat:error=") + c.error});
+  options.wrapper.insert(options.wrapper.end() - 2,
+                         {"-P", c.log ? dirs.log() : dirs.lastuser()});
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, c.code) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{c.message})
+      << run.Describe();
+  if (c.lastuser_there) {
+    EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, OpenFault,
+    ::testing::Values(
+        OpenFaultCase{"LogEmfile", "EMFILE", true, false, 67, "Too many files"},
+        OpenFaultCase{"LogEnfile", "ENFILE", true, false, 67, "Too many files"},
+        OpenFaultCase{"LogEnomem", "ENOMEM", true, false, 7, "Out of memory"},
+        OpenFaultCase{"LastuserEmfile", "EMFILE", false, true, 67,
+                      "Too many files"},
+        OpenFaultCase{"LastuserEnomem", "ENOMEM", false, true, 7,
+                      "Out of memory"},
+        OpenFaultCase{"CreationEnfile", "ENFILE", false, false, 67,
+                      "Too many files"},
+        OpenFaultCase{"CreationEnomem", "ENOMEM", false, false, 7,
+                      "Out of memory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- writes the host interrupts forever ----
+
+// Every write to the Lastuser file answers EINTR: the run gives up after a
+// bounded number of tries and reports, the file as it was.
+TEST(InterruptedForever, AWriteEndsWithAReport) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  for (bool there : {true, false}) {
+    TransferDirs dirs;
+    dirs.WriteLog(SampleLog());
+    const std::string old = RecordFor(kSampleLine);
+    if (there) WriteFile(dirs.lastuser(), old);
+    RunOptions options = dirs.Options();
+    options.wrapper = StraceWrapper({"write:error=EINTR"});
+    options.wrapper.insert(options.wrapper.end() - 2, {"-P", dirs.lastuser()});
+    options.timeout = std::chrono::seconds(8);
+
+    RunResult run = RunTrovane(options);
+
+    EXPECT_FALSE(run.timed_out) << run.Describe();
+    EXPECT_EQ(run.exit_code, 25) << run.Describe();
+    EXPECT_EQ(Reports(run.out).front(), "Device fault") << run.Describe();
+    if (there) {
+      EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+    }
+  }
+}
+
+// ---- a write-protected disk ----
+
+// The DOS buffer flush before the write-protect decision flushes nothing
+// on a hosted machine: sync() would write out every file system of the
+// machine, and hang on a dead network mount.
+TEST(WriteProtectedDisk, FlushesNoFileSystem) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const std::string shown = dirs.root() + "/protected";
+  std::filesystem::create_directories(shown);
+  ReadOnlyBind bind(dirs.mcmail(), shown);
+  ASSERT_TRUE(bind.ok()) << bind.error();
+  ScratchDir traces;
+  const std::string trace = traces.path() + "/trace";
+  RunOptions options = dirs.Options();
+  options.env[1] = "MCMAIL=" + DosPath(shown);
+  options.wrapper = {ToolPath("strace"), "-f", "-qq", "-o", trace, "-e",
+                     "trace=sync,syncfs"};
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, 70) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Permission denied"})
+      << run.Describe();
+  const std::string calls = ReadFile(trace);
+  EXPECT_EQ(calls.find("sync()"), std::string::npos) << calls;
 }
 
 }  // namespace

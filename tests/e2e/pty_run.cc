@@ -21,7 +21,8 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   const std::string near_name = name;
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argv_text = {TROVANE_BINARY};
+  std::vector<std::string> argv_text = options.wrapper;
+  argv_text.push_back(TROVANE_BINARY);
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
@@ -55,6 +56,9 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     for (int fd = 0; fd <= 2; ++fd) {
       if (options.closed_handles & (1 << fd)) close(fd);
     }
+    // Nothing of the test runner's (ctest keeps pipes open) reaches the
+    // program: its descriptors are its own, as under a login shell.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
     if (chdir(options.cwd.c_str()) != 0) _exit(122);
     execve(argv[0], argv.data(), envp.data());

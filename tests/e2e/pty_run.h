@@ -38,6 +38,8 @@ struct PtyOptions {
   // The terminal's output processing off, so that the bytes read back are
   // the bytes the program sent (no LF made CR LF on the way).
   bool output_unchanged = false;
+  // A command the program runs under, as RunOptions::wrapper.
+  std::vector<std::string> wrapper = {};
 };
 
 class PtyProcess {
