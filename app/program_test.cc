@@ -317,6 +317,38 @@ TEST_F(ProgramTest, RedirectedOutputGetsSummaryAndReportAsBytes) {
   EXPECT_EQ(fake_.keyboard.waits, 0);
 }
 
+// Redirected, a transfer's screen text is one write; after a failure the
+// text written so far comes before the report, and the line naming the file
+// on standard error after both, however the two are joined.
+TEST_F(ProgramTest, RedirectedTransferWritesItsTextOnce) {
+  fake_.system.stdout_console = false;
+  EXPECT_EQ(Run(" 01\r"), 0);
+  EXPECT_EQ(fake_.system.stdout_writes, 1);
+  const Text& out = fake_.system.stdout_bytes;
+  EXPECT_EQ(out.substr(0, 5), "-----");
+  EXPECT_NE(out.find("SMITHCO-FAX"), Text::npos);
+  EXPECT_EQ(out.substr(out.size() - 5), "-----");
+}
+
+TEST_F(ProgramTest, RedirectedTextBeforeTheReportAndTheFileLine) {
+  fake_.system.stdout_console = false;
+  fake_.system.stderr_screen = false;
+  fake_.system.environment[2] = "MCMAIL=C:\\NOWHERE";
+  EXPECT_EQ(Run(" 01\r"), 76);
+  const Text& both = fake_.system.both_bytes;
+  const size_t rule = both.find(Text(5, '-'));
+  const size_t last_rule = both.rfind(Text(5, '-'));
+  const size_t report = both.find("Path not found in module TROVANE ");
+  const size_t line = both.find("trovane: ");
+  ASSERT_NE(rule, Text::npos);
+  ASSERT_NE(report, Text::npos);
+  ASSERT_NE(line, Text::npos);
+  EXPECT_EQ(rule, 0u);
+  EXPECT_LT(last_rule, report);
+  EXPECT_LT(report, line);
+  EXPECT_EQ(both.substr(0, line), fake_.system.stdout_bytes);
+}
+
 // Standard error away from the screen gets one line naming the file the
 // run had in hand; the report itself is as before.
 struct StderrCase {

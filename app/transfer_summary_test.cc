@@ -143,6 +143,10 @@ TEST_F(TransferSummaryTest, RedirectedOutputStream) {
   fake_.system.stdout_console = false;
   LogFields f = FullFields();
   Show(f);
+  // The summary is gathered and handed over in one write.
+  EXPECT_EQ(fake_.system.stdout_writes, 0);
+  console_.Present();
+  EXPECT_EQ(fake_.system.stdout_writes, 1);
   const Text expected = kRule + "\r\n" + Text(26, ' ') + f.Field33 + " " +
                         kKnot + "  " + f.Field46 + "\r\n" + Text(26, ' ') +
                         f.Field18 + Text(7, ' ') + kKnot + "  " + f.Field72 +

@@ -95,6 +95,11 @@ TEST_F(UsageScreenTest, RedirectedOutputGetsTheLinesWithCrLf) {
   Start();
   fake_.screen.FillAll(Cell{'.', 0x07});
   ShowUsageScreen(console_);
+  // The usage text goes out whole at the key wait's first poll.
+  EXPECT_EQ(fake_.system.stdout_writes, 0);
+  fake_.keyboard.type_ahead = {{0x0D, 0x1C}};
+  WaitForKey(console_);
+  EXPECT_EQ(fake_.system.stdout_writes, 1);
   Text expected;
   for (const Text& line : ExpectedLines()) expected += line + "\r\n";
   EXPECT_EQ(fake_.system.stdout_bytes, expected);

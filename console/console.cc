@@ -96,7 +96,6 @@ void Console::WriteItem(const Text& text) {
     teletype_synced_ = false;
   } else {
     for (char c : text) StreamByte(static_cast<uint8_t>(c));
-    FlushStream();
   }
 }
 
@@ -112,7 +111,6 @@ void Console::EndLine() {
     teletype_synced_ = false;
   } else {
     StreamEndLine();
-    FlushStream();
   }
 }
 
@@ -234,7 +232,8 @@ void Console::StreamByte(uint8_t byte) {
 }
 
 Text Console::PollKey() {
-  platform_.screen.Present();
+  // What was written reaches its reader before the program waits.
+  Present();
   if (!stdin_is_console_) {
     int byte = platform_.system.ReadStdin();
     if (byte < 0) RaiseEndOfInput();
@@ -257,6 +256,7 @@ Text Console::PollKey() {
 }
 
 void Console::Present() {
+  FlushStream();
   platform_.screen.Present();
 }
 

@@ -14,7 +14,9 @@
 //
 // When standard output is redirected, items go to standard output as a byte
 // stream with a column count in place of the cursor; when standard input is
-// redirected, key polls read it byte by byte.
+// redirected, key polls read it byte by byte. The stream is gathered and
+// handed over at once (Present), before anything else can reach standard
+// output: a key poll, the failure report, the end of the run.
 #ifndef TROVANE_CONSOLE_CONSOLE_H_
 #define TROVANE_CONSOLE_CONSOLE_H_
 
@@ -28,6 +30,9 @@ namespace trovane {
 
 class Console {
  public:
+  // The redirected output gathered before it is handed over.
+  static constexpr size_t kStreamBufferSize = 2048;
+
   // Does not touch the screen: the picture found at start stays until the
   // program clears it.
   explicit Console(Platform& platform);
@@ -79,7 +84,10 @@ class Console {
   // on to column 1 of the next row first, as the PC's BIOS leaves it (on
   // the screen's last row the screen scrolls up one row). Safe to repeat.
   void Restore();
-  // Makes what was drawn visible.
+  // Makes what was drawn visible: the screen's changes, and the redirected
+  // output gathered so far, handed to standard output in one write. Whoever
+  // writes to standard output past the console presents first, so that
+  // the bytes keep their order.
   void Present();
 
   // The logical cursor; column W+1 is the pending column.
@@ -102,8 +110,9 @@ class Console {
   // Byte stream on redirected standard output.
   void StreamByte(uint8_t byte);
   void StreamEndLine();
-  // Redirected output is gathered and handed over once per operation, not
-  // a system call per byte.
+  // Redirected output is gathered and handed over once, at the next
+  // Present, not a system call per item: a transfer's summary or the usage
+  // text is one write.
   void Emit(const char* bytes, size_t n);
   void FlushStream();
   // DOS character output onto the screen (teletype rules).
@@ -124,8 +133,10 @@ class Console {
   bool teletype_synced_ = false;
   int teletype_row_ = 1;
   int teletype_column_ = 1;
-  // Redirected output not yet handed over.
-  FixedBytes<512> stream_;
+  // Redirected output not yet handed over: room for the usage text (about
+  // 1.2 KiB) and the summary, so that each goes out whole; only more than
+  // this goes out in pieces.
+  FixedBytes<kStreamBufferSize> stream_;
 };
 
 // The console outlives every attempt of a run, and a raise may leave it

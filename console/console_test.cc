@@ -512,6 +512,7 @@ TEST(ConsoleStreamTest, RedirectedOutputBytesAndColumnCount) {
         console.WriteItem(step.text);
       }
     }
+    console.Present();
     EXPECT_EQ(fake.system.stdout_bytes, c.bytes);
     EXPECT_EQ(console.output_column(), c.column);
     // The screen gets none of it.
@@ -523,16 +524,70 @@ TEST(ConsoleStreamTest, RedirectedOutputBytesAndColumnCount) {
   }
 }
 
-TEST(ConsoleStreamTest, AnItemGoesOutInOneWrite) {
+// Redirected output is gathered and handed over in one write when the
+// console presents: before a key poll, the failure report or the end.
+TEST(ConsoleStreamTest, ItemsAreGatheredAndGoOutInOneWrite) {
   FakePlatform fake;
   fake.system.stdout_console = false;
   Console console(fake.platform);
   console.SettleFlags();
   console.WriteItem("a\tb\nc");
+  console.WriteItemLine("line");
+  for (int i = 0; i < 80; ++i) console.WriteItem("-");
+  EXPECT_EQ(fake.system.stdout_writes, 0);
+  console.Present();
   EXPECT_EQ(fake.system.stdout_writes, 1);
-  console.WriteItemLine("line");  // the item, then its line end
-  EXPECT_EQ(fake.system.stdout_writes, 3);
-  EXPECT_EQ(fake.system.stdout_bytes, "a\tb\r\ncline\r\n");
+  EXPECT_EQ(fake.system.stdout_bytes, "a\tb\r\ncline\r\n" + Text(80, '-'));
+  console.Present();  // nothing new: nothing written
+  EXPECT_EQ(fake.system.stdout_writes, 1);
+}
+
+// The points where the gathered output must be out: the program waits for
+// a key, writes the report, or ends.
+TEST(ConsoleStreamTest, GatheredOutputIsOutBeforeTheProgramGoesOn) {
+  struct Case {
+    const char* name;
+    void (*step)(Console&);
+    Text after;  // what the step itself adds to standard output
+  };
+  const Case cases[] = {
+      {"key poll", [](Console& c) { c.PollKey(); }, ""},
+      {"standard output", [](Console& c) { c.WriteStandardOutput("\r\nR"); },
+       "\r\nR"},
+      {"end of run", [](Console& c) { c.Restore(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.system.stdout_console = false;
+    fake.system.stdin_bytes = "k";
+    Console console(fake.platform);
+    console.SettleFlags();
+    console.WriteItemLine("text");
+    c.step(console);
+    EXPECT_EQ(fake.system.stdout_bytes, "text\r\n" + c.after);
+    EXPECT_EQ(fake.system.stdout_writes, 1);
+  }
+}
+
+// Only more than the console gathers goes out in pieces, every byte in
+// order.
+TEST(ConsoleStreamTest, MoreThanTheBufferGoesOutInPiecesInOrder) {
+  FakePlatform fake;
+  fake.system.stdout_console = false;
+  Console console(fake.platform);
+  console.SettleFlags();
+  Text expected;
+  for (int i = 0; i < 40; ++i) {
+    Text line(80, static_cast<char>('A' + i % 26));
+    console.WriteItemLine(line);
+    expected += line + "\r\n";
+  }
+  console.Present();
+  EXPECT_EQ(fake.system.stdout_bytes, expected);
+  const size_t buffer = Console::kStreamBufferSize;
+  EXPECT_EQ(fake.system.stdout_writes,
+            static_cast<int>((expected.size() + buffer - 1) / buffer));
 }
 
 TEST(ConsoleStreamTest, ClearAndColoursStillActOnTheScreen) {

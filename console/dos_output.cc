@@ -100,7 +100,7 @@ void Console::Restore() {
   }
   platform_.screen.ShowCursor();
   platform_.screen.PlaceCursor(row_, column_);
-  platform_.screen.Present();
+  Present();
 }
 
 }  // namespace trovane

@@ -38,6 +38,9 @@ class FakeSystem : public System {
   // each of them "?".
   bool ascii_host_text = false;
   int tail_reads = 0;         // calls of CommandTail
+  // Standard output and error in the order written, as one file given as
+  // both (2>&1) would hold them.
+  Text both_bytes;
 
   Text CommandTail() override {
     ++tail_reads;
@@ -53,6 +56,7 @@ class FakeSystem : public System {
   bool StdoutIsConsole() override { return stdout_console; }
   void WriteStdout(const char* bytes, size_t n) override {
     stdout_bytes.append(bytes, n);
+    both_bytes.append(bytes, n);
     ++stdout_writes;
   }
   int ReadStdin() override {
@@ -73,6 +77,7 @@ class FakeSystem : public System {
   }
   void WriteStderr(const char* bytes, size_t n) override {
     stderr_bytes.append(bytes, n);
+    both_bytes.append(bytes, n);
   }
 };
 
