@@ -38,9 +38,27 @@ struct CleanRun {
 CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
                         size_t carried, size_t limit);
 
+// A clean-lines pass, as the line reader takes it.
+using CleanLinesPass = CleanRun (*)(const char* p, const char* end,
+                                    const char* line_start, size_t carried,
+                                    size_t limit);
+// The pass the build's line reader runs: SkipCleanLines, or on a 386
+// SkipCleanLinesStrings, whose runs are not the windows' runs.
+extern const CleanLinesPass kBuildsCleanLinesPass;
+
 // The portable variant, a 64-bit word at a time: what a machine without a
 // tuned one runs, and the yardstick of the tuned ones.
 CleanRun SkipCleanLinesGeneric(const char* p, const char* end,
+                               const char* line_start, size_t carried,
+                               size_t limit);
+
+// With string instructions (string_scan.h), a 386's: from line end to line
+// end instead of in windows, searching every byte for CR only (and for 1Ah
+// up to it). Its run ends whole lines and stops right behind the last line
+// end, or at the first NUL of the last line with that line open again
+// (`line_start` its start); it takes lines with LF, lone CRs and NULs in
+// them, and leaves every line that could reach `limit` to the caller.
+CleanRun SkipCleanLinesStrings(const char* p, const char* end,
                                const char* line_start, size_t carried,
                                size_t limit);
 

@@ -8,4 +8,6 @@ CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
   return SkipCleanLinesGeneric(p, end, line_start, carried, limit);
 }
 
+const CleanLinesPass kBuildsCleanLinesPass = SkipCleanLines;
+
 }  // namespace trovane

@@ -116,4 +116,6 @@ CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
   return variant(p, end, line_start, carried, limit);
 }
 
+const CleanLinesPass kBuildsCleanLinesPass = SkipCleanLines;
+
 }  // namespace trovane

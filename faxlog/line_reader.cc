@@ -125,7 +125,7 @@ bool LineReader::Split(const char* p, const char* end) {
     // Most of a log is plain lines ended by CR LF: through those in 64-byte
     // strides. The scan looks at the byte before `p` too, so it waits for
     // the block's first steering byte.
-    if (!after_lf_ && p != block_) {
+    if (!after_lf_ && p != block_ && scans_.skip_clean_lines != nullptr) {
       CleanRun run =
           scans_.skip_clean_lines(p, end, segment, stored_, kLineLimit);
       if (run.lines > 0) TakeCleanRun(run, segment);

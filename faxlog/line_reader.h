@@ -59,9 +59,8 @@ struct LastLineResult {
 // The two scans the splitter runs: the build's choice, or any variant a
 // test names.
 struct LineScans {
-  CleanRun (*skip_clean_lines)(const char* p, const char* end,
-                               const char* line_start, size_t carried,
-                               size_t limit) = SkipCleanLines;
+  // Null: no clean-lines pass, every line through the special-byte search.
+  CleanLinesPass skip_clean_lines = kBuildsCleanLinesPass;
   const char* (*find_special_byte)(const char* begin,
                                    const char* end) = FindSpecialByte;
 };

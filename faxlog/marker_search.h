@@ -21,6 +21,10 @@ const char* FindSpecialByte(const char* begin, const char* end);
 // The portable variant, eight bytes at a time.
 const char* FindSpecialByteGeneric(const char* begin, const char* end);
 
+// With the string instructions of the x86 (REPNE SCASB, one search per
+// byte value), the choice of a 386; a plain loop on other processors.
+const char* FindSpecialByteStrings(const char* begin, const char* end);
+
 // Every special byte is at most 1Ah, while the text of a log line is almost
 // all printable (20h and up). The wide loops of the variants first ask the
 // cheap question "is any byte at most 1Ah?" and only then look for the

@@ -96,6 +96,7 @@ TEST_P(FindSpecialByteTest, NeverLooksPastTheEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Portable, FindSpecialByteTest,
     ::testing::Values(SpecialByteVariant{"Generic", FindSpecialByteGeneric},
+                      SpecialByteVariant{"Strings", FindSpecialByteStrings},
                       SpecialByteVariant{"BuildsChoice", FindSpecialByte}),
     [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(

@@ -42,7 +42,9 @@ target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x5000)
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
-foreach(tool scrdump keyin runtime_check critical_check disk_check)
+# READ4K and TICKS are `make bench`'s: the floor of reading a file on DOS,
+# and a clock in the machine's own time.
+foreach(tool scrdump keyin runtime_check critical_check disk_check read4k ticks)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)

@@ -110,6 +110,17 @@ std::vector<Case> LogCases() {
   std::string controls =
       Lines(1, 40, ' ') + Reception("FAX\t0009.FAX", "+1\x07 555\x0C 01\x1B");
   controls[10] = '\0';
+  // The bytes that steer the splitting among plain lines, where the DOS
+  // build's scan looks only at CRs: LF CR inside a line (the CR is data), a
+  // lone CR, an LF of its own, NULs in the last line and right after an LF.
+  std::string steering_last =
+      Reception("FAX00013.FAX", "nul\n\r and lf cr") + "\r\n";
+  steering_last[3] = '\0';
+  steering_last[50] = '\0';
+  std::string steering = Lines(40, 70, '~') + "A\nB\n\rC\r\n" +
+                         Reception("FAX00012.FAX", "lone cr") + "\r" +
+                         Lines(20, 70, '+') + "x\n" + std::string(1, '\0') +
+                         "\ry\r\n" + steering_last;
   return {
       {"SAMPLE", sample},
       {"BIG", big},
@@ -123,6 +134,7 @@ std::vector<Case> LogCases() {
       {"LFONLY", lf_only},
       {"EOFMARK", eof_mark},
       {"CONTROLS", controls},
+      {"STEERING", steering},
       {"EMPTY", std::string()},
       {"ONELINE", Reception("FAX00010.FAX", "alone") + "\r\n"},
       {"NOLOG", std::nullopt},

@@ -30,14 +30,21 @@ LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
 // ones: the line reader's tests run both.
 inline constexpr LineScans kPortableScans{SkipCleanLinesGeneric,
                                           FindSpecialByteGeneric};
+// A 386's, with string instructions; and the special-byte search alone.
+inline constexpr LineScans kStringScans{SkipCleanLinesStrings,
+                                        FindSpecialByteStrings};
+inline constexpr LineScans kSearchOnly{nullptr, FindSpecialByteStrings};
 
 // Each set of scans a reading is tried with, and its name.
 struct NamedScans {
   const char* name;
   LineScans scans;
 };
-inline constexpr NamedScans kEveryScans[] = {
-    {"the build's scans", {}}, {"the portable scans", kPortableScans}};
+inline const NamedScans kEveryScans[] = {
+    {"the build's scans", {}},
+    {"the portable scans", kPortableScans},
+    {"the string scans", kStringScans},
+    {"the special-byte search alone", kSearchOnly}};
 
 // A log in memory. Reads hand over at most `most` bytes, or a random count
 // when `random` is given; the bytes before `fail_at` arrive, and the read
