@@ -199,8 +199,10 @@ if wait_for RECEIVED && wait_dead; then
   settled >wide.screen
   rule=$(row 1)
   where=$(cursor)
+  # wc -m counts characters of the locale's encoding; the rule is UTF-8
+  # whatever locale the test was started in (a bare machine has none).
   if [ "$(exit_code)" = 0 ] && cmp -s record.bin mc4/MCMAIL1.INH &&
-     [ "$(printf '%s' "$rule" | wc -m)" = 80 ] && [ "$(row 5)" = "$rule" ] &&
+     [ "$(printf '%s' "$rule" | LC_ALL=C.UTF-8 wc -m)" = 80 ] && [ "$(row 5)" = "$rule" ] &&
      row 2 | grep -q '^ \{26\}FAX00236\.FAX -' &&
      row 2 | grep -qF '+1 212 555 0147' &&
      row 3 | grep -q '^ \{26\}6 pages' && row 4 | grep -q '^ \{26\}12-21' &&
