@@ -200,6 +200,12 @@ class Disk {
   // in this program. Anything but its removal (a file kept as it is
   // included) is a failure, which the caller ignores.
   virtual DosError DeleteMadeFile(const Text& path, const FileId& made) = 0;
+  // The path the program takes up next, as its source spelled it: the
+  // prepared path before its names were upper-cased (C:\bbs\FAXIN.LOG
+  // for C:\BBS\FAXIN.LOG). A host whose names are case-exact looks names
+  // up as spelled first; where names are case-blind (DOS, Windows) there
+  // is nothing to do.
+  virtual void NoteSpelling(const Text& spelled) { (void)spelled; }
   // The host's own name for a prepared path, for a message that names the
   // file: the path itself where DOS paths are the host's paths (DOS,
   // Windows). Never fails; what cannot be found is named as it would be.

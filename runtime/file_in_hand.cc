@@ -39,7 +39,11 @@ void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
 Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
                        CallSite site) {
   runtime.in_hand.Note(source, path, /*is_prepared=*/false);
-  Text prepared = PreparePath(runtime.platform.disk, path, site);
+  Disk& disk = runtime.platform.disk;
+  Text prepared = PreparePath(disk, path, site);
+  // The names as the variable spells them are the ones looked for first
+  // on a host whose names are case-exact.
+  disk.NoteSpelling(SpellingOfPreparedPath(disk, path, site));
   runtime.in_hand.Note(source, prepared, /*is_prepared=*/true);
   return prepared;
 }

@@ -78,7 +78,9 @@ bool IsValid(const std::vector<Text>& components, size_t full_length) {
 
 }  // namespace
 
-Text PreparePath(Disk& disk, const Text& path, CallSite site) {
+namespace {
+
+Text Prepare(Disk& disk, const Text& path, CallSite site, bool upper_case) {
   int drive = disk.CurrentDrive();
   Text rest = path;
   if (path.size() >= 2 && path[1] == ':') {
@@ -110,13 +112,25 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site) {
   prepared += ":\\";
   for (size_t i = 0; i < components.size(); ++i) {
     Text& component = components[i];
-    std::transform(component.begin(), component.end(), component.begin(),
-                   UpperCase);
+    if (upper_case) {
+      std::transform(component.begin(), component.end(), component.begin(),
+                     UpperCase);
+    }
     if (i > 0) prepared += '\\';
     prepared += component;
   }
   if (!IsValid(components, prepared.size())) Raise(kBadFileName, site);
   return prepared;
+}
+
+}  // namespace
+
+Text PreparePath(Disk& disk, const Text& path, CallSite site) {
+  return Prepare(disk, path, site, /*upper_case=*/true);
+}
+
+Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site) {
+  return Prepare(disk, path, site, /*upper_case=*/false);
 }
 
 }  // namespace trovane

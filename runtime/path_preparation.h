@@ -23,6 +23,11 @@ inline constexpr size_t kMaxPreparedPath = 129;
 // than kMaxPreparedPath characters. Both report `site`.
 Text PreparePath(Disk& disk, const Text& path, CallSite site);
 
+// The same full path with the case of `path` and of the current directory
+// kept: how the source spelled the names. For a path that PreparePath
+// takes; it raises as PreparePath does.
+Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site);
+
 }  // namespace trovane
 
 #endif  // TROVANE_RUNTIME_PATH_PREPARATION_H_

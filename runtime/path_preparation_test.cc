@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "base/messages.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
@@ -163,6 +165,35 @@ TEST(PreparePathCurrentDirectory, IsUpperCased) {
   testing::FakeDisk disk;
   disk.current_directories[2] = "home\\sysop";
   EXPECT_EQ(PreparePath(disk, "x", kSite), "C:\\HOME\\SYSOP\\X");
+}
+
+// The spelling of a prepared path: the same full path, the case of the
+// path and of the current directory kept, for a host whose names are
+// case-exact.
+TEST(SpellingOfPreparedPath, KeepsTheCase) {
+  testing::FakeDisk disk;
+  disk.current_drive = 3;
+  disk.current_directories = {{2, "Bbs\\Node1"}, {3, "fax\\in"}};
+  struct {
+    Text path;
+    Text spelled;
+  } const cases[] = {
+      {"c:\\bbs\\Mcmail\\.\\Mcmail1.Inh", "C:\\bbs\\Mcmail\\Mcmail1.Inh"},
+      {"..\\Out\\FaxIn.Log", "D:\\fax\\Out\\FaxIn.Log"},
+      {"C:Logs/faxin.log", "C:\\Bbs\\Node1\\Logs\\faxin.log"},
+  };
+  for (const auto& c : cases) {
+    Text spelled = SpellingOfPreparedPath(disk, c.path, kSite);
+    EXPECT_EQ(spelled, c.spelled) << c.path;
+    // The same path as the prepared one, but for case.
+    Text prepared = PreparePath(disk, c.path, kSite);
+    ASSERT_EQ(prepared.size(), spelled.size()) << c.path;
+    for (size_t i = 0; i < prepared.size(); ++i) {
+      EXPECT_EQ(prepared[i],
+                std::toupper(static_cast<unsigned char>(spelled[i])))
+          << c.path;
+    }
+  }
 }
 
 TEST(PreparePathCurrentDirectory, CurrentDriveWithoutDirectory) {

@@ -38,38 +38,62 @@ DosError Code(uint8_t code) {
   return error;
 }
 
-// The entry of `directory` that stands for `name`. `*missing` says that
-// none does; other failures come back as the DosError.
-DosError FindEntry(const std::string& directory, const std::string& name,
-                   std::string* found, bool* missing) {
-  *missing = false;
-  struct stat info;
-  if (lstat(Join(directory, name).c_str(), &info) == 0) {
-    *found = name;
-    return {};
-  }
-  if (errno != ENOENT) {
-    return DosErrorFromErrno(errno, HostOperation::kResolve);
+// How a lookup of one component ended.
+struct Entry {
+  DosError error;        // a failure other than "no such name"
+  std::string found;     // the entry that stands for the name
+  bool missing = false;  // no entry does
+  // Several entries differ from the name only in case and none is spelled
+  // as given: which one was meant cannot be told, and taking any could be
+  // taking a twin that someone else put there.
+  std::vector<std::string> twins;
+};
+
+// The entry of `directory` that stands for `spelled`, the component as its
+// source spells it: that name itself, else its upper-case form `upper` (the
+// DOS name, as DOS and this program create files), else the one entry that
+// equals it ignoring ASCII case. A name spelled as on the disk costs one
+// lstat; only a miss of both reads the directory.
+Entry FindEntry(const std::string& directory, const std::string& spelled,
+                const std::string& upper) {
+  Entry entry;
+  for (const std::string* name : {&spelled, &upper}) {
+    if (name == &upper && upper == spelled) break;
+    struct stat info;
+    if (lstat(Join(directory, *name).c_str(), &info) == 0) {
+      entry.found = *name;
+      return entry;
+    }
+    if (errno != ENOENT) {
+      entry.error = DosErrorFromErrno(errno, HostOperation::kResolve);
+      return entry;
+    }
   }
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) {
-    return DosErrorFromErrno(errno, HostOperation::kResolve);
+    entry.error = DosErrorFromErrno(errno, HostOperation::kResolve);
+    return entry;
   }
   std::vector<std::string> variants;
-  while (const dirent* entry = readdir(listing)) {
-    std::string entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == "..") continue;
-    if (EqualIgnoringCase(entry_name, name)) variants.push_back(entry_name);
+  while (const dirent* item = readdir(listing)) {
+    std::string item_name = item->d_name;
+    if (item_name == "." || item_name == "..") continue;
+    if (EqualIgnoringCase(item_name, spelled)) variants.push_back(item_name);
   }
   closedir(listing);
-  *found = ChooseCaseVariant(name, variants);
-  *missing = found->empty();
-  return {};
+  entry.found = ChooseCaseVariant(spelled, variants);
+  entry.missing = variants.empty();
+  if (entry.found.empty() && !variants.empty()) {
+    std::sort(variants.begin(), variants.end());
+    entry.twins = variants;
+  }
+  return entry;
 }
 
 struct Parsed {
   DosError error;
-  std::vector<std::string> components;
+  std::vector<std::string> components;  // as the DOS path has them
+  std::vector<std::string> spelled;     // as their source spells them
 };
 
 Parsed Split(const Text& dos_path) {
@@ -92,8 +116,22 @@ Parsed Split(const Text& dos_path) {
   return parsed;
 }
 
+// The components of `dos_path`, each also as `spelled` gives it: `spelled`
+// is the same path in other case (the path before its names were
+// upper-cased), or else not used.
+Parsed SplitAsSpelled(const Text& dos_path, const Text& spelled) {
+  Parsed parsed = Split(dos_path);
+  parsed.spelled = parsed.components;
+  if (spelled.size() == dos_path.size() &&
+      EqualIgnoringCase(spelled, dos_path)) {
+    parsed.spelled = Split(spelled).components;
+  }
+  return parsed;
+}
+
 // Walks every component but the last; the result is the host directory.
-HostPath ResolveDirectory(const std::vector<std::string>& components) {
+HostPath ResolveDirectory(const Parsed& parsed) {
+  const std::vector<std::string>& components = parsed.components;
   HostPath result;
   result.path.assign(1, '/');  // the root of drive C:
   for (size_t i = 0; i + 1 < components.size(); ++i) {
@@ -101,15 +139,14 @@ HostPath ResolveDirectory(const std::vector<std::string>& components) {
       result.error = Code(kDosPathNotFound);
       return result;
     }
-    std::string found;
-    bool missing = false;
-    result.error = FindEntry(result.path, components[i], &found, &missing);
+    Entry entry = FindEntry(result.path, parsed.spelled[i], components[i]);
+    result.error = entry.error;
     if (!result.error.ok()) return result;
-    if (missing) {
+    if (entry.found.empty()) {
       result.error = Code(kDosPathNotFound);
       return result;
     }
-    std::string next = Join(result.path, found);
+    std::string next = Join(result.path, entry.found);
     struct stat info;
     if (stat(next.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       result.error = Code(kDosPathNotFound);
@@ -127,19 +164,21 @@ struct LastComponent {
   // or "C:\" itself).
   HostPath result;
   bool settled = false;
-  std::string name;   // the last component as the DOS path spells it
-  std::string found;  // the entry that stands for it; empty when none does
+  std::string name;    // the last component as the DOS path spells it
+  std::string found;   // the entry that stands for it; empty when none does
+  bool twins = false;  // several entries differ from it only in case
 };
 
-LastComponent FindLast(const Text& dos_path, bool root_is_a_result) {
+LastComponent FindLast(const Text& dos_path, const Text& spelled,
+                       bool root_is_a_result) {
   LastComponent last;
   last.settled = true;
-  Parsed parsed = Split(dos_path);
+  Parsed parsed = SplitAsSpelled(dos_path, spelled);
   if (!parsed.error.ok()) {
     last.result.error = parsed.error;
     return last;
   }
-  last.result = ResolveDirectory(parsed.components);
+  last.result = ResolveDirectory(parsed);
   if (!last.result.error.ok()) return last;
   last.name = parsed.components.back();
   if (last.name.empty()) {
@@ -150,9 +189,10 @@ LastComponent FindLast(const Text& dos_path, bool root_is_a_result) {
     }
     return last;
   }
-  bool missing = false;
-  last.result.error =
-      FindEntry(last.result.path, last.name, &last.found, &missing);
+  Entry entry = FindEntry(last.result.path, parsed.spelled.back(), last.name);
+  last.result.error = entry.error;
+  last.found = entry.found;
+  last.twins = !entry.twins.empty();
   last.settled = !last.result.error.ok();
   return last;
 }
@@ -161,25 +201,19 @@ LastComponent FindLast(const Text& dos_path, bool root_is_a_result) {
 
 std::string ChooseCaseVariant(const std::string& name,
                               const std::vector<std::string>& entries) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerCase);
-  std::string smallest;
+  std::string only;
+  int matches = 0;
   for (const std::string& entry : entries) {
     if (!EqualIgnoringCase(entry, name)) continue;
     if (entry == name) return entry;
+    only = entry;
+    ++matches;
   }
-  for (const std::string& entry : entries) {
-    if (entry == lower) return entry;
-  }
-  for (const std::string& entry : entries) {
-    if (!EqualIgnoringCase(entry, name)) continue;
-    if (smallest.empty() || entry < smallest) smallest = entry;
-  }
-  return smallest;
+  return matches == 1 ? only : std::string();
 }
 
-HostPath ResolveExisting(const Text& dos_path) {
-  LastComponent last = FindLast(dos_path, /*root_is_a_result=*/true);
+HostPath ResolveExisting(const Text& dos_path, const Text& spelled) {
+  LastComponent last = FindLast(dos_path, spelled, /*root_is_a_result=*/true);
   if (last.settled) return last.result;
   if (last.found.empty()) {
     last.result.error = Code(kDosFileNotFound);
@@ -189,29 +223,39 @@ HostPath ResolveExisting(const Text& dos_path) {
   return last.result;
 }
 
-std::string HostPathForMessage(const Text& dos_path) {
-  Parsed parsed = Split(dos_path);
+std::string HostPathForMessage(const Text& dos_path, const Text& spelled) {
+  Parsed parsed = SplitAsSpelled(dos_path, spelled);
   if (!parsed.error.ok()) return "";
   std::string path(1, '/');
   bool found_so_far = true;
-  for (const std::string& component : parsed.components) {
-    std::string name = component;
+  std::string refusal;
+  for (size_t i = 0; i < parsed.components.size(); ++i) {
+    const std::string& component = parsed.spelled[i];
+    std::string name = parsed.components[i];
     if (found_so_far && !component.empty()) {
-      std::string found;
-      bool missing = false;
-      found_so_far =
-          FindEntry(path, component, &found, &missing).ok() && !missing;
-      if (found_so_far) name = found;
+      Entry entry = FindEntry(path, component, parsed.components[i]);
+      found_so_far = entry.error.ok() && !entry.found.empty();
+      if (found_so_far) name = entry.found;
+      if (!entry.twins.empty()) {
+        // Said in the message, since nothing else tells why a name that
+        // is plainly there was refused.
+        refusal = ": refused, ";
+        for (size_t i = 0; i < entry.twins.size(); ++i) {
+          if (i > 0) refusal += i + 1 == entry.twins.size() ? " and " : ", ";
+          refusal += Join(path, entry.twins[i]);
+        }
+        refusal += " differ only in case from " + component;
+      }
     }
     path = Join(path, name);
   }
-  return path;
+  return path + refusal;
 }
 
-HostPath ResolveNew(const Text& dos_path) {
-  LastComponent last = FindLast(dos_path, /*root_is_a_result=*/false);
+HostPath ResolveNew(const Text& dos_path, const Text& spelled) {
+  LastComponent last = FindLast(dos_path, spelled, /*root_is_a_result=*/false);
   if (last.settled) return last.result;
-  if (!last.found.empty()) {
+  if (!last.found.empty() || last.twins) {
     last.result.error = Code(kDosFileExists);
     return last.result;
   }

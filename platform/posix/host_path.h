@@ -2,10 +2,14 @@
 //
 // DOS names are case-blind and the program upper-cases every path it
 // prepares, while POSIX names are case-exact. The DOS drive C: is the host's
-// root "/"; the path is walked one component at a time, taking the exact
-// name where it exists and otherwise the entry that equals it ignoring
-// ASCII case. Nothing is cached: BGFAX and Mcmail change these directories
-// while the program runs.
+// root "/"; the path is walked one component at a time. Each component is
+// looked up as its source spelled it (`spelled`: the same path before its
+// names were upper-cased, e.g. as the BGFAX variable gives it), and only
+// when that name is not there, among the entries that equal it ignoring
+// ASCII case: the one such entry stands for it. Where there are several
+// and none is spelled as given, the name is refused: a directory MCMAIL
+// put beside the real mcmail must not take the records. Nothing is cached:
+// BGFAX and Mcmail change these directories while the program runs.
 #ifndef TROVANE_PLATFORM_POSIX_HOST_PATH_H_
 #define TROVANE_PLATFORM_POSIX_HOST_PATH_H_
 
@@ -24,23 +28,27 @@ struct HostPath {
 // The host file for an existing file. A missing, empty (as from a doubled
 // backslash) or non-directory component before the last is 03h; a missing
 // last component is 02h. Paths on another drive than C: are 0Fh.
-HostPath ResolveExisting(const Text& dos_path);
+// A component refused for its case twins counts as missing.
+HostPath ResolveExisting(const Text& dos_path, const Text& spelled = Text());
 
 // Where a new file of that name goes: its directory resolved as above and
 // the last component exactly as the DOS path spells it. 50h when a name
 // equal to it ignoring case exists already, so a new file never stands
 // beside one that differs only in case.
-HostPath ResolveNew(const Text& dos_path);
+HostPath ResolveNew(const Text& dos_path, const Text& spelled = Text());
 
 // The host path that a prepared DOS path stands for, to name it in a
 // message: each component as the walk finds it on the disk, and from the
 // first that cannot be found (or after a failure) on, the components as
-// the DOS path spells them. Empty for a path on a drive other than C:.
-std::string HostPathForMessage(const Text& dos_path);
+// the DOS path spells them. A component refused for its case twins is
+// said so after the path (": refused, /a/bbs and /a/BBS differ only in
+// case from Bbs"). Empty for a path on a drive other than C:.
+std::string HostPathForMessage(const Text& dos_path,
+                               const Text& spelled = Text());
 
-// Which of several directory entries equal to `name` ignoring case stands
-// for it: `name` itself, then the all-lower-case spelling, then the
-// byte-wise smallest. Empty when `entries` holds none.
+// Which of the directory entries equal to `name` ignoring case stands for
+// it: `name` itself, else the only one. Empty when `entries` holds none,
+// or several and not `name`.
 std::string ChooseCaseVariant(const std::string& name,
                               const std::vector<std::string>& entries);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/support/temp_tree.h"
 
 namespace trovane::posix {
@@ -32,10 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"none", {}, ""},
         VariantCase{"only other names", {"FAXOUT.LOG", "FAXIN.LO"}, ""},
         VariantCase{"exact", {"faxin.log", "FAXIN.LOG"}, "FAXIN.LOG"},
-        VariantCase{"lower case", {"Faxin.Log", "faxin.log"}, "faxin.log"},
-        VariantCase{"smallest of mixed ones",
-                    {"faXin.log", "Faxin.Log", "FAxin.log"},
-                    "FAxin.log"},
+        // Twins none of which is spelled as given: none is taken.
+        VariantCase{"lower case twins", {"Faxin.Log", "faxin.log"}, ""},
+        VariantCase{"mixed twins", {"faXin.log", "Faxin.Log", "FAxin.log"}, ""},
+        VariantCase{"exact among twins",
+                    {"faXin.log", "FAXIN.LOG", "FAxin.log"},
+                    "FAXIN.LOG"},
         VariantCase{"one mixed", {"FaxIn.Log"}, "FaxIn.Log"}));
 
 // Resolution in a real directory tree.
@@ -58,19 +63,69 @@ TEST_F(ResolveTest, CaseVariantsOfEveryComponent) {
   EXPECT_EQ(got.path, tree_.Host("bgfax/Fax/faxin.log"));
 }
 
+// Entries that differ only in case, none spelled as given: which one was
+// meant cannot be told, and the name is refused.
 TEST_F(ResolveTest, SeveralVariants) {
   tree_.MakeFile("d/Faxin.Log");
   tree_.MakeFile("d/faxin.log");
   tree_.MakeFile("d/FAxin.log");
-  EXPECT_EQ(ResolveExisting(tree_.Dos("D\\FAXIN.LOG")).path,
-            tree_.Host("d/faxin.log"));
+  EXPECT_EQ(int(ResolveExisting(tree_.Dos("D\\FAXIN.LOG")).error.code), 0x02);
   tree_.MakeFile("d/FAXIN.LOG");
   EXPECT_EQ(ResolveExisting(tree_.Dos("D\\FAXIN.LOG")).path,
             tree_.Host("d/FAXIN.LOG"));
   tree_.MakeFile("e/Faxin.Log");
   tree_.MakeFile("e/FAxin.log");
-  EXPECT_EQ(ResolveExisting(tree_.Dos("E\\FAXIN.LOG")).path,
-            tree_.Host("e/FAxin.log"));
+  EXPECT_EQ(int(ResolveExisting(tree_.Dos("E\\FAXIN.LOG")).error.code), 0x02);
+  // A directory among twins is a path not found.
+  tree_.MakeFile("bgfax/FAXIN.LOG");
+  tree_.MakeFile("Bgfax/FAXIN.LOG");
+  EXPECT_EQ(int(ResolveExisting(tree_.Dos("BGFAX\\FAXIN.LOG")).error.code),
+            0x03);
+  EXPECT_EQ(int(ResolveNew(tree_.Dos("BGFAX\\NEW.LOG")).error.code), 0x03);
+}
+
+// The DOS spelling of a host path below the tree, with its case kept: the
+// path as a variable spells it before preparation upper-cases it.
+std::string Spelled(const testing::TempTree& tree, const std::string& rel) {
+  std::string dos = "C:" + tree.Host(rel);
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+// Each component as the variable spells it first, then as the DOS name:
+// a twin MCMAIL beside the real mcmail does not take the records.
+TEST_F(ResolveTest, SpelledAsGivenFirstThenTheDosName) {
+  tree_.MakeFile("bbs/mcmail/MCMAIL1.INH", "real");
+  tree_.MakeFile("bbs/MCMAIL/MCMAIL1.INH", "twin");
+  tree_.MakeFile("BBS/MCMAIL/MCMAIL1.INH", "upper");
+  const std::string dos = tree_.Dos("BBS\\MCMAIL\\MCMAIL1.INH");
+  EXPECT_EQ(ResolveExisting(dos, Spelled(tree_, "bbs/mcmail/MCMAIL1.INH")).path,
+            tree_.Host("bbs/mcmail/MCMAIL1.INH"));
+  EXPECT_EQ(ResolveExisting(dos, Spelled(tree_, "bbs/MCMAIL/MCMAIL1.INH")).path,
+            tree_.Host("bbs/MCMAIL/MCMAIL1.INH"));
+  // Spelled in a case of its own, found nowhere: the DOS name.
+  EXPECT_EQ(ResolveExisting(dos, Spelled(tree_, "Bbs/Mcmail/Mcmail1.Inh")).path,
+            tree_.Host("BBS/MCMAIL/MCMAIL1.INH"));
+  // Without a spelling (or one of another path): the DOS name.
+  EXPECT_EQ(ResolveExisting(dos).path, tree_.Host("BBS/MCMAIL/MCMAIL1.INH"));
+  EXPECT_EQ(ResolveExisting(dos, "C:\\OTHER").path,
+            tree_.Host("BBS/MCMAIL/MCMAIL1.INH"));
+  // A new file goes under the DOS name, in the directory spelled.
+  EXPECT_EQ(ResolveNew(tree_.Dos("BBS\\MCMAIL\\MCMAIL2.INH"),
+                       Spelled(tree_, "bbs/mcmail/Mcmail2.Inh"))
+                .path,
+            tree_.Host("bbs/mcmail/MCMAIL2.INH"));
+}
+
+// A failure line says why a name that is plainly there was refused.
+TEST_F(ResolveTest, HostPathForMessageNamesTheTwins) {
+  tree_.MakeFile("bgfax/FAXIN.LOG");
+  tree_.MakeFile("Bgfax/FAXIN.LOG");
+  EXPECT_EQ(HostPathForMessage(tree_.Dos("BGFAX\\FAXIN.LOG"),
+                               Spelled(tree_, "bgFax/FAXIN.LOG")),
+            tree_.Host("BGFAX/FAXIN.LOG") + ": refused, " +
+                tree_.Host("Bgfax") + " and " + tree_.Host("bgfax") +
+                " differ only in case from bgFax");
 }
 
 // The host path a failure line names: found components as they are on the

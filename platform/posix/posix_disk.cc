@@ -184,7 +184,7 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
 }
 
 DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
-  HostPath host = ResolveExisting(path);
+  HostPath host = ResolveExisting(path, spelled_);
   if (!host.error.ok()) return host.error;
   // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
   int opened = RetryInterrupted([&] {
@@ -205,7 +205,7 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
 }
 
 DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
-  HostPath host = ResolveNew(path);
+  HostPath host = ResolveNew(path, spelled_);
   if (!host.error.ok()) return host.error;
   // Normal attributes: 0666 less the umask, as any new file.
   int fd = RetryInterrupted([&] {
@@ -318,7 +318,7 @@ DosError PosixDisk::DeleteMadeFile(const Text& path, const FileId& made) {
 }
 
 DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
-  HostPath host = ResolveExisting(path);
+  HostPath host = ResolveExisting(path, spelled_);
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
   // Open.
@@ -361,7 +361,7 @@ DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
 }
 
 Text PosixDisk::HostPathOf(const Text& path) {
-  return HostPathForMessage(path);
+  return HostPathForMessage(path, spelled_);
 }
 
 }  // namespace trovane::posix

@@ -56,6 +56,9 @@ class PosixDisk : public Disk {
   // As Delete, and under the same locks the file must be empty and be the
   // file `made`.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // Paths equal to `spelled` but for case are looked up as it spells them
+  // (see host_path.h).
+  void NoteSpelling(const Text& spelled) override { spelled_ = spelled; }
   // The file as the case-blind walk finds it, e.g. /bbs/bgfax/FAXIN.LOG
   // for C:\BBS\BGFAX\FAXIN.LOG.
   Text HostPathOf(const Text& path) override;
@@ -67,6 +70,7 @@ class PosixDisk : public Disk {
   DosError Unlink(const Text& path, const FileId* made);
 
   char* block_ = nullptr;
+  Text spelled_;
   static inline MonotonicClock own_clock_;
   SharingRetry retry_;
 };

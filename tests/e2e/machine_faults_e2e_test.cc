@@ -277,5 +277,66 @@ TEST(WriteProtectedDisk, FlushesNoFileSystem) {
   EXPECT_EQ(calls.find("sync()"), std::string::npos) << calls;
 }
 
+// ---- upper-case twins ----
+
+// A directory MCMAIL put beside the real mcmail, and BGFAX beside bgfax
+// holding a forged log: the names as the variables spell them are the ones
+// used, and the twins get and give nothing.
+TEST(CaseTwins, TheNamesAsTheVariablesSpellThemWin) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const std::string twin_bgfax = dirs.root() + "/BGFAX";
+  const std::string twin_mcmail = dirs.root() + "/MCMAIL";
+  std::filesystem::create_directories(twin_bgfax);
+  std::filesystem::create_directories(twin_mcmail);
+  std::string forged = SampleLog();
+  forged.replace(forged.find("ACME"), 4, "EVIL");
+  WriteFile(twin_bgfax + "/FAXIN.LOG", forged);
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()), RecordFor(kSampleLine));
+  EXPECT_FALSE(std::filesystem::exists(twin_mcmail + "/MCMAIL1.INH"));
+}
+
+// Entries that differ only in case, none spelled as the variable spells
+// it: the path is refused, and standard error says why.
+TEST(CaseTwins, NoneSpelledAsGivenRefusesThePath) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  std::filesystem::rename(dirs.mcmail(), dirs.root() + "/Mcmail");
+  std::filesystem::create_directories(dirs.root() + "/mcMail");
+
+  RunResult run = RunTrovane(dirs.Options());
+
+  EXPECT_EQ(run.exit_code, 76) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Path not found"})
+      << run.Describe();
+  EXPECT_NE(run.err.find("differ only in case from mcmail"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dirs.root() + "/Mcmail/MCMAIL1.INH"));
+  EXPECT_FALSE(std::filesystem::exists(dirs.root() + "/mcMail/MCMAIL1.INH"));
+}
+
+// A run whose variables spell the directories as they are on the disk, and
+// whose files have their DOS names, reads no directory at all.
+TEST(CaseTwins, ATypicalRunReadsNoDirectory) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  WriteFile(dirs.lastuser(), "");
+  ScratchDir traces;
+  const std::string trace = traces.path() + "/trace";
+  RunOptions options = dirs.Options();
+  options.wrapper = {ToolPath("strace"),         "-f", "-qq", "-o", trace, "-e",
+                     "trace=getdents,getdents64"};
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(ReadFile(trace), "");
+}
+
 }  // namespace
 }  // namespace trovane::e2e
