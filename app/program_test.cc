@@ -459,6 +459,42 @@ TEST_F(ProgramTest, EveryReportOfAStopGetsItsLine) {
   EXPECT_EQ(fake_.screen.RowText(8, 1, 12), "Device fault");
 }
 
+// The host's own reason for a file failure follows the message on
+// standard error; the report keeps the program's own words. A failure of
+// the close step after it gets its own reason, or none.
+TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
+  fake_.system.stdout_console = false;
+  fake_.system.stderr_screen = false;
+  fake_.system.stdin_console = false;
+  fake_.disk.AddFile("C:\\BBS\\MCMAIL1.INH", "");
+  DosError held;
+  held.code = kDosAccessDenied;
+  held.extended = kDosSharingViolation;
+  held.host = 11;
+  fake_.disk.next[testing::FakeDisk::kOpen] = {DosError{}, held};
+  EXPECT_EQ(Run(" 01\r"), 70);
+  EXPECT_EQ(Reports(fake_.system.stdout_bytes),
+            "Permission denied in module TROVANE  at address 1000:00C9");
+  EXPECT_EQ(fake_.system.stderr_bytes,
+            "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+            "argument): Permission denied (reason 11)\r\n");
+
+  // A write fault with a reason, then a close fault without one.
+  fake_.system.stderr_bytes.clear();
+  fake_.system.stdout_bytes.clear();
+  DosError fault = testing::Critical(0x0A);
+  fault.host = 5;
+  fake_.disk.next[testing::FakeDisk::kWrite] = {fault};
+  fake_.disk.next[testing::FakeDisk::kClose] = {DosError{},
+                                                testing::Critical(0x0A)};
+  EXPECT_EQ(Run(" 01\r"), 25);
+  const Text line =
+      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "Device fault";
+  EXPECT_EQ(fake_.system.stderr_bytes,
+            line + " (reason 5)\r\n" + line + "\r\n");
+}
+
 TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
   fake_.system.stderr_screen = false;
   fake_.system.stdin_console = false;

@@ -37,6 +37,10 @@ struct DosError {
   // For a device-level failure: it struck a character device (the device
   // attribute word's bit 15), not a disk.
   bool character_device = false;
+  // The host's own number for the failure, for its own words on standard
+  // error (Disk::HostReason): errno on POSIX, the Win32 error code on
+  // Windows; 0 when there is none (DOS, or a failure of the backend's own).
+  uint32_t host = 0;
 
   bool ok() const { return code == 0 && critical < 0; }
 };
@@ -210,6 +214,13 @@ class Disk {
   // file: the path itself where DOS paths are the host's paths (DOS,
   // Windows). Never fails; what cannot be found is named as it would be.
   virtual Text HostPathOf(const Text& path) { return path; }
+  // The host's own words for a failure, where they add something to the
+  // DOS message ("Read-only file system", "held by another program");
+  // empty where they do not, and on DOS, whose messages are the program's.
+  virtual Text HostReason(const DosError& error) {
+    (void)error;
+    return Text();
+  }
 };
 
 // A character cell of the text screen.

@@ -69,12 +69,19 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   // keep nothing of the report but the exit code; standard error is told
   // which file it was. Where standard error is the screen's own terminal,
   // the report is already there.
+  // The host's own reason follows the message where it adds something
+  // ("Permission denied (Read-only file system)"); the screen's report
+  // stays the program's own.
   System& system = runtime.platform.system;
   if (!system.StderrIsScreen()) {
-    Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk,
-                                  message, system.HostLineEnd());
+    Text words = message;
+    const Text reason = runtime.platform.disk.HostReason(runtime.failure_error);
+    if (!reason.empty()) words += " (" + reason + ")";
+    Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
+                                  system.HostLineEnd());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
+  runtime.failure_error = DosError();
 }
 
 int FatalStop(Runtime& runtime, int number, CallSite site) {

@@ -102,6 +102,7 @@ void RaiseFileFailure(Runtime& runtime, const DosError& error,
   } else if (choice.release) {
     ReleaseChannel(runtime, in_progress);
   }
+  runtime.failure_error = error;
   Raise(choice.number, site);
 }
 

@@ -24,6 +24,9 @@ struct Runtime {
   bool saved_break_checking = true;
   // The file a failure would name on standard error.
   FileInHand in_hand = {};
+  // What the platform said of the file failure being raised, for the
+  // host's own words on standard error; cleared once they are written.
+  DosError failure_error = {};
 };
 
 static_assert(std::is_trivially_destructible_v<Runtime>,

@@ -42,7 +42,9 @@ DosError DiskCriticalError(int code) {
   return error;
 }
 
-DosError DosErrorFromErrno(int error, HostOperation operation) {
+namespace {
+
+DosError Translate(int error, HostOperation operation) {
   switch (error) {
     case ENOENT: return Code(kDosFileNotFound);
     case ENOTDIR:
@@ -109,6 +111,14 @@ DosError DosErrorFromErrno(int error, HostOperation operation) {
       return Code(kDosInvalidFunction);
     default: return Code(kDosGeneralFailure);
   }
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int error, HostOperation operation) {
+  DosError translated = Translate(error, operation);
+  translated.host = static_cast<uint32_t>(error);
+  return translated;
 }
 
 }  // namespace trovane::posix

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/errno_map.h"
@@ -196,7 +197,9 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
   if (fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
     // DOS opens no directory as a file.
     close(opened);
-    return AccessDenied();
+    DosError denied = AccessDenied();
+    denied.host = EISDIR;
+    return denied;
   }
   int flags = fcntl(opened, F_GETFL);
   if (flags >= 0) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
@@ -215,6 +218,21 @@ DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
   if (fd < 0) return FromErrno(HostOperation::kCreate);
   *handle = fd;
   return {};
+}
+
+Text PosixDisk::HostReason(const DosError& error) {
+  // Another program's lock, or a held program file: the errno of a refused
+  // lock (EAGAIN) would only say "try again".
+  if (error.extended == kDosSharingViolation ||
+      error.extended == kDosLockViolation) {
+    return "held by another program";
+  }
+  // The DOS messages say these already: "File not found", "Path not
+  // found", "Permission denied".
+  if (error.host == 0 || error.host == ENOENT || error.host == EACCES) {
+    return Text();
+  }
+  return strerror(static_cast<int>(error.host));
 }
 
 PosixDisk::~PosixDisk() {

@@ -62,6 +62,9 @@ class PosixDisk : public Disk {
   // The file as the case-blind walk finds it, e.g. /bbs/bgfax/FAXIN.LOG
   // for C:\BBS\BGFAX\FAXIN.LOG.
   Text HostPathOf(const Text& path) override;
+  // The system's own words for the errno (strerror), or "held by another
+  // program" for a refused lock; nothing where the DOS message says it.
+  Text HostReason(const DosError& error) override;
 
  private:
   // Finds and opens the file, without any lock.

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/posix/errno_map.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_tree.h"
 
@@ -115,6 +117,40 @@ TEST_F(PosixDiskTest, OpenFailures) {
       0x03);
   EXPECT_EQ(int(OpenError(tree_.Dos("BGFAX\\\\PLAIN.TXT"), Access::kRead).code),
             0x03);
+}
+
+// The system's own words for a failure, where the DOS message has none:
+// the errno's text, "held by another program" for a refused lock, nothing
+// for what "File not found", "Path not found" and "Permission denied" say.
+TEST_F(PosixDiskTest, HostReasonSaysWhatTheDosMessageDoesNot) {
+  tree_.MakeDirectory("bgfax/faxin.log");
+  EXPECT_EQ(
+      disk_.HostReason(OpenError(tree_.Dos("BGFAX\\FAXIN.LOG"), Access::kRead)),
+      "Is a directory");
+  EXPECT_EQ(
+      disk_.HostReason(OpenError(tree_.Dos("BGFAX\\NONE.LOG"), Access::kRead)),
+      "");
+  struct Case {
+    int error;
+    HostOperation operation;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {EROFS, HostOperation::kCreate, "Read-only file system"},
+      {EISDIR, HostOperation::kOpen, "Is a directory"},
+      {ENOTDIR, HostOperation::kResolve, "Not a directory"},
+      {EIO, HostOperation::kWrite, "Input/output error"},
+      {ETXTBSY, HostOperation::kOpen, "held by another program"},
+      {EAGAIN, HostOperation::kLock, "held by another program"},
+      {ENOENT, HostOperation::kOpen, ""},
+      {EACCES, HostOperation::kOpen, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(disk_.HostReason(DosErrorFromErrno(c.error, c.operation)),
+              c.reason)
+        << c.error;
+  }
+  EXPECT_EQ(disk_.HostReason(DosError{}), "");
 }
 
 TEST_F(PosixDiskTest, ReadOnlyFileRefusesWriting) {

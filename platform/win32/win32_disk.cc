@@ -6,6 +6,7 @@
 
 #include "platform/win32/win_dos_path.h"
 #include "platform/win32/win_error_map.h"
+#include "platform/win32/win_text.h"
 #include "platform/win32/windows_api.h"
 
 namespace trovane {
@@ -347,6 +348,27 @@ void* Win32Disk::Native(Handle handle) const {
   size_t index = static_cast<size_t>(handle - kFirstHandle);
   if (index >= files_.size()) return nullptr;
   return files_[index].handle;
+}
+
+Text Win32Disk::HostReason(const DosError& error) {
+  // File not found, path not found, access denied: the system says no more
+  // than the DOS message does.
+  if (error.host == 0 || error.host == kWinFileNotFound ||
+      error.host == kWinPathNotFound || error.host == kWinAccessDenied) {
+    return Text();
+  }
+  wchar_t words[256];
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error.host, 0, words, sizeof words / sizeof words[0], nullptr);
+  // One line, without the full stop and line end the messages close with.
+  while (length > 0 &&
+         (words[length - 1] == L'\r' || words[length - 1] == L'\n' ||
+          words[length - 1] == L' ' || words[length - 1] == L'.')) {
+    --length;
+  }
+  std::u16string text(words, words + length);
+  return Cp437FromUtf16(text);
 }
 
 }  // namespace trovane

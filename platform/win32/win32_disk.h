@@ -52,6 +52,9 @@ class Win32Disk : public Disk {
   // (FILE_DISPOSITION_INFO): the name cannot lead to another file between
   // the look and the removal.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // The system's message for the Win32 error code (FormatMessage), except
+  // for the codes whose DOS message says it already.
+  Text HostReason(const DosError& error) override;
 
  private:
   struct OpenFile {

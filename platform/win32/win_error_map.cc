@@ -84,9 +84,7 @@ bool NewerCode(uint32_t win32_error, DosError* error) {
   }
 }
 
-}  // namespace
-
-DosError DosErrorFromWin32(uint32_t win32_error) {
+DosError Translate(uint32_t win32_error) {
   if (win32_error == kWinSharingViolation) {
     return Plain(kDosAccessDenied, kDosSharingViolation);
   }
@@ -107,6 +105,14 @@ DosError DosErrorFromWin32(uint32_t win32_error) {
   }
   // Anything else is a refusal DOS would have called access denied.
   return Plain(kDosAccessDenied, 0);
+}
+
+}  // namespace
+
+DosError DosErrorFromWin32(uint32_t win32_error) {
+  DosError translated = Translate(win32_error);
+  translated.host = win32_error;
+  return translated;
 }
 
 bool IsDiskFull(uint32_t win32_error) {

@@ -156,6 +156,10 @@ TEST_P(HeldByAnotherProgram, ARunGivesUpOnAHolderThatKeepsTheFile) {
   EXPECT_GE(run.elapsed, milliseconds(1000));
   EXPECT_LT(run.elapsed, milliseconds(3000));
   EXPECT_EQ(ReadFile(dirs_.lastuser()), old_);
+  // Standard error says why, which "Permission denied" does not.
+  EXPECT_EQ(run.err,
+            FailureLineFor(dirs_.lastuser(), kFromMcmail,
+                           "Permission denied (held by another program)"));
   std::printf("held by a %s lock: exit %d after %lld ms\n",
               GetParam() == Lock::kFcntl ? "fcntl" : "flock", run.exit_code,
               (long long)run.elapsed.count());

@@ -4,7 +4,6 @@
 // report on standard output stays as it is; a run that succeeds writes
 // nothing to standard error.
 #include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -34,6 +33,19 @@ TEST(DiagnosticE2eTest, TheHostPathIsTheFileAsFoundWhateverItsCase) {
   for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(run.err, "trovane: " + dos + " (" + dirs.bgfax() +
                          "/faxin.log, from BGFAX): Input past end of file\n");
+}
+
+// A log that is a directory: the report says what DOS says, standard
+// error adds the system's reason.
+TEST(DiagnosticE2eTest, ADirectoryForTheLogSaysSo) {
+  TransferDirs dirs;
+  std::filesystem::create_directory(dirs.log());
+  const RunResult run = RunTrovane(dirs.Options());
+  ASSERT_EQ(Reports(run.out).size(), 1u) << run.Describe();
+  const std::string message = Reports(run.out)[0];
+  EXPECT_EQ(run.err,
+            FailureLineFor(dirs.log(), "BGFAX", message + " (Is a directory)"))
+      << run.Describe();
 }
 
 TEST(DiagnosticE2eTest, LastuserFileNamesMcmailAndTheTask) {

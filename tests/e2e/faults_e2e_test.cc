@@ -28,12 +28,16 @@ std::string Pattern(size_t n) {
 
 // The report a run ends with, and nothing else reported; standard error
 // names the Lastuser file at `lastuser` (a host path).
+// `diagnostic`: the message on standard error, where the host's own
+// reason follows the report's message; empty for the message alone.
 void ExpectFailure(const RunResult& run, int code, const std::string& message,
-                   const std::string& lastuser) {
+                   const std::string& lastuser,
+                   const std::string& diagnostic = "") {
   EXPECT_EQ(run.exit_code, code) << run.Describe();
   EXPECT_EQ(Reports(run.out), std::vector<std::string>{message})
       << run.Describe();
-  EXPECT_EQ(run.err, FailureLineFor(lastuser, kFromMcmail, message));
+  EXPECT_EQ(run.err, FailureLineFor(lastuser, kFromMcmail,
+                                    diagnostic.empty() ? message : diagnostic));
 }
 
 // ---- a disk that fills up during the write ----
@@ -136,7 +140,9 @@ TEST(FullDisk, NoFreeInodeIsTooManyFiles) {
 
   RunResult run = RunTrovane(dirs.Options());
 
-  ExpectFailure(run, 67, "Too many files", dirs.lastuser());
+  // Standard error says it is the disk, not the open files.
+  ExpectFailure(run, 67, "Too many files", dirs.lastuser(),
+                "Too many files (No space left on device)");
   EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
 }
 
@@ -173,8 +179,11 @@ TEST_F(WriteProtected, AnExistingLastuserFileIsPermissionDenied) {
 
   RunResult run = RunTrovane(Options());
 
+  // Standard error adds the system's own reason, which the report has no
+  // words for.
   ExpectFailure(run, 70, "Permission denied",
-                dirs_.root() + "/protected/MCMAIL1.INH");
+                dirs_.root() + "/protected/MCMAIL1.INH",
+                "Permission denied (Read-only file system)");
   EXPECT_EQ(StampOf(dirs_.lastuser()), before);
 }
 
@@ -186,7 +195,8 @@ TEST_F(WriteProtected, AMissingLastuserFileIsPermissionDenied) {
   RunResult run = RunTrovane(Options());
 
   ExpectFailure(run, 70, "Permission denied",
-                dirs_.root() + "/protected/MCMAIL1.INH");
+                dirs_.root() + "/protected/MCMAIL1.INH",
+                "Permission denied (Read-only file system)");
   EXPECT_FALSE(std::filesystem::exists(dirs_.lastuser()));
 }
 

@@ -162,6 +162,12 @@ class FakeDisk : public Disk {
   // host whose paths are not DOS paths; otherwise the path itself.
   Text host_root;
   Text HostPathOf(const Text& path) override;
+  // The host's words for a failure: "reason <host>" for a failure that
+  // carries a host number, nothing for one that does not.
+  Text HostReason(const DosError& error) override {
+    if (error.host == 0) return Text();
+    return "reason " + std::to_string(error.host);
+  }
 
  private:
   struct OpenFile {

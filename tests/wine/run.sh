@@ -220,6 +220,13 @@ if start_holder "$work/mc5/MCMAIL1.INH" "$work/release"; then
   else
     fail sharing "exit code $status after $took ms: $(flat shared.out)"
   fi
+  # Standard error adds the system's own message for the sharing violation
+  # in parentheses, on the one line; the report keeps its words.
+  if flat shared.err | grep -Eq '^trovane: .*MCMAIL1\.INH .*: Permission denied \([^()<>]+\)<>$'; then
+    pass "the line on standard error ends with the system's message: $(tr -d '\r\n' <shared.err | sed 's/.*Permission denied //')"
+  else
+    fail sharing_reason "$(flat shared.err)"
+  fi
 else
   fail sharing "the holding process did not start: $(cat holder.out holder.err)"
 fi
