@@ -69,13 +69,13 @@ void RemoveMade(Runtime& runtime, const Text& path, const Made& made) {
     // A refusal that named another holder, who has let the file go in
     // between (another run of this program finishing, say), says the file
     // was busy, not that it cannot be read.
-    if (IsSharingOrLock(refusal)) {
+    if (IsSharingRefusal(refusal)) {
       RefuseOpen(runtime, refusal, AccessRuleNumber(refusal, runtime.version));
     }
     RemoveMade(runtime, path, made_here);
     Raise(kPathFileAccess, kSite);
   }
-  if (!IsSharingOrLock(refusal) && !IsSharingOrLock(error)) {
+  if (!IsSharingRefusal(refusal) && !IsSharingRefusal(error)) {
     RemoveMade(runtime, path, made_here);
   }
   RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
@@ -122,7 +122,7 @@ Handle OpenCreated(Runtime& runtime, const Text& path, const Made& made_here) {
   if (error.code == kDosAccessDenied) {
     RefusedAccess(runtime, path, error, made_here);
   }
-  if (!IsSharingOrLock(error)) RemoveMade(runtime, path, made_here);
+  if (!IsSharingRefusal(error)) RemoveMade(runtime, path, made_here);
   if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
   if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
   RefuseOpen(runtime, error, kPathFileAccess);

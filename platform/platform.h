@@ -45,17 +45,46 @@ struct DosError {
   bool ok() const { return code == 0 && critical < 0; }
 };
 
+// The DOS error codes (INT 21h with carry set, and the extended errors of
+// function 59h) that the program and its backends speak of. Every backend
+// and rule names them from here.
+inline constexpr uint8_t kDosInvalidFunction = 0x01;
 inline constexpr uint8_t kDosFileNotFound = 0x02;
 inline constexpr uint8_t kDosPathNotFound = 0x03;
 inline constexpr uint8_t kDosTooManyOpenFiles = 0x04;
 inline constexpr uint8_t kDosAccessDenied = 0x05;
+inline constexpr uint8_t kDosInvalidHandle = 0x06;
 inline constexpr uint8_t kDosInsufficientMemory = 0x08;
-inline constexpr uint8_t kDosFileExists = 0x50;
+inline constexpr uint8_t kDosInvalidDrive = 0x0F;
+inline constexpr uint8_t kDosSeekError = 0x19;
+// Extended error 1Ah: unknown media type (13h + the critical code 07h).
+inline constexpr uint8_t kDosUnknownMedia = 0x1A;
+inline constexpr uint8_t kDosGeneralFailure = 0x1F;
 inline constexpr uint8_t kDosSharingViolation = 0x20;
 inline constexpr uint8_t kDosLockViolation = 0x21;
+// DOS 4 extended error 27h: insufficient disk space.
+inline constexpr uint8_t kDosInsufficientDiskSpace = 0x27;
+inline constexpr uint8_t kDosFileExists = 0x50;
 inline constexpr uint8_t kDosCannotMakeDirEntry = 0x52;
 // Code a DOS call returns when its critical error was answered with "fail".
 inline constexpr uint8_t kDosFailOnInt24 = 0x53;
+
+// The INT 24h critical-error codes (low byte of DI), for DosError::critical.
+inline constexpr int kCriticalWriteProtected = 0x00;
+inline constexpr int kCriticalUnknownUnit = 0x01;
+inline constexpr int kCriticalNotReady = 0x02;
+inline constexpr int kCriticalUnknownMedia = 0x07;
+inline constexpr int kCriticalOutOfPaper = 0x09;
+inline constexpr int kCriticalWriteFault = 0x0A;
+inline constexpr int kCriticalReadFault = 0x0B;
+inline constexpr int kCriticalGeneralFailure = 0x0C;
+
+// The one sharing check: the extended error names another holder of the
+// file, a sharing violation (20h) or a lock violation (21h).
+inline bool IsSharingRefusal(const DosError& error) {
+  return error.extended == kDosSharingViolation ||
+         error.extended == kDosLockViolation;
+}
 
 struct DosVersion {
   uint8_t major = 5;
@@ -120,21 +149,19 @@ class System {
   // How a line of text ends on the host's terminals and in its text files:
   // CR LF on DOS and Windows; LF on POSIX, whose terminal driver adds the
   // CR itself.
-  virtual const char* HostLineEnd() { return "\r\n"; }
+  virtual const char* HostLineEnd() = 0;
   // Whether handle 2 is the terminal that shows the screen. Not so when it
   // is a file, a pipe, another terminal, or when no terminal shows the
   // screen at all: what goes there then reaches a log or a person that the
-  // screen does not. Handle 2 is always the console on DOS.
-  virtual bool StderrIsScreen() { return true; }
+  // screen does not. On DOS handle 2 is the screen while it is the console
+  // device, as COMMAND.COM leaves it.
+  virtual bool StderrIsScreen() = 0;
   // Code page 437 text as the host's text files and pipes hold it: the
   // locale's encoding on POSIX (UTF-8, or ASCII stand-ins elsewhere); the
   // bytes themselves on DOS.
   virtual Text HostText(const Text& cp437) { return cp437; }
   // Bytes to handle 2, unchanged; what it does not take is lost.
-  virtual void WriteStderr(const char* bytes, size_t n) {
-    (void)bytes;
-    (void)n;
-  }
+  virtual void WriteStderr(const char* bytes, size_t n) = 0;
 };
 
 // The buffer a file is read through in blocks (the fax log's): memory the
@@ -213,7 +240,7 @@ class Disk {
   // The host's own name for a prepared path, for a message that names the
   // file: the path itself where DOS paths are the host's paths (DOS,
   // Windows). Never fails; what cannot be found is named as it would be.
-  virtual Text HostPathOf(const Text& path) { return path; }
+  virtual Text HostPathOf(const Text& path) = 0;
   // The host's own words for a failure, where they add something to the
   // DOS message ("Read-only file system", "held by another program");
   // empty where they do not, and on DOS, whose messages are the program's.

@@ -14,31 +14,26 @@ bool HasSharing(DosVersion version) {
 
 }  // namespace
 
-bool IsSharingOrLock(const DosError& error) {
-  return error.extended == kDosSharingViolation ||
-         error.extended == kDosLockViolation;
-}
-
 int AccessRuleNumber(const DosError& error, DosVersion version) {
-  if (HasSharing(version) && IsSharingOrLock(error)) return kPermissionDenied;
+  if (HasSharing(version) && IsSharingRefusal(error)) return kPermissionDenied;
   return kPathFileAccess;
 }
 
 FileFailureChoice ChooseDeviceFailure(const DosError& error,
                                       DosVersion version) {
-  if (HasSharing(version) && IsSharingOrLock(error)) {
+  if (HasSharing(version) && IsSharingRefusal(error)) {
     return {kPermissionDenied, true};
   }
   // INT 24h critical-error codes.
   switch (error.critical) {
-    case 0x00: return {kPermissionDenied, true};    // write-protected disk
-    case 0x01: return {kDeviceUnavailable, false};  // unknown unit
-    case 0x09: return {kOutOfPaper, false};         // printer out of paper
-    case 0x0A: return {kDeviceFault, false};        // write fault
-    case 0x02:                                      // not ready
+    case kCriticalWriteProtected: return {kPermissionDenied, true};
+    case kCriticalUnknownUnit: return {kDeviceUnavailable, false};
+    case kCriticalOutOfPaper: return {kOutOfPaper, false};  // a printer
+    case kCriticalWriteFault: return {kDeviceFault, false};
+    case kCriticalNotReady:
       if (error.character_device) return {kDeviceTimeout, false};
       return {kDiskNotReady, true};
-    case 0x07:  // unknown media type
+    case kCriticalUnknownMedia:
       if (!error.character_device) return {kDiskMediaError, true};
       return {kDeviceIoError, true};
     default: return {kDeviceIoError, true};
@@ -90,7 +85,9 @@ void RaiseFileFailure(Runtime& runtime, const DosError& error,
   // A write-protected disk: the system's buffers are flushed before the
   // decision, so that nothing it still holds for other files is lost;
   // failures of that flush are ignored.
-  if (error.critical == 0x00) runtime.platform.disk.FlushBuffers();
+  if (error.critical == kCriticalWriteProtected) {
+    runtime.platform.disk.FlushBuffers();
+  }
   FileFailureChoice choice =
       ChooseFileFailure(error, operation, runtime.version, open_number);
   if (operation == FileOperation::kClose) {

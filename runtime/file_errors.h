@@ -19,10 +19,6 @@ enum class FileOperation {
   kSeek,
 };
 
-// The extended error names another holder of the file: a sharing violation
-// (20h) or a lock violation (21h).
-bool IsSharingOrLock(const DosError& error);
-
 // 70 when DOS 3.0 or later names a sharing or lock violation, else 75.
 int AccessRuleNumber(const DosError& error, DosVersion version);
 

@@ -9,8 +9,6 @@ namespace {
 constexpr size_t kPathMax = 130;
 // DOS moves at most 64 KiB less a little in one call.
 constexpr size_t kChunk = 0xFE00;
-constexpr uint8_t kDosInvalidFunction = 0x01;
-constexpr uint8_t kDosSeekError = 0x19;
 
 struct AsciiZ {
   char bytes[kPathMax + 1];

@@ -46,6 +46,8 @@ class DosDisk : public Disk {
   // opened it in between) only when it is empty. What DOS cannot close is
   // the moment between that close and the delete.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // DOS paths are the host's own.
+  Text HostPathOf(const Text& path) override { return path; }
   BlockBuffer ReadBlock() override {
     return BlockBuffer{block_, sizeof block_};
   }

@@ -27,6 +27,8 @@ class DosSystem : public System {
   // Five ticks of the BIOS clock (about a quarter of a second), waited out
   // with HLT between the timer's interrupts rather than in a busy loop.
   void ShortPause() override;
+  // DOS's text files and its console end a line with CR LF.
+  const char* HostLineEnd() override { return "\r\n"; }
   // Handle 2 is the screen when it is the console's output device, as
   // COMMAND.COM leaves it; a parent that made it a file or another device
   // gets the failure line there.

@@ -2,14 +2,6 @@
 
 namespace trovane {
 
-bool IsSharingRefusal(const DosError& error) {
-  // A device-level failure is answered at once, whatever the extended
-  // error says: the device will not get better by waiting.
-  if (error.critical >= 0) return false;
-  return error.extended == kDosSharingViolation ||
-         error.extended == kDosLockViolation;
-}
-
 int64_t NextRetryPause(int64_t pause) {
   return pause >= kLongestRetryPause / 2 ? kLongestRetryPause : pause * 2;
 }
@@ -20,7 +12,11 @@ void SharingRetry::Begin() {
 }
 
 bool SharingRetry::Again(const DosError& outcome) {
-  bool refused = IsSharingRefusal(outcome);
+  // Another holder's refusal (not a missing file, a read-only file or a
+  // full disk) is tried again. A device-level failure is answered at once,
+  // whatever the extended error says: the device will not get better by
+  // waiting.
+  bool refused = outcome.critical < 0 && IsSharingRefusal(outcome);
   int64_t now = refused || waiting_ ? clock_.NowMicroseconds() : 0;
   if (refused && !waiting_) {
     waiting_ = true;

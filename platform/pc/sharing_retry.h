@@ -35,10 +35,6 @@ inline constexpr int64_t kLongestRetryPause = 50'000;  // 50 ms
 // to the last try.
 inline constexpr int64_t kSharingWaitLimit = 2'000'000;  // 2 s
 
-// The refusal is another holder's (sharing or lock violation), not a
-// missing file, a read-only file, a full disk or a failing device.
-bool IsSharingRefusal(const DosError& error);
-
 // The pause that follows `pause`.
 int64_t NextRetryPause(int64_t pause);
 

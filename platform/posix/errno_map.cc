@@ -5,20 +5,6 @@
 namespace trovane::posix {
 namespace {
 
-// DOS error codes (INT 21h, carry set) beyond the ones of platform.h.
-constexpr uint8_t kDosInvalidFunction = 0x01;
-constexpr uint8_t kDosInvalidHandle = 0x06;
-constexpr uint8_t kDosSeekError = 0x19;
-constexpr uint8_t kDosGeneralFailure = 0x1F;
-
-// INT 24h critical-error codes (low byte of DI).
-constexpr int kCriticalWriteProtected = 0x00;
-constexpr int kCriticalNotReady = 0x02;
-constexpr int kCriticalUnknownMedia = 0x07;
-constexpr int kCriticalWriteFault = 0x0A;
-constexpr int kCriticalReadFault = 0x0B;
-constexpr int kCriticalGeneralFailure = 0x0C;
-
 DosError Code(uint8_t code, uint8_t extended = 0) {
   DosError error;
   error.code = code;

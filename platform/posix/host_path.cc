@@ -11,9 +11,6 @@
 namespace trovane::posix {
 namespace {
 
-// DOS error 0Fh, invalid drive.
-constexpr uint8_t kDosInvalidDrive = 0x0F;
-
 // The only drive, C:, is the host's root.
 constexpr char kDrivePrefix[] = "C:\\";
 

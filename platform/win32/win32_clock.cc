@@ -2,7 +2,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 int64_t Win32Clock::NowMicroseconds() {
   LARGE_INTEGER frequency;
@@ -20,4 +20,4 @@ void Win32Clock::Sleep(int64_t microseconds) {
   ::Sleep(static_cast<DWORD>((microseconds + 999) / 1000));
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -5,7 +5,7 @@
 
 #include "platform/pc/sharing_retry.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32Clock : public RetryClock {
  public:
@@ -14,6 +14,6 @@ class Win32Clock : public RetryClock {
   void Sleep(int64_t microseconds) override;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_CLOCK_H_

@@ -9,7 +9,7 @@
 #include "platform/win32/win_text.h"
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 constexpr int kDriveC = 2;
@@ -371,4 +371,4 @@ Text Win32Disk::HostReason(const DosError& error) {
   return Cp437FromUtf16(text);
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

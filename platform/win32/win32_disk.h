@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_clock.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32Disk : public Disk {
  public:
@@ -52,6 +52,8 @@ class Win32Disk : public Disk {
   // (FILE_DISPOSITION_INFO): the name cannot lead to another file between
   // the look and the removal.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // A prepared DOS path is a Windows path as it stands.
+  Text HostPathOf(const Text& path) override { return path; }
   // The system's message for the Win32 error code (FormatMessage), except
   // for the codes whose DOS message says it already.
   Text HostReason(const DosError& error) override;
@@ -79,6 +81,6 @@ class Win32Disk : public Disk {
   SharingRetry retry_;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_DISK_H_

@@ -12,7 +12,7 @@
 #include "tests/support/disk_contract_test.h"
 #include "tests/support/fake_clock.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 std::wstring Wide(const Text& dos) {
@@ -142,4 +142,4 @@ TEST_P(Win32DiskContract, Holds) {
 TROVANE_DISK_CONTRACT(Win32DiskContract);
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

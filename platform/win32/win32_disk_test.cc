@@ -14,7 +14,7 @@
 #include "platform/win32/windows_api.h"
 #include "tests/support/fake_clock.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 std::wstring Wide(const Text& dos) {
@@ -417,4 +417,4 @@ TEST_F(Win32DiskTest, CurrentDriveAndDirectoryAreWindowsOwn) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -6,7 +6,7 @@
 namespace trovane {
 
 int RunOnHost(int argc, char** argv, int (*program)(Platform&)) {
-  Win32Platform machine(argc, argv);
+  win32::Win32Platform machine(argc, argv);
   return RunOnHostedMachine(machine, program);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/win32/win_key_translate.h"
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // What the console does for us that the BIOS did not: line editing, echo,
@@ -110,4 +110,4 @@ BiosKey Win32Keyboard::WaitKey() {
   return TakeKey();
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32Keyboard : public Keyboard {
  public:
@@ -42,6 +42,6 @@ class Win32Keyboard : public Keyboard {
   std::deque<BiosKey> keys_;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_KEYBOARD_H_

@@ -10,7 +10,7 @@
 #include "platform/win32/win32_screen.h"
 #include "platform/win32/win32_system.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32Platform {
  public:
@@ -39,6 +39,6 @@ class Win32Platform {
   Win32Keyboard keyboard_;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_PLATFORM_H_

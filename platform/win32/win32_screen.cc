@@ -5,7 +5,7 @@
 #include "platform/win32/win_text.h"
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // The console's attribute word has the PC's layout in its low byte:
@@ -197,4 +197,4 @@ void Win32Screen::Present() {
                       COORD{0, 0}, &region);
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32Screen : public Screen {
  public:
@@ -76,6 +76,6 @@ class Win32Screen : public Screen {
   int dirty_bottom_ = 0;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_

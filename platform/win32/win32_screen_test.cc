@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 TEST(Win32Screen, PutGetScrollAndFill) {
@@ -40,4 +40,4 @@ TEST(Win32Screen, PutGetScrollAndFill) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -5,7 +5,7 @@
 #include "platform/win32/win_command_line.h"
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // The pause before the failure report's key wait, a quarter second.
@@ -152,4 +152,4 @@ void Win32System::ShortPause() {
   Sleep(kShortPauseMs);
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

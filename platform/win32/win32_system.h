@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 class Win32System : public System {
  public:
@@ -34,6 +34,8 @@ class Win32System : public System {
   void WriteStdout(const char* bytes, size_t n) override;
   int ReadStdin() override;
   void ShortPause() override;
+  // Windows' text files and its console end a line with CR LF.
+  const char* HostLineEnd() override { return "\r\n"; }
   // The console window is the screen: handle 2 is the screen's when it is
   // that console.
   bool StderrIsScreen() override;
@@ -53,6 +55,6 @@ class Win32System : public System {
   bool input_ended_ = false;
 };
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN32_SYSTEM_H_

@@ -8,7 +8,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 TEST(Win32System, CommandTailIsClosedByCr) {
@@ -162,4 +162,4 @@ TEST_F(RedirectedStdHandles, TheNulDeviceIsNotTheConsole) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

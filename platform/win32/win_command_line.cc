@@ -2,7 +2,7 @@
 
 #include "platform/win32/win_text.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // The PSP holds 127 bytes of tail (offsets 81h-FFh): 126 and the CR.
@@ -100,4 +100,4 @@ std::vector<Text> DosEnvironment(const char16_t* block) {
   return entries;
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 // The arguments of a Windows command line (GetCommandLineW) as the C
 // runtime splits it for main: the program name first (double quotes group,
@@ -34,6 +34,6 @@ Text DosCommandTail(std::u16string_view command_line);
 // left exactly as they are.
 std::vector<Text> DosEnvironment(const char16_t* block);
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN_COMMAND_LINE_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 TEST(DosCommandTail, TheArgumentsAfterOneBlankEach) {
@@ -114,4 +114,4 @@ TEST(DosEnvironment, EmptyOrMissingBlock) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

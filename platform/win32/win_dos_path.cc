@@ -2,7 +2,7 @@
 
 #include "platform/win32/win_text.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 bool IsSeparator(char16_t c) {
@@ -60,4 +60,4 @@ std::optional<Text> DosDirectoryFromWindows(std::u16string_view full) {
   return dos;
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 // The Windows name of a prepared DOS path ("C:\BBS\MCMAIL1.INH", code page
 // 437). nullopt when DOS would not follow the path: a component is empty
@@ -26,6 +26,6 @@ std::optional<int> DriveOfWindowsPath(std::u16string_view full);
 // in code page 437. nullopt when the path is not of the form "X:\...".
 std::optional<Text> DosDirectoryFromWindows(std::u16string_view full);
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN_DOS_PATH_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 TEST(WindowsPathFromDos, HandsOverPreparedPaths) {
@@ -62,4 +62,4 @@ TEST(DosDirectoryFromWindows, DropsDriveAndRoot) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

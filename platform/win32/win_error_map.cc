@@ -1,6 +1,6 @@
 #include "platform/win32/win_error_map.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // DOS extended errors 13h-1Fh are the INT 24h critical-error codes 00h-0Ch
@@ -13,14 +13,6 @@ constexpr uint32_t kWinOutOfPaper = 28;
 // The last of the DOS 2 error codes (12h, no more files); codes up to it are
 // returned in AX as they are.
 constexpr uint32_t kLastDos2Code = 0x12;
-// DOS 4 extended error 27h, insufficient disk space.
-constexpr uint8_t kDosInsufficientDiskSpace = 0x27;
-
-// INT 24h critical-error codes.
-constexpr int kCriticalNotReady = 0x02;
-constexpr int kCriticalUnknownMedia = 0x07;
-constexpr int kCriticalGeneralFailure = 0x0C;
-
 DosError Plain(uint8_t code, uint8_t extended) {
   DosError error;
   error.code = code;
@@ -70,7 +62,7 @@ bool NewerCode(uint32_t win32_error, DosError* error) {
       return true;
     case 1005:  // ERROR_UNRECOGNIZED_VOLUME
     case 1785:  // ERROR_UNRECOGNIZED_MEDIA
-      *error = Critical(0x1A, kCriticalUnknownMedia);  // 1Ah, unknown media
+      *error = Critical(kDosUnknownMedia, kCriticalUnknownMedia);
       return true;
     case 59:    // ERROR_UNEXP_NET_ERR
     case 483:   // ERROR_DEVICE_HARDWARE_ERROR
@@ -123,4 +115,4 @@ DosError DosErrorForFullDiskOnCreate() {
   return Plain(kDosAccessDenied, kDosCannotMakeDirEntry);
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

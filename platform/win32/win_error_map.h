@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 // Values from <winerror.h>, named as there.
 inline constexpr uint32_t kWinFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
@@ -44,6 +44,6 @@ bool IsDiskFull(uint32_t win32_error);
 // extended error "directory entry cannot be made" (52h).
 DosError DosErrorForFullDiskOnCreate();
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN_ERROR_MAP_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 struct ErrorCase {
@@ -100,4 +100,4 @@ TEST(DosErrorForFullDiskOnCreate, IsAccessDeniedWithNoDirectoryEntry) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -5,7 +5,7 @@
 #include "platform/pc/pc_scan_codes.h"
 #include "platform/win32/win_text.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 // The keys without a character code, by virtual key. Their BIOS codes
@@ -187,4 +187,4 @@ std::optional<BiosKey> TranslateConsoleKey(const ConsoleKeyEvent& event) {
   return Character(event);
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

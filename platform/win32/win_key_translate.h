@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 // dwControlKeyState bits, from <wincon.h>.
 inline constexpr uint32_t kRightAltPressed = 0x0001;
@@ -66,6 +66,6 @@ struct ConsoleKeyEvent {
 // it.
 std::optional<BiosKey> TranslateConsoleKey(const ConsoleKeyEvent& event);
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN_KEY_TRANSLATE_H_

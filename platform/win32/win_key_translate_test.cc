@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 constexpr uint32_t kShift = kShiftPressed;
@@ -170,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(
                 Ch(0x82, 0x00)}));
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -4,7 +4,7 @@
 // the PC character set for both backends.
 #include "platform/pc/cp437.h"
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 constexpr char16_t kFirstSurrogate = 0xD800;
@@ -59,4 +59,4 @@ std::u16string Utf16FromCp437(std::string_view bytes) {
   return out;
 }
 
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 
-namespace trovane {
+namespace trovane::win32 {
 
 // The byte shown for a character that code page 437 lacks, as Windows'
 // own conversion to an OEM code page puts it: "?". In a path it is a
@@ -33,6 +33,6 @@ Text Cp437FromUtf16(std::u16string_view text);
 // controls), 80h-FFh as their glyphs. For names handed to Windows.
 std::u16string Utf16FromCp437(std::string_view bytes);
 
-}  // namespace trovane
+}  // namespace trovane::win32
 
 #endif  // TROVANE_PLATFORM_WIN32_WIN_TEXT_H_

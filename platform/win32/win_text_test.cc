@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace trovane {
+namespace trovane::win32 {
 namespace {
 
 TEST(Cp437Glyph, ShowsThePcCharacters) {
@@ -65,4 +65,4 @@ TEST(Utf16FromCp437, KeepsControlsAndMapsTheHighHalf) {
 }
 
 }  // namespace
-}  // namespace trovane
+}  // namespace trovane::win32

@@ -1,0 +1,117 @@
+// What the seam asks of every backend: the services whose answer differs
+// from host to host have no default, so a new backend must decide each;
+// and the DOS vocabulary's one sharing check.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace trovane::testing {
+namespace {
+
+// A System that decides every service but the one named: it must stay
+// abstract, as a backend that forgets that service would not build.
+#define TROVANE_SYSTEM_WITHOUT(Name, skipped)               \
+  struct Name : System {                                    \
+    Text CommandTail() override { return {}; }              \
+    std::vector<Text> Environment() override { return {}; } \
+    DosVersion Version() override { return {}; }            \
+    int CurrentYear() override { return 0; }                \
+    bool BreakChecking() override { return false; }         \
+    void SetBreakChecking(bool) override {}                 \
+    void InterceptDeviceErrors(bool) override {}            \
+    bool StdinIsConsole() override { return true; }         \
+    bool StdoutIsConsole() override { return true; }        \
+    void WriteStdout(const char*, size_t) override {}       \
+    int ReadStdin() override { return -1; }                 \
+    void ShortPause() override {}                           \
+    skipped                                                 \
+  };
+
+#define TROVANE_LINE_END               \
+  const char* HostLineEnd() override { \
+    return "\n";                       \
+  }
+#define TROVANE_STDERR_IS_SCREEN   \
+  bool StderrIsScreen() override { \
+    return true;                   \
+  }
+#define TROVANE_WRITE_STDERR \
+  void WriteStderr(const char*, size_t) override {}
+
+TROVANE_SYSTEM_WITHOUT(WithoutLineEnd,
+                       TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR)
+TROVANE_SYSTEM_WITHOUT(WithoutStderrIsScreen,
+                       TROVANE_LINE_END TROVANE_WRITE_STDERR)
+TROVANE_SYSTEM_WITHOUT(WithoutWriteStderr,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN)
+TROVANE_SYSTEM_WITHOUT(
+    WithAll, TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR)
+
+TEST(Seam, EveryStandardErrorServiceIsTheBackendsToDecide) {
+  EXPECT_TRUE(std::is_abstract_v<WithoutLineEnd>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutStderrIsScreen>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutWriteStderr>);
+  EXPECT_FALSE(std::is_abstract_v<WithAll>);
+}
+
+// A Disk that decides every service but the host path.
+struct DiskWithoutHostPath : Disk {
+  int CurrentDrive() override { return 2; }
+  std::optional<Text> CurrentDirectory(int) override { return Text(); }
+  DosError Open(const Text&, Access, Sharing, Handle*) override { return {}; }
+  DosError CreateNew(const Text&, Handle*) override { return {}; }
+  DosError Read(Handle, char*, size_t, size_t*) override { return {}; }
+  DosError Write(Handle, const char*, size_t, size_t*) override { return {}; }
+  DosError Seek(Handle, int64_t, SeekFrom, int64_t*) override { return {}; }
+  DosError Truncate(Handle) override { return {}; }
+  DosError Commit(Handle) override { return {}; }
+  DosError Close(Handle) override { return {}; }
+  void FlushBuffers() override {}
+  BlockBuffer ReadBlock() override { return {}; }
+  DosError Delete(const Text&) override { return {}; }
+  DosError DeleteMadeFile(const Text&, const FileId&) override { return {}; }
+};
+struct DiskWithAll : DiskWithoutHostPath {
+  Text HostPathOf(const Text& path) override { return path; }
+};
+
+TEST(Seam, TheHostPathIsTheBackendsToDecide) {
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostPath>);
+  EXPECT_FALSE(std::is_abstract_v<DiskWithAll>);
+}
+
+TEST(Seam, TheSharingCheckNamesAnotherHolder) {
+  struct Case {
+    uint8_t code;
+    uint8_t extended;
+    int critical;
+    bool sharing;
+  };
+  const Case cases[] = {
+      {kDosAccessDenied, kDosSharingViolation, -1, true},
+      {kDosAccessDenied, kDosLockViolation, -1, true},
+      // At device level too: the rules, not the check, decide what a
+      // device-level failure means.
+      {kDosFailOnInt24, kDosSharingViolation, kCriticalNotReady, true},
+      {kDosAccessDenied, 0, -1, false},
+      {kDosAccessDenied, kDosAccessDenied, -1, false},
+      {kDosFileNotFound, kDosFileNotFound, -1, false},
+      {kDosAccessDenied, kDosCannotMakeDirEntry, -1, false},
+      {kDosFailOnInt24, kDosGeneralFailure, kCriticalGeneralFailure, false},
+  };
+  for (const Case& c : cases) {
+    DosError error;
+    error.code = c.code;
+    error.extended = c.extended;
+    error.critical = c.critical;
+    EXPECT_EQ(IsSharingRefusal(error), c.sharing)
+        << int(c.code) << "/" << int(c.extended) << " " << c.critical;
+  }
+}
+
+}  // namespace
+}  // namespace trovane::testing
