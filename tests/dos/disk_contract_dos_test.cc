@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -21,27 +20,25 @@ TEST(DosDiskContract, EveryCaseDosBoxCanShowHolds) {
   std::string report = dos.Get("DC.TXT").value_or("");
   ASSERT_NE(report.find("\r\nend\r\n"), std::string::npos) << report;
 
-  // What DOSBox cannot show: it keeps no sharing modes, never fills a
-  // drive, and its commit (68h) leaves the bytes in its own buffers until
-  // the close. Their lines are shown, not judged; every other case must
-  // hold.
-  const std::set<std::string> not_in_dosbox = {
-      "HeldDenyWriteIsRefusedAfterTheWait", "DeleteOfAHeldFileIsRefused",
-      "AFullDiskTakesAShortWrite", "CommitPutsTheBytesOnTheDisk"};
+  // A case the bench cannot set up in DOSBox (it keeps no sharing modes
+  // and never fills a drive) says so with its reason, which is shown.
+  // DOSBox's commit (68h) leaves the bytes in its own buffers until the
+  // close, so that case's line is shown, not judged. Every other case
+  // must hold.
+  const std::string unjudged = "CommitPutsTheBytesOnTheDisk";
   for (const contract::DiskCase& which : contract::DiskContract()) {
     SCOPED_TRACE(which.name);
     std::string name = which.name;
-    if (not_in_dosbox.count(name)) {
-      size_t line = report.find(" " + name);
-      ASSERT_NE(line, std::string::npos) << report;
-      size_t start = report.rfind("\r\n", line);
-      start = start == std::string::npos ? 0 : start + 2;
-      std::cout << "DOSBox: "
-                << report.substr(start, report.find("\r\n", line) - start)
-                << "\n";
+    size_t line = report.find(" " + name);
+    ASSERT_NE(line, std::string::npos) << report;
+    size_t start = report.rfind("\r\n", line);
+    start = start == std::string::npos ? 0 : start + 2;
+    std::string verdict =
+        report.substr(start, report.find("\r\n", line) - start);
+    if (name == unjudged || verdict.rfind("not shown ", 0) == 0) {
+      std::cout << "DOSBox: " << verdict << "\n";
     } else {
-      EXPECT_NE(report.find("held " + name + "\r\n"), std::string::npos)
-          << report;
+      EXPECT_EQ(verdict, "held " + name) << report;
     }
   }
 }
