@@ -67,8 +67,11 @@ class Console {
   // end of input at its end.
   Text PollKey();
 
-  // Bytes of DOS standard output (the failure report and its prompt). With
-  // standard output redirected they go out unchanged; otherwise they show
+  // Bytes of DOS standard output (the failure report and its prompt).
+  // Where the system has DOS character output they go through it, the BIOS
+  // cursor first placed at the output position when the console moved it.
+  // Elsewhere, with standard output redirected they go out unchanged;
+  // otherwise they show
   // as DOS character output shows them: glyphs at the output position in
   // the attribute already in the cell, CR to column 1, LF one row down
   // (scrolling the whole screen on row R), a glyph in column W moving on to

@@ -20,6 +20,22 @@ using control::kReturn;
 }  // namespace
 
 void Console::WriteStandardOutput(const Text& bytes) {
+  System& system = platform_.system;
+  if (system.HasCharacterOutput()) {
+    // Through DOS itself: handle 1 takes the bytes, redirected or not, and
+    // on the screen the BIOS teletype puts them at its cursor, which starts
+    // at the logical cursor and then moves by itself. (In the pending
+    // column it can only stand on the row's last cell; every text of the
+    // report starts with its line end or at column 1.)
+    FlushStream();
+    if (stdout_is_console_ && !teletype_synced_) {
+      SyncTeletype();
+      platform_.screen.PlaceCursor(teletype_row_,
+                                   std::min(teletype_column_, Width()));
+    }
+    system.CharacterOutput(bytes.data(), bytes.size());
+    return;
+  }
   if (!stdout_is_console_) {
     Emit(bytes.data(), bytes.size());
     FlushStream();

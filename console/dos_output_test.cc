@@ -183,5 +183,51 @@ TEST(DosOutputRedirectedTest, BytesGoOutUnchangedAndTheCursorStillMoves) {
   EXPECT_EQ(console.column(), 1);
 }
 
+// Where the system has DOS character output, the report and its prompt go
+// through it, byte for byte, on the screen and redirected alike: the
+// console draws nothing of them itself and writes none to standard output.
+// On the screen the BIOS cursor is put at the logical cursor first (in the
+// pending column, on the row's last cell), once; DOS moves it from there.
+TEST(DosCharacterOutputTest, TheReportGoesThroughDos) {
+  for (bool console_output : {true, false}) {
+    SCOPED_TRACE(console_output ? "on the screen" : "redirected");
+    FakePlatform fake;
+    fake.system.character_output = true;
+    fake.system.stdout_console = console_output;
+    Console console(fake.platform);
+    console.SettleFlags();
+    console.SetColours(7, 0);
+    console.ClearScreen();
+    console.WriteItem(Text(80, '='));  // the pending column of row 1
+    fake.screen.cursor_row = fake.screen.cursor_col = 0;
+    const Text before_row1 = fake.screen.RowText(1);
+    console.WriteStandardOutput("\r\n");
+    console.MoveCursorForLineEnd();
+    if (console_output) {
+      EXPECT_EQ(fake.screen.cursor_row, 1);
+      EXPECT_EQ(fake.screen.cursor_col, 80);
+    }
+    fake.screen.cursor_row = fake.screen.cursor_col = 0;
+    console.WriteStandardOutput(kReport);
+    console.WriteStandardOutput("\r\n");
+    console.MoveCursorForLineEnd();
+    // Placed once: DOS keeps its own cursor from then on.
+    EXPECT_EQ(fake.screen.cursor_row, 0);
+    EXPECT_EQ(fake.system.character_bytes, Text("\r\n") + kReport + "\r\n");
+    EXPECT_EQ(fake.screen.RowText(1), before_row1);
+    EXPECT_EQ(fake.screen.RowText(2), Text(80, ' '));
+    EXPECT_EQ(fake.screen.RowText(3), Text(80, ' '));
+    // Redirected, what the console gathered before goes out first.
+    if (!console_output) {
+      EXPECT_EQ(fake.system.stdout_bytes, Text(80, '='));
+      EXPECT_EQ(fake.system.stdout_before_characters, 80u);
+    } else {
+      EXPECT_EQ(fake.system.stdout_bytes, "");
+    }
+    EXPECT_EQ(console.row(), 3);
+    EXPECT_EQ(console.column(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace trovane

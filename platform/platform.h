@@ -156,6 +156,16 @@ class System {
   // screen does not. On DOS handle 2 is the screen while it is the console
   // device, as COMMAND.COM leaves it.
   virtual bool StderrIsScreen() = 0;
+  // DOS character output (INT 21h function 06h), byte by byte: what the
+  // failure report and its key prompt go through on DOS, so that they
+  // reach whatever DOS's console output reaches (CTTY, a remote console, a
+  // program hooking INT 21h), wherever handle 1 leads. Hosts without it
+  // say no, and the console puts the bytes out itself.
+  virtual bool HasCharacterOutput() { return false; }
+  virtual void CharacterOutput(const char* bytes, size_t n) {
+    (void)bytes;
+    (void)n;
+  }
   // Code page 437 text as the host's text files and pipes hold it: the
   // locale's encoding on POSIX (UTF-8, or ASCII stand-ins elsewhere); the
   // bytes themselves on DOS.

@@ -44,7 +44,7 @@ target_link_options(trovane PRIVATE -Wl,--defsym=__stack_reserve=0x5000)
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
 # READ4K and TICKS are `make bench`'s: the floor of reading a file on DOS,
 # and a clock in the machine's own time.
-foreach(tool scrdump keyin runtime_check critical_check disk_check read4k ticks)
+foreach(tool scrdump keyin runtime_check critical_check disk_check read4k ticks conhook)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)

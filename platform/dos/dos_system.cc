@@ -120,6 +120,16 @@ void DosSystem::WriteStdout(const char* bytes, size_t n) {
   WriteHandle(1, bytes, n);
 }
 
+void DosSystem::CharacterOutput(const char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    Registers r;
+    r.ax = byte == 0xFF ? 0x0200 : 0x0600;
+    r.dx = byte;
+    Dos(r);
+  }
+}
+
 bool DosSystem::StderrIsScreen() {
   return DeviceIs(2, 0x02);
 }

@@ -23,6 +23,10 @@ class DosSystem : public System {
   bool StdinIsConsole() override;
   bool StdoutIsConsole() override;
   void WriteStdout(const char* bytes, size_t n) override;
+  // INT 21h AH=06h for each byte; FFh, which 06h would take as a request
+  // for input, goes out through AH=02h.
+  bool HasCharacterOutput() override { return true; }
+  void CharacterOutput(const char* bytes, size_t n) override;
   int ReadStdin() override;
   // Five ticks of the BIOS clock (about a quarter of a second), waited out
   // with HLT between the timer's interrupts rather than in a busy loop.

@@ -466,5 +466,52 @@ TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {
             std::optional(ReadFile(dir.File("mcmail/MCMAIL1.INH"))));
 }
 
+// The failure report goes through DOS's character output (INT 21h 06h),
+// byte by byte, so that a program that hooks DOS's console output gets
+// it: CONHOOK keeps what passes through 06h while TROVANE runs. On the
+// screen the report lands where it always did, below the summary, cell for
+// cell as on the native build; into a file it is the same bytes.
+TEST_F(DosProgramTest, TheFailureReportGoesThroughDosCharacterOutput) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  std::string log =
+      ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE", "CONHOOK.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", log);
+  dos.Put("EMPTY.TXT", "");
+  std::vector<std::string> batch{
+      "SET BGFAX=C:\\BGFAX", "SET MCMAIL=C:\\NOSUCH",
+      "CONHOOK SCREEN.TXT C:\\TROVANE.EXE 01 < EMPTY.TXT"};
+  for (const std::string& line : ErrorLevelTo("EL1.TXT")) batch.push_back(line);
+  batch.push_back("SCRDUMP R.BIN");
+  batch.push_back("CONHOOK FILE.TXT C:\\TROVANE.EXE 01 < EMPTY.TXT > OUT.TXT");
+  for (const std::string& line : ErrorLevelTo("EL2.TXT")) batch.push_back(line);
+  ASSERT_TRUE(dos.Run(batch).finished);
+
+  const std::string report =
+      "\r\nPath not found in module TROVANE  at address 1000:00C9\r\n";
+  EXPECT_EQ(dos.Get("SCREEN.TXT"), std::optional(report));
+  EXPECT_EQ(dos.Get("EL1.TXT"), std::optional(std::string("76\r\n")));
+  EXPECT_EQ(dos.Get("FILE.TXT"), std::optional(report));
+  EXPECT_EQ(dos.Get("EL2.TXT"), std::optional(std::string("76\r\n")));
+  const std::optional<std::string> out = dos.Get("OUT.TXT");
+  ASSERT_TRUE(out.has_value());
+  ASSERT_GE(out->size(), report.size());
+  EXPECT_EQ(out->substr(out->size() - report.size()), report);
+
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.File("bgfax"));
+  e2e::WriteFile(dir.File("bgfax/FAXIN.LOG"), log);
+  e2e::TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(e2e::Trovane({"01"}) + " </dev/null",
+                         {"BGFAX=" + DosPath(dir.File("bgfax")),
+                          "MCMAIL=" + DosPath(dir.File("nosuch"))},
+                         dir.path()));
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  auto screen = ParseScreenDump(dos.Get("R.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  ExpectSameScreen(*screen, tmux.Capture());
+}
+
 }  // namespace
 }  // namespace trovane::dos_test

@@ -37,7 +37,7 @@ class FakeSystem : public System {
   // The host's text encoding has no bytes beyond ASCII: HostText makes
   // each of them "?".
   bool ascii_host_text = false;
-  int tail_reads = 0;         // calls of CommandTail
+  int tail_reads = 0;  // calls of CommandTail
   // Standard output and error in the order written, as one file given as
   // both (2>&1) would hold them.
   Text both_bytes;
@@ -64,6 +64,16 @@ class FakeSystem : public System {
     return static_cast<unsigned char>(stdin_bytes[stdin_position++]);
   }
   void ShortPause() override { ++pauses; }
+  // DOS character output: on when set, its bytes kept in order, and the
+  // number of standard output's bytes written before them.
+  bool character_output = false;
+  Text character_bytes;
+  size_t stdout_before_characters = 0;
+  bool HasCharacterOutput() override { return character_output; }
+  void CharacterOutput(const char* bytes, size_t n) override {
+    if (character_bytes.empty()) stdout_before_characters = stdout_bytes.size();
+    character_bytes.append(bytes, n);
+  }
   const char* HostLineEnd() override { return line_end.c_str(); }
   bool StderrIsScreen() override { return stderr_screen; }
   Text HostText(const Text& cp437) override {
