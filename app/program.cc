@@ -11,9 +11,12 @@
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
+#include "lastuser/lastuser_records.h"
 #include "runtime/close.h"
 #include "runtime/environment.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/file_errors.h"
+#include "runtime/file_in_hand.h"
 #include "runtime/start_up.h"
 
 namespace trovane {
@@ -21,6 +24,8 @@ namespace {
 
 // The exit code of a command line the program does not take.
 constexpr int kExitCallRefused = 2;
+// The exit code of a listing of a file that is not whole records.
+constexpr int kExitNotWholeRecords = 1;
 
 // The value of an environment variable, empty when it is absent. Looked up
 // when it is needed, so that the environment is not held while a file is
@@ -40,6 +45,46 @@ void TransferRun(Runtime& runtime, const Text& designator) {
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
+  CloseAll(runtime, kSiteCloseAll);
+}
+
+// What a dry run says it would have done, on one line.
+Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
+  Text file = check.prepared;
+  const Text host = disk.HostPathOf(check.prepared);
+  if (host != check.prepared) file += " (" + host + ")";
+  const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
+  if (!check.exists) {
+    return "Dry run: would create " + file + " with record 1 (" + bytes + ")";
+  }
+  if (!check.walk.not_records && check.walk.whole_end == check.position) {
+    return "Dry run: would append record " +
+           DecimalText(check.walk.records + 1) + " (" + bytes + ") to " + file;
+  }
+  // The append goes where it always goes; the file's own bytes before it
+  // are not whole records, so the new one has no number among them.
+  return "Dry run: would append " + bytes + " at byte " +
+         DecimalText(check.position) + " of " + file +
+         ", which does not hold whole records";
+}
+
+// Everything a transfer does up to the write: the log read and cut, the
+// summary shown, the Lastuser file checked as the append would open it.
+// Then one line says what the transfer would have done. Nothing is made,
+// written or changed.
+void DryRun(Runtime& runtime, const Text& designator) {
+  LogFields fields = ExtractLogFields(
+      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+  ShowTransferSummary(runtime.console, fields);
+  const AppendCheck check = CheckLastuserFile(
+      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
+  const size_t record_bytes =
+      LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
+  Console& console = runtime.console;
+  console.SetColours(7, 0);
+  console.EndLine();
+  console.WriteItem(DryRunLine(runtime.platform.disk, check, record_bytes));
+  console.EndLine();
   CloseAll(runtime, kSiteCloseAll);
 }
 
@@ -71,6 +116,73 @@ void HelpTextRun(System& system) {
   system.WriteStdout(text.data(), text.size());
 }
 
+// The listing's lines, gathered while the file is read and written out
+// once it has been let go.
+class ListingLines final : public RecordSink {
+ public:
+  explicit ListingLines(System& system) : system_(system) {}
+  void Record(int64_t number, const char* bytes, size_t length) override {
+    lines_ += RecordLine(number, bytes, length);
+    lines_ += system_.HostLineEnd();
+  }
+  void Flush() override {
+    if (lines_.empty()) return;
+    const Text text = system_.HostText(lines_);
+    system_.WriteStdout(text.data(), text.size());
+    lines_.clear();
+  }
+
+ private:
+  System& system_;
+  Text lines_;
+};
+
+// The records of a task's Lastuser file, one line each, on standard
+// output; no screen, no key wait. What is wrong with the file, or a
+// failure, is one line on standard error naming the file.
+int ListRun(Runtime& runtime, const Text& designator) {
+  System& system = runtime.platform.system;
+  runtime.version = system.Version();
+  // A device that fails is answered "fail" by the program, not by a
+  // prompt on the screen.
+  system.InterceptDeviceErrors(true);
+  ListingLines lines(system);
+  RecordWalk walk;
+  Outcome run = Attempt([&] {
+    walk = ListLastuserFile(
+        runtime,
+        BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
+  });
+  int code = 0;
+  Text problem;
+  if (run.failed()) {
+    // The file is given back unread; the lines read before are written.
+    if (runtime.channels.IsOpen(kFileChannel)) {
+      ReleaseChannel(runtime, kFileChannel);
+    }
+    lines.Flush();
+    problem = ErrorText(run.number);
+    code = run.number >= 1 && run.number <= 255 ? run.number : 255;
+  } else if (walk.not_records) {
+    problem = walk.whole_end == 0 ? Text("not Lastuser records")
+                                  : "not Lastuser records from byte " +
+                                        DecimalText(walk.whole_end) + " on";
+    code = kExitNotWholeRecords;
+  } else if (walk.whole_end < walk.end) {
+    problem = "the last " + DecimalText(walk.end - walk.whole_end) +
+              " bytes are not a whole record";
+    code = kExitNotWholeRecords;
+  }
+  if (code != 0) {
+    const Text line = FailureLine(runtime.in_hand, runtime.platform.disk,
+                                  problem, system.HostLineEnd());
+    system.WriteStderr(line.data(), line.size());
+  }
+  runtime.in_hand.Forget();
+  system.InterceptDeviceErrors(false);
+  return code;
+}
+
 // A command line the program does not take: one line on standard error,
 // wherever it goes, and nothing else. Exit code 2, as for any program
 // called wrongly.
@@ -89,6 +201,8 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
     TransferRun(runtime, command_line.designator);
+  } else if (command_line.request == Request::kDryRun) {
+    DryRun(runtime, command_line.designator);
   } else {
     UsageRun(runtime);
   }
@@ -117,6 +231,11 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kVersion) {
     VersionRun(runtime.platform.system);
     return 0;
+  }
+  // A listing is lines of text, as the version is: the screen is not
+  // touched.
+  if (command_line.request == Request::kList) {
+    return ListRun(runtime, command_line.designator);
   }
   if (HelpAsText(runtime.platform.system, command_line)) {
     HelpTextRun(runtime.platform.system);

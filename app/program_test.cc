@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/usage_screen.h"
+#include "base/messages.h"
 #include "console/console.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
@@ -256,6 +259,125 @@ TEST_F(ProgramTest, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {
             "trovane: --help stands alone (trovane --help shows how to call "
             "it)\n");
   EXPECT_TRUE(fake_.disk.log.empty());
+}
+
+TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
+  fake_.system.stdin_console = false;
+  const Text before = Text(202, 'x');  // not whole records
+  ASSERT_EQ(Run(" 01\r"), 0);
+  const Text one = fake_.disk.files["C:\\BBS\\MCMAIL1.INH"];
+  fake_.disk.log.clear();
+  fake_.screen.FillAll(Cell{'#', 0x4F});
+  EXPECT_EQ(Run(" --dry-run 01\r"), 0);
+  // The summary as a transfer shows it, the line below the frame.
+  EXPECT_EQ(fake_.screen.RowText(1, 1, 5), "-----");
+  EXPECT_EQ(fake_.screen.RowText(6, 1, 60),
+            "Dry run: would append record 2 (202 bytes) to C:\\BBS\\MCMAIL1");
+  EXPECT_EQ(fake_.screen.cursor_row, 7);
+  EXPECT_EQ(fake_.screen.cursor_col, 1);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"], one);
+  for (const std::string& entry : fake_.disk.log) {
+    EXPECT_EQ(entry.find("write"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("create"), std::string::npos) << entry;
+  }
+  // A missing file is not made; a file of other bytes has no record number.
+  fake_.disk.AddFile("C:\\BBS\\MCMAIL3.INH", before);
+  fake_.system.stdout_console = false;
+  fake_.system.stdout_bytes.clear();
+  EXPECT_EQ(Run(" --dry-run 02\r"), 0);
+  EXPECT_NE(fake_.system.stdout_bytes.find(
+                "\r\nDry run: would create C:\\BBS\\MCMAIL2.INH with record 1 "
+                "(202 bytes)\r\n"),
+            Text::npos)
+      << fake_.system.stdout_bytes;
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAIL2.INH"), 0u);
+  fake_.system.stdout_bytes.clear();
+  EXPECT_EQ(Run(" --dry-run 3\r"), 0);
+  EXPECT_NE(fake_.system.stdout_bytes.find(
+                "Dry run: would append 202 bytes at byte 202 of "
+                "C:\\BBS\\MCMAIL3.INH, which does not hold whole records"),
+            Text::npos);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL3.INH"], before);
+}
+
+TEST_F(ProgramTest, DryRunFailsAsARealRunFails) {
+  fake_.system.stdin_console = false;
+  fake_.system.stderr_screen = false;
+  // A missing log: 53; a missing Mcmail directory: 76.
+  fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
+  EXPECT_EQ(Run(" --dry-run 01\r"), kFileNotFound);
+  const Text real_err = fake_.system.stderr_bytes;
+  fake_.system.stderr_bytes.clear();
+  EXPECT_EQ(Run(" 01\r"), kFileNotFound);
+  EXPECT_EQ(fake_.system.stderr_bytes, real_err);
+  fake_.disk.AddFile("C:\\BGFAX\\FAXIN.LOG", "first\r\n" + kLastLine + "\r\n");
+  fake_.disk.directories.erase("C:\\BBS");
+  fake_.system.stderr_bytes.clear();
+  fake_.system.stdout_bytes.clear();
+  EXPECT_EQ(Run(" --dry-run 01\r"), kPathNotFound);
+  const Text dry_out = fake_.system.stdout_bytes;
+  const Text dry_err = fake_.system.stderr_bytes;
+  fake_.system.stderr_bytes.clear();
+  fake_.system.stdout_bytes.clear();
+  EXPECT_EQ(Run(" 01\r"), kPathNotFound);
+  EXPECT_EQ(fake_.system.stdout_bytes, dry_out);
+  EXPECT_EQ(fake_.system.stderr_bytes, dry_err);
+}
+
+TEST_F(ProgramTest, ListPrintsOneLinePerRecordAndTouchesNoScreen) {
+  fake_.system.stdin_console = false;
+  ASSERT_EQ(Run(" 01\r"), 0);
+  ASSERT_EQ(Run(" 01\r"), 0);
+  fake_.screen.FillAll(Cell{'#', 0x4F});
+  fake_.screen.presents = 0;
+  fake_.system.stdout_bytes.clear();
+  fake_.system.line_end = "\n";
+  fake_.disk.log.clear();
+  EXPECT_EQ(Run(" --list 01\r"), 0);
+  const Text line =
+      "  FAX0042.FAX           00:01:23  3 pgs     SMITHCO-FAX   14:05  12-21  "
+      "2026\n";
+  EXPECT_EQ(fake_.system.stdout_bytes, "   1" + line + "   2" + line);
+  EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
+  EXPECT_EQ(fake_.screen.presents, 0);
+  EXPECT_EQ(fake_.system.stderr_bytes, "");
+  EXPECT_EQ(fake_.disk.log.front(), "open C:\\BBS\\MCMAIL1.INH 0 2");
+  EXPECT_FALSE(fake_.system.intercepting);
+}
+
+TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {
+  fake_.system.stdin_console = false;
+  fake_.system.line_end = "\n";
+  ASSERT_EQ(Run(" 01\r"), 0);
+  const Text record = fake_.disk.files["C:\\BBS\\MCMAIL1.INH"];
+  fake_.disk.AddFile("C:\\BBS\\MCMAIL2.INH", record + record.substr(0, 100));
+  fake_.disk.AddFile("C:\\BBS\\MCMAIL3.INH", "ECHO OFF\r\n");
+  struct Case {
+    Text tail;
+    int code;
+    size_t lines;
+    Text err;
+  } cases[] = {
+      {" --list 2\r", 1, 1,
+       "trovane: C:\\BBS\\MCMAIL2.INH (from MCMAIL and the task argument): "
+       "the last 100 bytes are not a whole record\n"},
+      {" --list 3\r", 1, 0,
+       "trovane: C:\\BBS\\MCMAIL3.INH (from MCMAIL and the task argument): "
+       "not Lastuser records\n"},
+      {" --list 4\r", kFileNotFound, 0,
+       "trovane: C:\\BBS\\MCMAIL4.INH (from MCMAIL and the task argument): "
+       "File not found\n"},
+  };
+  for (const Case& c : cases) {
+    fake_.system.stdout_bytes.clear();
+    fake_.system.stderr_bytes.clear();
+    EXPECT_EQ(Run(c.tail), c.code) << c.tail;
+    EXPECT_EQ(std::count(fake_.system.stdout_bytes.begin(),
+                         fake_.system.stdout_bytes.end(), '\n'),
+              long(c.lines))
+        << c.tail;
+    EXPECT_EQ(fake_.system.stderr_bytes, c.err);
+  }
 }
 
 TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {

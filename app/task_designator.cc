@@ -16,8 +16,21 @@ bool IsOption(const Text& word) {
   return word.size() >= 2 && word[0] == '-' && word[1] == '-';
 }
 
-bool IsKnownOption(const Text& word) {
+bool IsAlone(const Text& word) {
   return word == "--help" || word == "--version";
+}
+
+// The options that name a task, and the request each makes.
+bool TakesTask(const Text& word, Request* request) {
+  if (word == "--dry-run") {
+    *request = Request::kDryRun;
+    return true;
+  }
+  if (word == "--list") {
+    *request = Request::kList;
+    return true;
+  }
+  return false;
 }
 
 CommandLine Refused(const Text& why) {
@@ -65,13 +78,25 @@ CommandLine ReadCommandLine(const Text& command_tail) {
     line.request = Request::kVersion;
     return line;
   }
-  const Text option = FirstOption(argument);
+  const size_t space = argument.find(' ');
+  const Text first = argument.substr(0, space);
+  Request request = Request::kTransfer;
+  const bool takes_task = TakesTask(first, &request);
+  const Text rest = !takes_task           ? argument
+                    : space == Text::npos ? Text()
+                                          : argument.substr(space);
+  const Text option = FirstOption(rest);
   if (!option.empty()) {
-    if (IsKnownOption(option)) return Refused(option + " stands alone");
+    if (IsAlone(option)) return Refused(option + " stands alone");
+    Request ignored;
+    if (TakesTask(option, &ignored)) {
+      return Refused(option + " goes before the task");
+    }
     return Refused("unknown option " + option);
   }
-  line.request = Request::kTransfer;
-  line.designator = TaskDesignator(command_tail);
+  line.request = request;
+  line.designator = TaskDesignator(rest);
+  if (line.designator.empty()) return Refused(first + " needs a task");
   return line;
 }
 

@@ -13,7 +13,7 @@ namespace trovane {
 Text TaskDesignator(const Text& command_tail);
 
 // What a run is asked to do.
-enum class Request { kTransfer, kUsage, kVersion, kRefused };
+enum class Request { kTransfer, kUsage, kVersion, kDryRun, kList, kRefused };
 
 // The command line as the run reads it: formed once, at start, from the
 // tail, since nothing changes the tail while the program runs.
@@ -34,6 +34,9 @@ struct CommandLine {
 // Each counts only as the whole tail after its leading spaces, up to the CR
 // (or NUL), in exactly that spelling; no task is named so, as tasks are
 // numbers. An empty designator is the usage run.
+//
+// "--dry-run" and "--list" come first, followed by a space and the task:
+// the designator is formed from what follows them, as from a whole tail.
 //
 // A word of the tail (the bytes between spaces) that begins with "--" is an
 // option, never part of a task: a tail with one the program does not take

@@ -120,6 +120,40 @@ TEST(CommandLineTest, RefusesEveryOptionItDoesNotTakeThere) {
   }
 }
 
+TEST(CommandLineTest, DryRunAndListNameTheirTaskAsATransferDoes) {
+  struct Case {
+    Text tail;
+    Request request;
+    Text designator;
+    Text refusal;
+  } cases[] = {
+      {" --dry-run 01\r", Request::kDryRun, "01", ""},
+      {" --list 01\r", Request::kList, "01", ""},
+      {" --list    ab \r", Request::kList, "AB ", ""},
+      {" --dry-run -H\r", Request::kDryRun, "-H", ""},
+      {" --list\r", Request::kRefused, "", "--list needs a task"},
+      {" --dry-run   \r", Request::kRefused, "", "--dry-run needs a task"},
+      {" --dry-run --list 1\r", Request::kRefused, "",
+       "--list goes before the task"},
+      {" 01 --dry-run\r", Request::kRefused, "",
+       "--dry-run goes before the task"},
+      {" --list 1 --verbose\r", Request::kRefused, "",
+       "unknown option --verbose"},
+      {" --list --help\r", Request::kRefused, "", "--help stands alone"},
+      {" --DRY-RUN 1\r", Request::kRefused, "", "unknown option --DRY-RUN"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ReadCommandLine(c.tail);
+    EXPECT_EQ(line.request, c.request) << c.tail;
+    EXPECT_EQ(line.designator, c.designator) << c.tail;
+    EXPECT_EQ(line.refusal,
+              c.refusal.empty()
+                  ? Text()
+                  : c.refusal + " (trovane --help shows how to call it)")
+        << c.tail;
+  }
+}
+
 TEST(CommandLineTest, HelpByNameIsToldFromAnEmptyTail) {
   EXPECT_TRUE(ReadCommandLine(" --help\r").asks_help);
   EXPECT_TRUE(ReadCommandLine(" -h\r").asks_help);

@@ -62,7 +62,11 @@ std::vector<UsageLine> UsageLines() {
               " is a *TWO* digit task number... for example.. for task one:")},
       {15, 1, empty},
       {15, 1, Framed("[ C:\\Bgfax\\Trovane 01")},
-      {15, 1, empty},
+      // The sysop's own checks: what a run would append, without appending
+      // it, and what the file holds.
+      {15, 1,
+       Framed("[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
+              "01: its records.")},
       {15, 1, UsageRule()},
       {15, 0, ""},
       {15, 0, Prompt()},

@@ -35,7 +35,9 @@ std::vector<Text> ExpectedLines() {
           Text(7, ' ') + "]",
       empty,
       "[ C:\\Bgfax\\Trovane 01" + Text(58, ' ') + "]",
-      empty,
+      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
+      "records." +
+          Text(2, ' ') + "]",
       usage,
       "",
       "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--",

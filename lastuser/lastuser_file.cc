@@ -86,6 +86,16 @@ DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
   return disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, handle);
 }
 
+// The creation refused.
+[[noreturn]] void RefuseCreation(Runtime& runtime, const DosError& error) {
+  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
+  if (error.extended == kDosCannotMakeDirEntry) {
+    RefuseOpen(runtime, error, kTooManyFiles);
+  }
+  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
+  RefuseOpen(runtime, error, kPathFileAccess);
+}
+
 // The file was not there: make it, empty and with normal attributes. A file
 // that another process made in the meantime is left as it is. Says whether
 // this run made it, and which file it made.
@@ -106,12 +116,7 @@ Made CreateMissing(Runtime& runtime, const Text& path) {
     return made;
   }
   if (error.code == kDosFileExists && !IsDeviceLevel(error)) return {};
-  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  if (error.extended == kDosCannotMakeDirEntry) {
-    RefuseOpen(runtime, error, kTooManyFiles);
-  }
-  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
-  RefuseOpen(runtime, error, kPathFileAccess);
+  RefuseCreation(runtime, error);
 }
 
 // The open after the creation, exactly as the first one.
@@ -128,9 +133,18 @@ Handle OpenCreated(Runtime& runtime, const Text& path, const Made& made_here) {
   RefuseOpen(runtime, error, kPathFileAccess);
 }
 
+// What a run does with a missing file.
+enum class Missing { kCreate, kCheckOnly };
+
+// No handle: the file is missing, and a dry run would create it.
+constexpr Handle kWouldCreate = -1;
+
 // Opens the file, making it when it is missing; `made_here` tells whether
-// this run made it.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made_here) {
+// this run made it. A dry run (`kCheckOnly`) makes nothing: it asks the
+// disk what the creation would meet, fails as the creation would, and
+// returns kWouldCreate.
+Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made_here,
+                    Missing missing = Missing::kCreate) {
   Handle handle = -1;
   DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
   if (error.ok()) return handle;
@@ -139,6 +153,11 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made_here) {
     case kDosPathNotFound: RefuseOpen(runtime, error, kPathNotFound);
     case kDosAccessDenied: RefusedAccess(runtime, path, error);
     case kDosFileNotFound:
+      if (missing == Missing::kCheckOnly) {
+        DosError check = runtime.platform.disk.CheckNewFile(path);
+        if (!check.ok()) RefuseCreation(runtime, check);
+        return kWouldCreate;
+      }
       *made_here = CreateMissing(runtime, path);
       return OpenCreated(runtime, path, *made_here);
     default: RefuseOpen(runtime, error, kPathFileAccess);
@@ -175,26 +194,38 @@ Text ReadUpTo(Runtime& runtime, Handle handle, size_t n) {
   return bytes;
 }
 
-// Finds the append position, keeps what the file holds from there to its
-// end (so that a failed write can put it back), and places the file there.
-void PrepareForAppend(Runtime& runtime, Channel& channel) {
-  int64_t size = SeekTo(runtime, channel.handle, 0, SeekFrom::kEnd);
-  int64_t append = 0;
+// Where the append starts, and what the file holds from there to its end.
+struct AppendPlace {
+  int64_t position = 0;
   Text tail;
+};
+
+AppendPlace FindAppendPosition(Runtime& runtime, Handle handle) {
+  AppendPlace place;
+  int64_t size = SeekTo(runtime, handle, 0, SeekFrom::kEnd);
   if (size > 0) {
     int64_t from = std::max<int64_t>(0, size - kEndOfFileSearch);
-    SeekTo(runtime, channel.handle, from, SeekFrom::kStart);
-    Text last = ReadUpTo(runtime, channel.handle, size_t(size - from));
+    SeekTo(runtime, handle, from, SeekFrom::kStart);
+    Text last = ReadUpTo(runtime, handle, size_t(size - from));
     // The end as read: the same as `size` unless the file shrank meanwhile.
     size = from + int64_t(last.size());
     size_t mark = last.find(kEndOfFileByte);
     if (mark == Text::npos) {
-      append = size;
+      place.position = size;
     } else {
-      append = from + int64_t(mark);
-      tail = last.substr(mark);
+      place.position = from + int64_t(mark);
+      place.tail = last.substr(mark);
     }
   }
+  return place;
+}
+
+// Finds the append position, keeps what the file holds from there to its
+// end (so that a failed write can put it back), and places the file there.
+void PrepareForAppend(Runtime& runtime, Channel& channel) {
+  AppendPlace place = FindAppendPosition(runtime, channel.handle);
+  const int64_t append = place.position;
+  const Text& tail = place.tail;
   SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
   channel.append_position = append;
   // The tail lies within the last kEndOfFileSearch bytes, so it fits.
@@ -205,7 +236,81 @@ void PrepareForAppend(Runtime& runtime, Channel& channel) {
   channel.output = true;
 }
 
+// Read-only, others may read but not write: a file another program is
+// writing is waited for as the append waits for it, and writers are kept
+// out only while a read lasts.
+void OpenForListing(Runtime& runtime, const Text& prepared) {
+  Handle handle = -1;
+  DosError error = runtime.platform.disk.Open(prepared, Access::kRead,
+                                              Sharing::kDenyWrite, &handle);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
+                     /*in_progress=*/0);
+  }
+  Channel channel;
+  channel.handle = handle;
+  runtime.channels.Attach(kFileChannel, channel);
+}
+
+// The listing's reads: the file let go before the lines are written, and
+// opened again where the next read starts.
+class ListingReads final : public RecordVisitor {
+ public:
+  ListingReads(Runtime& runtime, const Text& prepared, RecordSink& sink)
+      : runtime_(runtime), prepared_(prepared), sink_(sink) {}
+  void Record(int64_t number, const char* bytes, size_t length) override {
+    sink_.Record(number, bytes, length);
+  }
+  void BetweenReads(int64_t offset) override {
+    CloseChannel(runtime_, kFileChannel, kSiteCloseAll);
+    sink_.Flush();
+    OpenForListing(runtime_, prepared_);
+    SeekTo(runtime_, runtime_.channels.Get(kFileChannel).handle, offset,
+           SeekFrom::kStart);
+  }
+
+ private:
+  Runtime& runtime_;
+  const Text& prepared_;
+  RecordSink& sink_;
+};
+
 }  // namespace
+
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
+  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
+  AppendCheck check;
+  check.prepared = PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  Made made_here;
+  Handle handle =
+      OpenOrCreate(runtime, check.prepared, &made_here, Missing::kCheckOnly);
+  if (handle == kWouldCreate) return check;
+  check.exists = true;
+  // A plain channel, never an output one: its close writes nothing.
+  Channel channel;
+  channel.handle = handle;
+  runtime.channels.Attach(kFileChannel, channel);
+  check.position = FindAppendPosition(runtime, handle).position;
+  check.walk = WalkRecords(runtime, check.position, nullptr);
+  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  return check;
+}
+
+RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
+                            RecordSink& sink) {
+  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
+  const Text prepared =
+      PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  OpenForListing(runtime, prepared);
+  const int64_t end =
+      FindAppendPosition(runtime, runtime.channels.Get(kFileChannel).handle)
+          .position;
+  ListingReads reads(runtime, prepared, sink);
+  RecordWalk walk = WalkRecords(runtime, end, &reads);
+  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  sink.Flush();
+  return walk;
+}
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
   // The deny-write sharing mode came with DOS 3.0; without it the file

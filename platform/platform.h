@@ -229,6 +229,13 @@ class Disk {
   // directory (DOSBox answers 02h for both), a sharing violation while
   // another program holds it open.
   virtual DosError Delete(const Text& path) = 0;
+  // What CreateNew would meet for the missing file `path`, found without
+  // making or changing anything: 03h when its directory is missing, 05h
+  // when the directory takes no new file (no write permission, say), a
+  // device-level failure for a write-protected disk; ok() where a creation
+  // would be tried. What only the creation itself can tell (a full
+  // directory on DOS) is not known before.
+  virtual DosError CheckNewFile(const Text& path) = 0;
   // The file open on `handle`; unknown where the host cannot tell.
   virtual FileId IdOf(Handle handle) {
     (void)handle;

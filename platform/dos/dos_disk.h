@@ -37,6 +37,12 @@ class DosDisk : public Disk {
   // Device failures during the flush are ignored (the handler answers
   // "ignore" meanwhile), as nothing is reported for it.
   void FlushBuffers() override;
+  // DOS answered 02h to the open, so the directory is there; whether it
+  // has a free entry only a creation can tell.
+  DosError CheckNewFile(const Text& path) override {
+    (void)path;
+    return {};
+  }
   // INT 21h 41h. With SHARE loaded, a file open anywhere is refused as a
   // sharing violation.
   DosError Delete(const Text& path) override;

@@ -235,6 +235,17 @@ Text PosixDisk::HostReason(const DosError& error) {
   return strerror(static_cast<int>(error.host));
 }
 
+DosError PosixDisk::CheckNewFile(const Text& path) {
+  HostPath host = ResolveNew(path);
+  if (!host.error.ok()) return host.error;
+  std::string directory = host.path.substr(0, host.path.rfind('/'));
+  if (directory.empty()) directory = "/";
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+    return FromErrno(HostOperation::kCreate);
+  }
+  return {};
+}
+
 PosixDisk::~PosixDisk() {
   if (block_ != nullptr) munmap(block_, kHostBlockSize);
 }

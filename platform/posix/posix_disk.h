@@ -52,6 +52,9 @@ class PosixDisk : public Disk {
   // writing into a file that no name leads to.
   DosError Delete(const Text& path) override;
   // Device and inode.
+  // The directory resolved as for a creation, then access(2) for writing
+  // and searching it: EACCES and EROFS as a creation would meet them.
+  DosError CheckNewFile(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // As Delete, and under the same locks the file must be empty and be the
   // file `made`.

@@ -184,6 +184,24 @@ DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
+DosError Win32Disk::CheckNewFile(const Text& path) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  const size_t slash = name->find_last_of(u"\\/");
+  if (slash == std::u16string::npos) return {};
+  std::u16string directory = name->substr(0, slash);
+  // A drive's root keeps its backslash ("C:\").
+  if (directory.size() == 2 && directory[1] == u':') directory += u'\\';
+  DWORD attributes = GetFileAttributesW(Wide(directory));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return DosErrorFromWin32(kWinPathNotFound);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return DosErrorFromWin32(kWinPathNotFound);
+  }
+  return {};
+}
+
 DosError Win32Disk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   *got = 0;
   HANDLE native = Native(handle);

@@ -45,6 +45,10 @@ class Win32Disk : public Disk {
   // has the file open without letting others delete it.
   DosError Delete(const Text& path) override;
   // The volume serial number and the file index.
+  // The directory must be there and be a directory; Windows keeps no
+  // write permission on a directory that a creation could be refused by
+  // short of its access list, which only the creation reads.
+  DosError CheckNewFile(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // Opened with the right to delete and no sharing at all, so that no one
   // else has it open or can open it; then, when it is still empty and

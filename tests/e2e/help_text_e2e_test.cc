@@ -39,7 +39,9 @@ std::vector<std::string> UsageLines(const std::string& line,
           std::string(7, ' ') + "]",
       empty,
       "[ C:\\Bgfax\\Trovane 01" + std::string(58, ' ') + "]",
-      empty,
+      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
+      "records." +
+          std::string(2, ' ') + "]",
       usage,
       "",
       "--" + line + line + double_line + double_line +

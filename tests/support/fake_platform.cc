@@ -112,6 +112,13 @@ DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
+DosError FakeDisk::CheckNewFile(const Text& path) {
+  log.push_back("check new " + path);
+  if (DosError e = Scripted(kCreate); !e.ok()) return e;
+  if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  return {};
+}
+
 DosError FakeDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   largest_read = std::max(largest_read, n);
   const char* block_end = block_.data() + block_.size();

@@ -164,6 +164,10 @@ class FakeDisk : public Disk {
   // Exactly block_size bytes, so that a sanitizer sees any access beyond.
   BlockBuffer ReadBlock() override;
   DosError Delete(const Text& path) override;
+  // Logged as "check new <path>"; meets the creation's scripted failures
+  // (next[kCreate], always[kCreate]) as CreateNew would, and 03h for a
+  // missing directory.
+  DosError CheckNewFile(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // Logged as "delete <path>", as Delete; refuses a file that is not empty
   // or not `made`.

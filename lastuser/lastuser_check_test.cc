@@ -1,0 +1,250 @@
+// The dry run's check of the Lastuser file and the listing's reading of it,
+// against the append they stand in for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "lastuser/lastuser_file.h"
+#include "lastuser/lastuser_file_test_world.h"
+#include "lastuser/lastuser_record.h"
+#include "lastuser/lastuser_records.h"
+
+namespace trovane {
+namespace {
+
+using testing::Critical;
+using testing::DosCode;
+using testing::kPath;
+using testing::kPrepared;
+using testing::World;
+
+bool Changes(const std::string& entry) {
+  return entry.rfind("create", 0) == 0 || entry.rfind("write", 0) == 0 ||
+         entry.rfind("truncate", 0) == 0 || entry.rfind("delete", 0) == 0 ||
+         entry.rfind("commit", 0) == 0;
+}
+
+// A disk as a test sets it up, for the real append and the dry run alike.
+struct DiskCase {
+  const char* name;
+  std::function<void(testing::FakeDisk&)> set_up;
+};
+
+const Text kRecord = LastuserRecord(testing::SampleFields(), 2026);
+
+std::vector<DiskCase> DiskCases() {
+  return {
+      {"Existing", [](auto& d) { d.AddFile(kPrepared, kRecord + kRecord); }},
+      {"Empty", [](auto& d) { d.AddFile(kPrepared, ""); }},
+      {"EndOfFileMark",
+       [](auto& d) { d.AddFile(kPrepared, kRecord + "\x1A"); }},
+      {"Missing", [](auto&) {}},
+      {"MissingDirectory", [](auto& d) { d.directories.erase("C:\\BBS"); }},
+      {"ReadOnly",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.read_only.insert(kPrepared);
+       }},
+      {"HeldByAnother",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.held_by_other.insert(kPrepared);
+       }},
+      {"ADirectory", [](auto& d) { d.AddDirectory(kPrepared); }},
+      {"DirectoryFull",
+       [](auto& d) {
+         d.always[testing::FakeDisk::kCreate] =
+             DosCode(kDosAccessDenied, kDosCannotMakeDirEntry);
+       }},
+      {"CreationRefused",
+       [](auto& d) {
+         d.always[testing::FakeDisk::kCreate] = DosCode(kDosAccessDenied);
+       }},
+      {"WriteProtected",
+       [](auto& d) { d.always[testing::FakeDisk::kCreate] = Critical(0x00); }},
+      {"SeekRefused",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.always[testing::FakeDisk::kSeek] = DosCode(0x19);
+       }},
+      {"ReadRefused",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.always[testing::FakeDisk::kRead] = Critical(0x0B);
+       }},
+  };
+}
+
+class DryRunCheckTest : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(DryRunCheckTest, FailsAsTheAppendFailsAndChangesNothing) {
+  const DiskCase& c = GetParam();
+  World real;
+  c.set_up(real.fake.disk);
+  const int real_number = real.Open();
+  World dry;
+  c.set_up(dry.fake.disk);
+  const auto files_before = dry.fake.disk.files;
+  AppendCheck check;
+  const int dry_number = testing::RaisedNumber(kSiteOpenLastuser, [&] {
+    check = CheckLastuserFile(dry.runtime, kPath);
+  });
+  EXPECT_EQ(dry_number, real_number);
+  // What the dry run did to the disk: opens, reads, seeks and closes.
+  for (const std::string& entry : dry.fake.disk.log) {
+    EXPECT_FALSE(Changes(entry)) << entry;
+  }
+  EXPECT_EQ(dry.fake.disk.files, files_before);
+  if (dry_number == 0) {
+    // Closed again; the real run's file sits at the same append position.
+    EXPECT_EQ(dry.fake.disk.OpenHandles(), 0);
+    EXPECT_FALSE(dry.channels.AnyOpen());
+    EXPECT_EQ(check.prepared, kPrepared);
+    EXPECT_EQ(check.exists, files_before.count(kPrepared) == 1);
+    EXPECT_EQ(check.position, real.channels.Get(kFileChannel).append_position);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, DryRunCheckTest,
+                         ::testing::ValuesIn(DiskCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(DryRunCheckTest, OpensTheFileAsTheAppendDoes) {
+  World world;
+  world.fake.disk.AddFile(kPrepared, kRecord + kRecord + "\x1A");
+  AppendCheck check = CheckLastuserFile(world.runtime, kPath);
+  EXPECT_EQ(world.fake.disk.log.front(), testing::kOpenReadWrite);
+  EXPECT_TRUE(check.exists);
+  EXPECT_EQ(check.position, int64_t(2 * kRecord.size()));
+  EXPECT_EQ(check.walk.records, 2);
+  EXPECT_EQ(check.walk.whole_end, check.position);
+  EXPECT_FALSE(check.walk.not_records);
+}
+
+TEST(DryRunCheckTest, AMissingFilesDirectoryIsCheckedNotWritten) {
+  World world;
+  AppendCheck check = CheckLastuserFile(world.runtime, kPath);
+  EXPECT_FALSE(check.exists);
+  EXPECT_EQ(world.fake.disk.log,
+            (std::vector<std::string>{testing::kOpenReadWrite,
+                                      "check new " + kPrepared}));
+}
+
+TEST(DryRunCheckTest, NeedsSharingModesAsTheAppendDoes) {
+  World world;
+  world.runtime.version = DosVersion{2, 11};
+  EXPECT_EQ(
+      testing::RaisedNumber(kSiteOpenLastuser,
+                            [&] { CheckLastuserFile(world.runtime, kPath); }),
+      kAdvancedFeature);
+  EXPECT_TRUE(world.fake.disk.log.empty());
+}
+
+// The lines of a listing, and when the file was let go.
+class Sink final : public RecordSink {
+ public:
+  explicit Sink(testing::FakeDisk& disk) : disk_(disk) {}
+  void Record(int64_t number, const char*, size_t length) override {
+    got.push_back(std::to_string(number) + ":" + std::to_string(length));
+  }
+  void Flush() override {
+    // Nothing of the file is held while the lines go out.
+    EXPECT_EQ(disk_.OpenHandles(), 0);
+    ++flushes;
+  }
+  std::vector<std::string> got;
+  int flushes = 0;
+
+ private:
+  testing::FakeDisk& disk_;
+};
+
+TEST(ListLastuserFileTest, ReadsOnlyUpToTheAppendPosition) {
+  World world;
+  // The mark in the last 128 bytes ends the data, as for the append.
+  world.fake.disk.AddFile(kPrepared, kRecord + kRecord +
+                                         "\x1A"
+                                         "junk");
+  Sink sink(world.fake.disk);
+  RecordWalk walk = ListLastuserFile(world.runtime, kPath, sink);
+  EXPECT_EQ(sink.got, (std::vector<std::string>{"1:202", "2:202"}));
+  EXPECT_EQ(walk.end, int64_t(2 * kRecord.size()));
+  EXPECT_FALSE(walk.not_records);
+  EXPECT_EQ(world.fake.disk.log.front(), "open " + kPrepared + " 0 2");
+  for (const std::string& entry : world.fake.disk.log) {
+    EXPECT_FALSE(Changes(entry)) << entry;
+  }
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+  EXPECT_GE(sink.flushes, 1);
+  // The file in hand stays noted for a line about the file.
+  EXPECT_EQ(world.runtime.in_hand.Path(), kPrepared);
+}
+
+TEST(ListLastuserFileTest, LetsTheFileGoBetweenReads) {
+  World world;
+  world.fake.disk.block_size = kRecordLookahead;
+  Text file;
+  for (int i = 0; i < 5; ++i) file += kRecord;
+  world.fake.disk.AddFile(kPrepared, file);
+  Sink sink(world.fake.disk);
+  RecordWalk walk = ListLastuserFile(world.runtime, kPath, sink);
+  EXPECT_EQ(walk.records, 5);
+  EXPECT_EQ(sink.got.size(), 5u);
+  EXPECT_GT(sink.flushes, 1);
+  int opens = 0;
+  for (const std::string& entry : world.fake.disk.log) {
+    if (entry.rfind("open ", 0) == 0) ++opens;
+  }
+  EXPECT_EQ(opens, sink.flushes);
+}
+
+struct ListFailure {
+  const char* name;
+  std::function<void(testing::FakeDisk&)> set_up;
+  int number;
+};
+
+TEST(ListLastuserFileTest, FailuresOfTheOpenAndTheReads) {
+  const ListFailure cases[] = {
+      {"Missing", [](auto&) {}, kFileNotFound},
+      {"MissingDirectory", [](auto& d) { d.directories.erase("C:\\BBS"); },
+       kPathNotFound},
+      {"HeldByAnother",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.held_by_other.insert(kPrepared);
+       },
+       kPermissionDenied},
+      {"ADirectory", [](auto& d) { d.AddDirectory(kPrepared); },
+       kPathFileAccess},
+      {"ReadRefused",
+       [](auto& d) {
+         d.AddFile(kPrepared, kRecord);
+         d.always[testing::FakeDisk::kRead] = DosCode(kDosAccessDenied);
+       },
+       kPathFileAccess},
+  };
+  for (const ListFailure& c : cases) {
+    World world;
+    c.set_up(world.fake.disk);
+    Sink sink(world.fake.disk);
+    EXPECT_EQ(testing::RaisedNumber(
+                  kSiteOpenLastuser,
+                  [&] { ListLastuserFile(world.runtime, kPath, sink); }),
+              c.number)
+        << c.name;
+    // The file in hand names the file for the line on standard error.
+    EXPECT_EQ(world.runtime.in_hand.Path(), kPrepared) << c.name;
+    for (const std::string& entry : world.fake.disk.log) {
+      EXPECT_FALSE(Changes(entry)) << c.name << ": " << entry;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trovane

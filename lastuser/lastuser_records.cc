@@ -1,0 +1,289 @@
+#include "lastuser/lastuser_records.h"
+
+#include <cstring>
+
+#include "base/failure.h"
+#include "base/messages.h"
+#include "runtime/file_errors.h"
+
+namespace trovane {
+namespace {
+
+// The record's constant bytes and places, as the record writer lays them
+// out (lastuser_record.cc).
+constexpr uint8_t kRecordLead = 0x13;
+constexpr size_t kLeadZeros = 13;
+constexpr size_t kFirstSlot = 14;
+constexpr size_t kSlotSize = 41;  // the length byte and 40 bytes of text
+constexpr size_t kSlots = 4;
+constexpr uint8_t kLongestSlotText = 0x14;
+constexpr size_t kField7Lead = 178;  // 05h
+constexpr uint8_t kField7LeadByte = 0x05;
+constexpr size_t kFieldMost = 5;  // Field7 and Field1
+constexpr size_t kField7Zeros = 6;
+constexpr uint8_t kField1LeadByte = 0x0B;
+constexpr size_t kYearDigits = 4;
+constexpr uint8_t kEndOfFileByte = 0x1A;
+
+// The bytes at a record's place, each looked at once; a place beyond the
+// data is "unknown", which makes the record a part when the data ends
+// there.
+class Bytes {
+ public:
+  Bytes(const char* bytes, size_t n) : bytes_(bytes), n_(n) {}
+  bool Has(size_t at) const { return at < n_; }
+  uint8_t operator[](size_t at) const {
+    return static_cast<uint8_t>(bytes_[at]);
+  }
+
+ private:
+  const char* bytes_;
+  size_t n_;
+};
+
+// Field text: anything but the bytes the log reader never lets through.
+bool IsFieldByte(uint8_t byte) {
+  return byte != 0x00 && byte != kEndOfFileByte;
+}
+
+// kLoose: Field1, the year and the spaces are there, but what follows
+// starts no record.
+enum class Check { kYes, kLoose, kNo, kUnknown };
+
+// Whether a record with Field1 of `l1` bytes, starting at `field1`, ends
+// there: Field1, four digits, two spaces, then the end of the data or the
+// lead bytes of the next record.
+Check EndsWithField1Of(const Bytes& b, size_t field1, size_t l1, bool at_end,
+                       size_t n) {
+  size_t at = field1;
+  for (size_t i = 0; i < l1; ++i, ++at) {
+    if (!b.Has(at)) return Check::kUnknown;
+    if (!IsFieldByte(b[at])) return Check::kNo;
+  }
+  for (size_t i = 0; i < kYearDigits; ++i, ++at) {
+    if (!b.Has(at)) return Check::kUnknown;
+    if (b[at] < '0' || b[at] > '9') return Check::kNo;
+  }
+  for (size_t i = 0; i < 2; ++i, ++at) {
+    if (!b.Has(at)) return Check::kUnknown;
+    if (b[at] != ' ') return Check::kNo;
+  }
+  // `at` is the record's end.
+  if (at == n && at_end) return Check::kYes;
+  if (!b.Has(at)) return Check::kUnknown;
+  if (b[at] != kRecordLead) return Check::kLoose;
+  for (size_t i = 1; i <= kLeadZeros && b.Has(at + i); ++i) {
+    if (b[at + i] != 0x00) return Check::kLoose;
+  }
+  return Check::kYes;
+}
+
+RecordScan Part() {
+  return {RecordScan::kPart, 0};
+}
+
+RecordScan NotARecord() {
+  return {RecordScan::kNotARecord, 0};
+}
+
+// A column of `width` bytes: the text, then spaces.
+void AppendColumn(Text& line, const char* text, size_t n, size_t width) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(text[i]);
+    line += (byte < 0x20 || byte == 0x7F) ? '?' : text[i];
+  }
+  if (n < width) line.append(width - n, ' ');
+}
+
+// The bytes of the file open on channel 1, read into the block buffer one
+// window after the other so that a whole record is always in view.
+class RecordReader {
+ public:
+  RecordReader(Runtime& runtime, int64_t end, BlockBuffer block,
+               RecordVisitor* visitor)
+      : runtime_(runtime),
+        end_(end),
+        left_(end),
+        block_(block),
+        visitor_(visitor) {}
+
+  // Moves the window on to `offset` (relative to its start) and fills it
+  // with at least kRecordLookahead bytes, or all that is left.
+  void Advance(size_t offset) {
+    start_ += offset;
+    if (have_ - start_ >= kRecordLookahead || left_ == 0) return;
+    std::memmove(block_.data, block_.data + start_, have_ - start_);
+    have_ -= start_;
+    start_ = 0;
+    while (have_ < block_.size && left_ > 0) {
+      if (reads_++ > 0 && visitor_ != nullptr) {
+        visitor_->BetweenReads(end_ - left_);
+      }
+      size_t want = block_.size - have_;
+      if (int64_t(want) > left_) want = size_t(left_);
+      size_t got = 0;
+      DosError error = runtime_.platform.disk.Read(
+          runtime_.channels.Get(kFileChannel).handle, block_.data + have_, want,
+          &got);
+      if (!error.ok()) {
+        RaiseFileFailure(runtime_, error, FileOperation::kRead,
+                         kSiteOpenLastuser, kFileChannel);
+      }
+      // The file ends before the append position: it shrank meanwhile.
+      if (got == 0) left_ = 0;
+      have_ += got;
+      left_ -= int64_t(got);
+    }
+  }
+  const char* data() const { return block_.data + start_; }
+  size_t size() const { return have_ - start_; }
+  bool at_end() const { return left_ == 0; }
+
+ private:
+  Runtime& runtime_;
+  int64_t end_;
+  int64_t left_;  // bytes not yet read
+  BlockBuffer block_;
+  RecordVisitor* visitor_;
+  int reads_ = 0;
+  size_t start_ = 0;
+  size_t have_ = 0;
+};
+
+}  // namespace
+
+RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
+  const Bytes b(bytes, n);
+  if (!b.Has(0)) return Part();
+  if (b[0] != kRecordLead) return NotARecord();
+  for (size_t at = 1; at <= kLeadZeros; ++at) {
+    if (!b.Has(at)) return Part();
+    if (b[at] != 0x00) return NotARecord();
+  }
+  for (size_t slot = 0; slot < kSlots; ++slot) {
+    const size_t base = kFirstSlot + slot * kSlotSize;
+    if (!b.Has(base)) return Part();
+    const uint8_t length = b[base];
+    if (length > kLongestSlotText) return NotARecord();
+    for (size_t i = 1; i < kSlotSize; ++i) {
+      if (!b.Has(base + i)) return Part();
+      const uint8_t byte = b[base + i];
+      if (i <= length ? !IsFieldByte(byte) : byte != ' ') return NotARecord();
+    }
+  }
+  if (!b.Has(kField7Lead)) return Part();
+  if (b[kField7Lead] != kField7LeadByte) return NotARecord();
+  // Field7 ends at the first 00h.
+  size_t l7 = 0;
+  for (;; ++l7) {
+    if (!b.Has(kField7Lead + 1 + l7)) return Part();
+    const uint8_t byte = b[kField7Lead + 1 + l7];
+    if (byte == 0x00) break;
+    if (l7 == kFieldMost || !IsFieldByte(byte)) return NotARecord();
+  }
+  const size_t zeros = kField7Lead + 1 + l7;
+  for (size_t i = 0; i < kField7Zeros; ++i) {
+    if (!b.Has(zeros + i)) return Part();
+    if (b[zeros + i] != 0x00) return NotARecord();
+  }
+  const size_t field1_lead = zeros + kField7Zeros;
+  if (!b.Has(field1_lead)) return Part();
+  if (b[field1_lead] != kField1LeadByte) return NotARecord();
+  bool could_be = false;
+  size_t loose = 0;  // a Field1 length that ends the record but no more
+  bool has_loose = false;
+  for (size_t l1 = 0; l1 <= kFieldMost; ++l1) {
+    switch (EndsWithField1Of(b, field1_lead + 1, l1, at_end, n)) {
+      case Check::kYes:
+        return {RecordScan::kWhole, field1_lead + 1 + l1 + kYearDigits + 2};
+      case Check::kLoose:
+        if (!has_loose) loose = l1;
+        has_loose = true;
+        break;
+      case Check::kUnknown: could_be = true; break;
+      case Check::kNo: break;
+    }
+  }
+  if (could_be && at_end) return Part();
+  // A whole record with something else after it: the record is listed,
+  // and what follows it is not a record.
+  if (has_loose) {
+    return {RecordScan::kWhole, field1_lead + 1 + loose + kYearDigits + 2};
+  }
+  return NotARecord();
+}
+
+Text RecordLine(int64_t number, const char* record, size_t length) {
+  Text line;
+  // The number, right-aligned in four columns (more when it needs them).
+  const Text digits = DecimalText(number);
+  if (digits.size() < 4) line.append(4 - digits.size(), ' ');
+  line += digits;
+  constexpr size_t kWidths[kSlots] = {20, 8, 8, 12};
+  for (size_t slot = 0; slot < kSlots; ++slot) {
+    const size_t base = kFirstSlot + slot * kSlotSize;
+    line += "  ";
+    AppendColumn(line, record + base + 1, static_cast<uint8_t>(record[base]),
+                 kWidths[slot]);
+  }
+  // Field7 up to its 00h bytes; Field1 up to the year and the two spaces.
+  const char* field7 = record + kField7Lead + 1;
+  size_t l7 = 0;
+  while (l7 < kFieldMost && field7[l7] != '\0') ++l7;
+  const size_t field1 = kField7Lead + 1 + l7 + kField7Zeros + 1;
+  const size_t l1 = length - field1 - kYearDigits - 2;
+  line += "  ";
+  AppendColumn(line, field7, l7, kFieldMost);
+  line += "  ";
+  AppendColumn(line, record + field1, l1, kFieldMost);
+  line += "  ";
+  AppendColumn(line, record + field1 + l1, kYearDigits, kYearDigits);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+Text DecimalText(int64_t value) {
+  Text digits;
+  const bool negative = value < 0;
+  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
+  do {
+    digits.insert(digits.begin(), char('0' + rest % 10));
+    rest /= 10;
+  } while (rest > 0);
+  if (negative) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor) {
+  BlockBuffer block = runtime.platform.disk.ReadBlock();
+  if (block.size < kRecordLookahead) Raise(kOutOfMemory, kSiteOpenLastuser);
+  int64_t position = 0;
+  DosError error =
+      runtime.platform.disk.Seek(runtime.channels.Get(kFileChannel).handle, 0,
+                                 SeekFrom::kStart, &position);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kSeek, kSiteOpenLastuser,
+                     kFileChannel);
+  }
+  RecordWalk walk;
+  walk.end = end;
+  RecordReader reader(runtime, end, block, visitor);
+  reader.Advance(0);
+  while (reader.size() > 0) {
+    const RecordScan scan =
+        ScanRecord(reader.data(), reader.size(), reader.at_end());
+    if (scan.kind != RecordScan::kWhole) {
+      walk.not_records = scan.kind == RecordScan::kNotARecord;
+      return walk;
+    }
+    ++walk.records;
+    if (visitor != nullptr) {
+      visitor->Record(walk.records, reader.data(), scan.length);
+    }
+    walk.whole_end += int64_t(scan.length);
+    reader.Advance(scan.length);
+  }
+  return walk;
+}
+
+}  // namespace trovane

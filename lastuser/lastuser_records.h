@@ -1,0 +1,82 @@
+// Reading a Lastuser file back, record by record, as its bytes lie.
+//
+// A record has no length of its own: 192 bytes plus the lengths of Field7
+// and Field1, which the record does not store (the bytes ahead of them are
+// constants). So a record's end is found from its layout: Field7 ends at
+// the first 00h (a field never holds one, since the log reader drops NULs),
+// and Field1 ends where four digits and two spaces end the record, exactly
+// at the end of the data or at the 13h and thirteen 00h that start the next
+// record (which Field1, free of 00h, cannot hold).
+#ifndef TROVANE_LASTUSER_LASTUSER_RECORDS_H_
+#define TROVANE_LASTUSER_LASTUSER_RECORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+
+namespace trovane {
+
+// The longest record (202 bytes) and the start of the next one: what must
+// be in view to find where a record ends.
+inline constexpr size_t kRecordLookahead = 202 + 14;
+
+// What the bytes at a record's place hold.
+struct RecordScan {
+  enum Kind {
+    kWhole,       // a record of `length` bytes
+    kPart,        // the data ends inside what could still be a record
+    kNotARecord,  // bytes no record of the program has
+  } kind = kNotARecord;
+  size_t length = 0;
+};
+
+// Looks at `n` bytes from a record's place. `at_end`: they are all the data
+// there is (else at least kRecordLookahead bytes are given).
+RecordScan ScanRecord(const char* bytes, size_t n, bool at_end);
+
+// One listing line for a whole record: its number, right-aligned in four
+// columns, then its text slots (Field46, Field72, Field18, Field33), Field7,
+// Field1 and the year, each in a column of its widest, two spaces apart,
+// the line's trailing spaces cut. Bytes below 20h and 7Fh show as "?", so
+// that a line stays one line; other bytes stay code page 437.
+//      1  FAX0042.FAX           00:01:23  3 pgs     SMITHCO-FAX   14:05  12-21
+//      2026
+Text RecordLine(int64_t number, const char* record, size_t length);
+
+// How a Lastuser file's data reads as records.
+struct RecordWalk {
+  int64_t end = 0;           // where the data ends: the append position
+  int64_t records = 0;       // whole records from the start
+  int64_t whole_end = 0;     // where the last of them ends
+  bool not_records = false;  // else, the bytes from whole_end on are part
+                             // of a record (none when whole_end is the end)
+};
+
+// Called for each whole record, in file order.
+class RecordVisitor {
+ public:
+  virtual void Record(int64_t number, const char* bytes, size_t length) = 0;
+  // Before each read but the first: the file may be let go and opened
+  // again here, placed at `offset`, so that it is not held for longer than
+  // one read.
+  virtual void BetweenReads(int64_t offset) { (void)offset; }
+
+ protected:
+  ~RecordVisitor() = default;
+};
+
+// Reads the file open on channel 1 from its start up to `end` (the append
+// position) through the disk's block buffer and hands each whole record to
+// `visitor` (may be null). A seek or read refused raises as while the
+// append position is sought; no block buffer of kRecordLookahead bytes is
+// "Out of memory".
+RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor);
+
+// A whole number in decimal digits, "-" first when it is negative.
+Text DecimalText(int64_t value);
+
+}  // namespace trovane
+
+#endif  // TROVANE_LASTUSER_LASTUSER_RECORDS_H_
