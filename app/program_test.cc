@@ -335,8 +335,7 @@ TEST_F(ProgramTest, ListPrintsOneLinePerRecordAndTouchesNoScreen) {
   fake_.disk.log.clear();
   EXPECT_EQ(Run(" --list 01\r"), 0);
   const Text line =
-      "  FAX0042.FAX           00:01:23  3 pgs     SMITHCO-FAX   14:05  12-21  "
-      "2026\n";
+      "  12-21 2026  14:05  3 pgs     SMITHCO-FAX   00:01:23  FAX0042.FAX\n";
   EXPECT_EQ(fake_.system.stdout_bytes, "   1" + line + "   2" + line);
   EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
   EXPECT_EQ(fake_.screen.presents, 0);

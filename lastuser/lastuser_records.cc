@@ -219,25 +219,32 @@ Text RecordLine(int64_t number, const char* record, size_t length) {
   const Text digits = DecimalText(number);
   if (digits.size() < 4) line.append(4 - digits.size(), ' ');
   line += digits;
-  constexpr size_t kWidths[kSlots] = {20, 8, 8, 12};
-  for (size_t slot = 0; slot < kSlots; ++slot) {
-    const size_t base = kFirstSlot + slot * kSlotSize;
-    line += "  ";
-    AppendColumn(line, record + base + 1, static_cast<uint8_t>(record[base]),
-                 kWidths[slot]);
-  }
   // Field7 up to its 00h bytes; Field1 up to the year and the two spaces.
   const char* field7 = record + kField7Lead + 1;
   size_t l7 = 0;
   while (l7 < kFieldMost && field7[l7] != '\0') ++l7;
   const size_t field1 = kField7Lead + 1 + l7 + kField7Zeros + 1;
   const size_t l1 = length - field1 - kYearDigits - 2;
-  line += "  ";
-  AppendColumn(line, field7, l7, kFieldMost);
+  // The date and its year, the time, then the slots in the log's column
+  // order, but for the widest (Field46), which comes last so that its
+  // padding is cut.
   line += "  ";
   AppendColumn(line, record + field1, l1, kFieldMost);
-  line += "  ";
+  line += ' ';
   AppendColumn(line, record + field1 + l1, kYearDigits, kYearDigits);
+  line += "  ";
+  AppendColumn(line, field7, l7, kFieldMost);
+  struct Column {
+    size_t slot;  // in the record: Field46, Field72, Field18, Field33
+    size_t width;
+  };
+  constexpr Column kColumns[kSlots] = {{2, 8}, {3, 12}, {1, 8}, {0, 20}};
+  for (const Column& column : kColumns) {
+    const size_t base = kFirstSlot + column.slot * kSlotSize;
+    line += "  ";
+    AppendColumn(line, record + base + 1, static_cast<uint8_t>(record[base]),
+                 column.width);
+  }
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }

@@ -37,12 +37,12 @@ struct RecordScan {
 RecordScan ScanRecord(const char* bytes, size_t n, bool at_end);
 
 // One listing line for a whole record: its number, right-aligned in four
-// columns, then its text slots (Field46, Field72, Field18, Field33), Field7,
-// Field1 and the year, each in a column of its widest, two spaces apart,
-// the line's trailing spaces cut. Bytes below 20h and 7Fh show as "?", so
-// that a line stays one line; other bytes stay code page 437.
-//      1  FAX0042.FAX           00:01:23  3 pgs     SMITHCO-FAX   14:05  12-21
-//      2026
+// columns, then Field1 (the date) and the year, Field7 (the time), and the
+// text slots Field18, Field33, Field72 and Field46, each in a column of its
+// widest, two spaces apart, the line's trailing spaces cut. Bytes below 20h
+// and 7Fh show as "?", so that a line stays one line; other bytes stay
+// code page 437.
+//      1  12-21 2026  14:05  3 pgs     SMITHCO-FAX   00:01:23  FAX0042.FAX
 Text RecordLine(int64_t number, const char* record, size_t length);
 
 // How a Lastuser file's data reads as records.

@@ -115,8 +115,8 @@ TEST(RecordLineTest, ColumnsOfTheFieldsAndTheYear) {
   f.Field1 = "12-21";
   const Text record = LastuserRecord(f, 2026);
   EXPECT_EQ(RecordLine(1, record.data(), record.size()),
-            "   1  FAX0042.FAX           00:01:23  3 pgs     SMITHCO-FAX   "
-            "14:05  12-21  2026");
+            "   1  12-21 2026  14:05  3 pgs     SMITHCO-FAX   00:01:23  "
+            "FAX0042.FAX");
   // Short and empty fields keep the columns; a number wider than four
   // columns widens its own.
   LogFields g;
@@ -126,8 +126,8 @@ TEST(RecordLineTest, ColumnsOfTheFieldsAndTheYear) {
   g.Field46 = "\x82t\x82";  // code page 437 stays as it is
   const Text short_record = LastuserRecord(g, 1999);
   EXPECT_EQ(RecordLine(12345, short_record.data(), short_record.size()),
-            "12345  \x82t\x82                             ?1?"
-            "                     9             1999");
+            "12345" + Text(8, ' ') + "1999  9" + Text(6, ' ') + "?1?" +
+                Text(31, ' ') + "\x82t\x82");
 }
 
 TEST(DecimalTextTest, Digits) {

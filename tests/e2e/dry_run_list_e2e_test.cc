@@ -43,20 +43,20 @@ RunResult RunWith(const TransferDirs& dirs, std::vector<std::string> args,
   return RunTrovane(options);
 }
 
-// The listing line of the sample log's record, without its number.
-std::string SampleListed() {
-  // Field46, Field72, Field18, Field33, Field7, Field1, the year.
-  return "  ACME TELEFAX GMBH 01  3 PG      14400     555-1234-999  05/06  "
-         "12:34  " +
-         RecordFor(kSampleLine).substr(196, 4) + "\n";
-}
-
 // The sample log's record; made when first asked for, as kSampleLine
 // belongs to another file's start-up.
 const std::string& Record() {
   static const std::string record = RecordFor(kSampleLine);
   return record;
 }
+
+// The listing line of the sample log's record, without its number.
+std::string SampleListed() {
+  // Field1 and the year, Field7, Field18, Field33, Field72, Field46.
+  return "  12:34 " + Record().substr(196, 4) +
+         "  05/06  14400     555-1234-999  3 PG      ACME TELEFAX GMBH 01\n";
+}
+
 
 struct DryCase {
   const char* name;
