@@ -74,6 +74,7 @@ struct DiskWithoutHostPath : Disk {
   BlockBuffer ReadBlock() override { return {}; }
   DosError Delete(const Text&) override { return {}; }
   DosError DeleteMadeFile(const Text&, const FileId&) override { return {}; }
+  DosError CheckNewFile(const Text&) override { return {}; }
 };
 struct DiskWithAll : DiskWithoutHostPath {
   Text HostPathOf(const Text& path) override { return path; }
