@@ -3,9 +3,66 @@
 #ifndef TROVANE_PLATFORM_PC_HOSTED_RUN_H_
 #define TROVANE_PLATFORM_PC_HOSTED_RUN_H_
 
+#include <cstdlib>
+#include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/platform.h"
 
 namespace trovane {
+
+// Memory kept back from the start of the run, so that running out of it
+// ends in the "Out of memory" report rather than in an abort: a C++
+// exception and the report itself need a little of the heap, and a machine
+// whose address space is nearly used up (prlimit --as) has none left by the
+// time the allocation that fails throws. Two parts: the first is given
+// back at the first failure and the allocation tried again (the machine's
+// own set-up, outside any attempt, then still gets what it asked for); the
+// second at the next failure, before the std::bad_alloc is thrown, so that
+// the exception and the fatal stop have room.
+class MemoryReserve {
+ public:
+  static constexpr size_t kRetryPart = 32 * 1024;
+  static constexpr size_t kReportPart = 32 * 1024;
+
+  // Takes the reserve (touching every page, so that it is really the
+  // run's) and installs the handler that gives it back.
+  static void Take() {
+#if defined(__GLIBC__)
+    // The heap grows by what is asked, not by a further 128 KiB each time:
+    // with the address space nearly used up, that pad alone is refused.
+    mallopt(M_TOP_PAD, 0);
+#endif
+    retry_ = Touched(std::malloc(kRetryPart), kRetryPart);
+    report_ = Touched(std::malloc(kReportPart), kReportPart);
+    std::set_new_handler(OnNoMemory);
+  }
+
+ private:
+  static void* Touched(void* block, size_t size) {
+    if (block != nullptr) {
+      for (size_t at = 0; at < size; at += 512) {
+        static_cast<volatile char*>(block)[at] = 0;
+      }
+    }
+    return block;
+  }
+  static void OnNoMemory() {
+    if (retry_ != nullptr) {
+      std::free(retry_);
+      retry_ = nullptr;
+      return;  // operator new tries again
+    }
+    std::free(report_);
+    report_ = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+  }
+  static inline void* retry_ = nullptr;
+  static inline void* report_ = nullptr;
+};
 
 // Runs `program` on `machine` and gives the machine back (terminal or
 // console modes) on every way out. Nothing should leave the program by an

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_disk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/interrupted.h"
 
@@ -122,6 +124,93 @@ FileId IdOfStat(const struct stat& info) {
   return id;
 }
 
+// The file the run made, for a signal that ends the run between the
+// creation and the record: kept where the handler reaches it, and looked
+// at there with async-signal-safe calls only.
+struct MadeOnDisk {
+  volatile sig_atomic_t active = 0;
+  int directory = -1;  // the file's directory (O_PATH)
+  char name[256] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
+  // The run's own deny-write descriptor of it, with its locks; -1: none.
+  volatile sig_atomic_t held = -1;
+};
+
+MadeOnDisk g_made;
+
+void ForgetMade() {
+  g_made.active = 0;
+  g_made.held = -1;
+  if (g_made.directory >= 0) close(g_made.directory);
+  g_made.directory = -1;
+}
+
+void NoteMade(const std::string& host_path, int fd) {
+  ForgetMade();
+  size_t slash = host_path.rfind('/');
+  std::string directory = slash == 0 ? "/" : host_path.substr(0, slash);
+  std::string name = host_path.substr(slash + 1);
+  struct stat info;
+  if (name.size() >= sizeof g_made.name || fstat(fd, &info) != 0) return;
+  g_made.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (g_made.directory < 0) return;
+  std::copy(name.begin(), name.end(), g_made.name);
+  g_made.name[name.size()] = '\0';
+  g_made.device = info.st_dev;
+  g_made.inode = info.st_ino;
+  g_made.active = 1;
+}
+
+bool IsMade(const struct stat& info) {
+  return info.st_dev == g_made.device && info.st_ino == g_made.inode;
+}
+
+// The give-back step: the file the run made goes when it is still empty
+// and still that file, held exclusively: through the run's own locked
+// descriptor, or else one opened and locked here. Never waits.
+void RemoveMadeOnSignal() {
+  if (!g_made.active) return;
+  struct stat held;
+  int fd = g_made.held;
+  bool own = false;
+  if (fd < 0 || fstat(fd, &held) != 0 || !IsMade(held)) {
+    fd = openat(g_made.directory, g_made.name,
+                O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    own = true;
+  }
+  {
+    // The locks, on the run's own descriptor too: it may not have them
+    // all yet, and another holder may be about to write its record.
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    const int command = F_OFD_SETLK;
+#else
+    const int command = F_SETLK;
+#endif
+    bool locked = fcntl(fd, command, &range) == 0 || LockingUnsupported(errno);
+    if (locked && !OnNfs(fd)) {
+      locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || LockingUnsupported(errno);
+    }
+    if (!locked || fstat(fd, &held) != 0 || !IsMade(held)) {
+      if (own) close(fd);
+      return;
+    }
+  }
+  struct stat named;
+  if (held.st_size == 0 &&
+      fstatat(g_made.directory, g_made.name, &named, AT_SYMLINK_NOFOLLOW) ==
+          0 &&
+      IsMade(named)) {
+    unlinkat(g_made.directory, g_made.name, 0);
+    g_made.active = 0;
+  }
+  if (own) close(fd);
+}
+
 }  // namespace
 
 std::optional<Text> DosFormOfWorkingDirectory() {
@@ -161,7 +250,16 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
   retry_.Begin();
   for (;;) {
     DosError error;
-    if (fd < 0) error = OpenDescriptor(path, access, &fd);
+    if (fd < 0) {
+      error = OpenDescriptor(path, access, &fd);
+      struct stat opened;
+      if (error.ok() && g_made.active && fstat(fd, &opened) == 0 &&
+          IsMade(opened)) {
+        // The file the run made: a signal from now on looks at it through
+        // this descriptor, whose locks would keep any other one out.
+        g_made.held = fd;
+      }
+    }
     if (error.ok()) error = TakeSharingLocks(fd, access);
     if (error.ok()) {
       struct stat info;
@@ -173,11 +271,13 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
       // it go (a run that made it and then failed). These locks are on a
       // file no name leads to, and a record written there would be lost:
       // the name is looked up again, and may now be missing.
+      if (g_made.held == fd) g_made.held = -1;
       close(fd);
       fd = -1;
       error = SharingViolation();
     }
     if (!retry_.Again(error)) {
+      if (g_made.held == fd) g_made.held = -1;
       if (fd >= 0) close(fd);
       return error;
     }
@@ -210,11 +310,24 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
 DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
   HostPath host = ResolveNew(path, spelled_);
   if (!host.error.ok()) return host.error;
+  // No signal may end the run between the creation and the note of what
+  // it made: the handler would not know of the file.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   // Normal attributes: 0666 less the umask, as any new file.
   int fd = RetryInterrupted([&] {
     return open(host.path.c_str(),
                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   });
+  const int open_errno = errno;
+  if (fd >= 0) {
+    AddGiveBackStep(RemoveMadeOnSignal);
+    NoteMade(host.path, fd);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = open_errno;
   if (fd < 0) return FromErrno(HostOperation::kCreate);
   *handle = fd;
   return {};
@@ -247,6 +360,7 @@ DosError PosixDisk::CheckNewFile(const Text& path) {
 }
 
 PosixDisk::~PosixDisk() {
+  ForgetMade();
   if (block_ != nullptr) munmap(block_, kHostBlockSize);
 }
 
@@ -315,6 +429,7 @@ DosError PosixDisk::Commit(Handle handle) {
 }
 
 DosError PosixDisk::Close(Handle handle) {
+  if (g_made.held == handle) g_made.held = -1;
   // The descriptor is gone after close() whatever it answers, EINTR
   // included, so it is never retried.
   if (close(handle) != 0 && errno != EINTR) {
@@ -382,6 +497,8 @@ DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
       error = SharingViolation();
     } else if (unlink(host.path.c_str()) != 0) {
       error = FromErrno(HostOperation::kDelete);
+    } else if (g_made.active && IsMade(held)) {
+      ForgetMade();
     }
   }
   // The locks go with the descriptor, after the name is gone.

@@ -7,6 +7,8 @@
 namespace trovane {
 
 int RunOnHost(int argc, char** argv, int (*program)(Platform&)) {
+  // Before anything of the run is built.
+  MemoryReserve::Take();
   posix::PosixPlatform machine(argc, argv);
   return RunOnHostedMachine(machine, program);
 }

@@ -4,6 +4,7 @@
 #define TROVANE_PLATFORM_POSIX_POSIX_PLATFORM_H_
 
 #include "platform/platform.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/posix_disk.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_screen.h"
@@ -15,7 +16,8 @@ namespace trovane::posix {
 class PosixPlatform {
  public:
   PosixPlatform(int argc, const char* const* argv)
-      : closed_handles_(FillClosedStandardHandles()),
+      : signals_(),
+        closed_handles_(FillClosedStandardHandles()),
         system_(argc, argv),
         screen_(terminal_, StyleOfThisProcess()),
         keyboard_(terminal_) {
@@ -33,6 +35,13 @@ class PosixPlatform {
   void Restore() { terminal_.Restore(); }
 
  private:
+  // Taken first, before the terminal is touched, and given back last.
+  struct SignalGuard {
+    SignalGuard() { TakeFatalSignals(); }
+    ~SignalGuard() { GiveBackFatalSignals(); }
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+  } signals_;
   // Before anything is opened: no file of ours may become handle 0, 1 or 2.
   int closed_handles_;
   // The terminal first: it is given back last, after everything drawn on it.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/interrupted.h"
 
 namespace trovane::posix {
@@ -27,11 +28,7 @@ struct SavedState {
   termios settings{};
   volatile sig_atomic_t raw = 0;            // settings need putting back
   volatile sig_atomic_t cursor_hidden = 0;  // ?25h needs sending
-  volatile sig_atomic_t handlers = 0;       // dispositions need putting back
-  struct sigaction old_term {};
-  struct sigaction old_hup {};
-  bool term_installed = false;
-  bool hup_installed = false;
+  volatile sig_atomic_t handlers = 0;       // dispositions need giving back
 };
 
 SavedState g_saved;
@@ -53,31 +50,8 @@ void RestoreSettingsAndCursor() {
 
 void RestoreDispositions() {
   if (!g_saved.handlers) return;
-  if (g_saved.term_installed) sigaction(SIGTERM, &g_saved.old_term, nullptr);
-  if (g_saved.hup_installed) sigaction(SIGHUP, &g_saved.old_hup, nullptr);
+  GiveBackFatalSignals();
   g_saved.handlers = 0;
-}
-
-// SIGTERM and SIGHUP: the terminal back as it was, then death by the same
-// signal. SA_RESETHAND has already made the disposition the default one
-// and SA_NODEFER leaves the signal unblocked, so raise() ends the process.
-void OnFatalSignal(int signal_number) {
-  const int saved_errno = errno;
-  RestoreSettingsAndCursor();
-  raise(signal_number);
-  errno = saved_errno;
-}
-
-// A signal ignored at start (nohup) stays ignored: the caller wants the
-// run to survive it.
-bool Install(int signal_number, struct sigaction* old) {
-  if (sigaction(signal_number, nullptr, old) != 0) return false;
-  if (old->sa_handler == SIG_IGN) return false;
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  return sigaction(signal_number, &action, nullptr) == 0;
 }
 
 void RestoreAtExit() {
@@ -116,8 +90,10 @@ void PosixTerminal::Take(int fd, bool owned, bool foreground_only) {
 
   g_saved.fd = fd;
   g_saved.settings = settings;
-  g_saved.term_installed = Install(SIGTERM, &g_saved.old_term);
-  g_saved.hup_installed = Install(SIGHUP, &g_saved.old_hup);
+  // A signal that ends the run gives the terminal back first (see
+  // fatal_signals.h); taken before the settings change.
+  AddGiveBackStep(RestoreSettingsAndCursor);
+  TakeFatalSignals();
   g_saved.handlers = 1;
   static bool exit_hook = false;
   if (!exit_hook) exit_hook = std::atexit(RestoreAtExit) == 0;

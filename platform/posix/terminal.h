@@ -18,10 +18,10 @@
 // is kept. Output processing is left as it was: the screen sends absolute
 // cursor moves only.
 //
-// The saved settings, the cursor's visibility and the dispositions of
-// SIGTERM and SIGHUP are put back on every way out: Restore (safe to
-// repeat), the destructor, exit(), and SIGTERM or SIGHUP, whose handler
-// restores and then dies by the same signal.
+// The saved settings, the cursor's visibility and the signal dispositions
+// are put back on every way out: Restore (safe to repeat), the destructor,
+// exit(), and any signal that would end the run, whose handler restores
+// and then dies by the same signal (see fatal_signals.h).
 //
 // With no terminal to open (a cron job, CI), or when the process is not in
 // the terminal's foreground process group (a job started with '&', which

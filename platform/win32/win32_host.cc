@@ -6,6 +6,8 @@
 namespace trovane {
 
 int RunOnHost(int argc, char** argv, int (*program)(Platform&)) {
+  // Before anything of the run is built.
+  MemoryReserve::Take();
   win32::Win32Platform machine(argc, argv);
   return RunOnHostedMachine(machine, program);
 }

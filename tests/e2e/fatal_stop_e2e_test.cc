@@ -139,5 +139,58 @@ TEST_F(FatalStopE2eTest, SigtermDuringThePromptPutsTheTerminalBack) {
   EXPECT_TRUE(tmux_.Capture().cursor_visible);
 }
 
+// Any signal that would end the run gives the terminal back first and
+// ends the run by the same signal; the Ctrl-Break keys' signals, SIGINT
+// and SIGQUIT, are ignored for the run. The terminal's settings afterwards
+// (stty -a on the pane's terminal) are those it had before.
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  bool ends_the_run;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SignalDuringThePrompt : public FatalStopE2eTest,
+                              public ::testing::WithParamInterface<SignalCase> {
+};
+
+TEST_P(SignalDuringThePrompt, GivesTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  ASSERT_TRUE(tmux_.Start("stty -a > before; sh -c 'echo $$ > pid; exec " +
+                              std::string(TROVANE_BINARY) +
+                              " 01'; echo $? > died; stty -a > after",
+                          Env(), dir_.path()));
+  ASSERT_TRUE(tmux_.WaitForText(4, 1, kPrompt)) << tmux_.Dump();
+  const int pid = std::atoi(ReadFile(dir_.File("pid")).c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, c.signal_number), 0);
+  if (!c.ends_the_run) {
+    ExpectStillWaiting();
+    tmux_.SendKeys({"x"});
+  }
+  ASSERT_TRUE(tmux_.WaitForExit()) << tmux_.Dump();
+  const int died = std::atoi(ReadFile(dir_.File("died")).c_str());
+  EXPECT_EQ(died, c.ends_the_run ? 128 + c.signal_number : 53);
+  const std::string before = ReadFile(dir_.File("before"));
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(ReadFile(dir_.File("after")), before);
+  EXPECT_TRUE(tmux_.Capture().cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringThePrompt,
+    ::testing::Values(
+        SignalCase{"Term", SIGTERM, true}, SignalCase{"Hup", SIGHUP, true},
+        SignalCase{"Alrm", SIGALRM, true}, SignalCase{"Usr1", SIGUSR1, true},
+        SignalCase{"Usr2", SIGUSR2, true},
+        SignalCase{"Vtalrm", SIGVTALRM, true},
+        SignalCase{"Prof", SIGPROF, true}, SignalCase{"Xcpu", SIGXCPU, true},
+        SignalCase{"Rtmin", SIGRTMIN, true}, SignalCase{"Int", SIGINT, false},
+        SignalCase{"Quit", SIGQUIT, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trovane::e2e

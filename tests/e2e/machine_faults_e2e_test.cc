@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -336,6 +337,113 @@ TEST(CaseTwins, ATypicalRunReadsNoDirectory) {
 
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   EXPECT_EQ(ReadFile(trace), "");
+}
+
+// ---- signals ----
+
+// The one child of `parent` (strace's tracee), 0 when there is none yet.
+pid_t ChildOf(pid_t parent) {
+  const std::string children =
+      ReadFile("/proc/" + std::to_string(parent) + "/task/" +
+               std::to_string(parent) + "/children");
+  return pid_t(std::atoi(children.c_str()));
+}
+
+// A signal that ends the run between the creation of the missing Lastuser
+// file and its record (the run held there by strace before its locks)
+// takes the empty file with it: the directory is left as it was.
+TEST(SignalAfterTheCreation, RemovesTheEmptyFileMade) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) {
+    TransferDirs dirs;
+    dirs.WriteLog(SampleLog());
+    ScratchDir outputs;
+    RunOptions options = dirs.Options();
+    // Held for two seconds at its first lock, right after the creation.
+    options.wrapper = StraceWrapper({"flock:delay_enter=2000000"});
+    TrovaneProcess run(options, outputs.path());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(AppearsWithin(dirs.lastuser(), milliseconds(5000)));
+    std::this_thread::sleep_for(milliseconds(300));
+    pid_t program = ChildOf(run.pid());
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, signal_number), 0);
+    RunResult end = run.Wait();
+    EXPECT_EQ(end.signal, signal_number) << end.Describe();
+    EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()))
+        << "signal " << signal_number << " left the file it made";
+  }
+}
+
+// SIGINT and SIGQUIT are ignored before the terminal is put in raw mode:
+// no moment of the run has them end it with the terminal raw.
+TEST(BreakSignals, AreIgnoredBeforeTheTerminalIsRaw) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  ScratchDir traces;
+  const std::string trace = traces.path() + "/trace";
+  PtyOptions options;
+  options.args = {"01"};
+  options.env = dirs.Options().env;
+  options.env.push_back("TERM=xterm");
+  options.wrapper = {ToolPath("strace"),        "-qq", "-o", trace, "-e",
+                     "trace=rt_sigaction,ioctl"};
+  PtyProcess run(options);
+  ASSERT_TRUE(run.started());
+  RunResult end = run.Wait();
+  EXPECT_EQ(end.exit_code, 0) << end.Describe();
+  const std::string calls = ReadFile(trace);
+  const size_t raw = calls.find("TCSETS, {");
+  ASSERT_NE(raw, std::string::npos) << calls;
+  for (const char* name : {"SIGINT", "SIGQUIT"}) {
+    const size_t ignored = calls.find(std::string("rt_sigaction(") + name +
+                                      ", {sa_handler=SIG_IGN");
+    EXPECT_LT(ignored, raw) << name << " is not ignored before the raw mode:\n"
+                            << calls;
+  }
+}
+
+// ---- out of memory ----
+
+// Address-space limits from where the program cannot even be loaded up to
+// where it runs: every run that starts ends with its report ("Out of
+// memory", 7) or its record, never with an abort.
+TEST(AddressSpaceLimit, EndsInTheReportNotAnAbort) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions roomy = dirs.Options();
+  roomy.wrapper = {ToolPath("prlimit"), "--as=67108864"};
+  if (RunTrovane(roomy).exit_code != 0) {
+    GTEST_SKIP() << "this build does not run in 64 MiB of address space "
+                    "(a sanitizer build?)";
+  }
+  int reports = 0;
+  int transfers = 0;
+  for (long limit = 2'000'000; limit <= 4'000'000; limit += 16'384) {
+    RunOptions options = dirs.Options();
+    options.wrapper = {ToolPath("prlimit"), "--as=" + std::to_string(limit)};
+    RunResult run = RunTrovane(options);
+    if (run.exit_code == 127 && run.out.empty() &&
+        run.err.rfind("trovane: ", 0) != 0) {
+      // Refused by the dynamic loader ("error while loading shared
+      // libraries", "cannot allocate TLS data structures"), before the
+      // program's first step.
+      continue;
+    }
+    EXPECT_EQ(run.signal, 0) << "limit " << limit << ": " << run.Describe();
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 7)
+        << "limit " << limit << ": " << run.Describe();
+    if (run.exit_code == 7) {
+      ++reports;
+      EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Out of memory"})
+          << "limit " << limit << ": " << run.Describe();
+    }
+    if (run.exit_code == 0) ++transfers;
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_GT(transfers, 0);
 }
 
 }  // namespace

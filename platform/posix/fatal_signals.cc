@@ -1,0 +1,107 @@
+#include "platform/posix/fatal_signals.h"
+
+#include <errno.h>
+#include <signal.h>
+
+namespace trovane::posix {
+namespace {
+
+constexpr int kMaxSteps = 4;
+constexpr int kMaxSignal = 65;  // NSIG on Linux; the real-time ones below it
+
+// Lives outside any object, so that the handler reaches it.
+struct State {
+  GiveBackStep steps[kMaxSteps] = {};
+  volatile sig_atomic_t step_count = 0;
+  int takers = 0;
+  struct sigaction saved[kMaxSignal] = {};
+  bool changed[kMaxSignal] = {};
+};
+
+State g_state;
+
+// Signals whose default action ends the process, apart from the ones that
+// are ignored for the run (SIGINT, SIGQUIT here; SIGPIPE and SIGXFSZ by
+// PosixSystem) and the two that cannot be caught. SIGTRAP stays with the
+// debugger. The real-time signals are added at run time.
+constexpr int kEnding[] = {
+    SIGHUP,    SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+    SIGXCPU,   SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+void OnFatalSignal(int signal_number) {
+  const int saved_errno = errno;
+  RunGiveBackSteps();
+  // SA_RESETHAND has made the disposition the default one already and
+  // SA_NODEFER left the signal unblocked: raise() ends the process by it.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void Change(int signal_number, void (*handler)(int)) {
+  if (signal_number <= 0 || signal_number >= kMaxSignal) return;
+  if (g_state.changed[signal_number]) return;
+  struct sigaction old {};
+  if (sigaction(signal_number, nullptr, &old) != 0) return;
+  // Ignored by whoever started the run (nohup): it stays ignored.
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // No other signal of the run breaks into the give-back.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = handler == SIG_IGN ? 0 : SA_RESETHAND | SA_NODEFER;
+  if (sigaction(signal_number, &action, nullptr) != 0) return;
+  g_state.saved[signal_number] = old;
+  g_state.changed[signal_number] = true;
+}
+
+}  // namespace
+
+void AddGiveBackStep(GiveBackStep step) {
+  for (int i = 0; i < g_state.step_count; ++i) {
+    if (g_state.steps[i] == step) return;
+  }
+  if (g_state.step_count >= kMaxSteps) return;
+  g_state.steps[g_state.step_count] = step;
+  g_state.step_count = g_state.step_count + 1;
+}
+
+void RunGiveBackSteps() {
+  for (int i = 0; i < g_state.step_count; ++i) g_state.steps[i]();
+}
+
+void TakeFatalSignals() {
+  if (g_state.takers++ > 0) return;
+  // The Ctrl-Break keys' signals, ignored before the terminal is touched:
+  // none of them can end the run between its raw mode and the start-up's
+  // break state.
+  Change(SIGINT, SIG_IGN);
+  Change(SIGQUIT, SIG_IGN);
+  for (int signal_number : kEnding) Change(signal_number, OnFatalSignal);
+#ifdef SIGRTMIN
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
+       ++signal_number) {
+    Change(signal_number, OnFatalSignal);
+  }
+#endif
+}
+
+void GiveBackFatalSignals() {
+  if (g_state.takers == 0 || --g_state.takers > 0) return;
+  for (int signal_number = 1; signal_number < kMaxSignal; ++signal_number) {
+    if (!g_state.changed[signal_number]) continue;
+    sigaction(signal_number, &g_state.saved[signal_number], nullptr);
+    g_state.changed[signal_number] = false;
+  }
+}
+
+}  // namespace trovane::posix

@@ -1,0 +1,42 @@
+// Signals that would end the run, and what is given back before it ends.
+//
+// Taken first, before the terminal is touched: SIGINT and SIGQUIT are
+// ignored (the Ctrl-Break state; PosixSystem's break checking turns them
+// into signals that end the run again), and every other signal whose
+// default action ends the process (SIGTERM, SIGHUP, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, the real-time signals, ...) gets a
+// handler that runs the give-back steps with async-signal-safe calls only
+// (the terminal's settings and cursor, an empty file the run made) and
+// then ends the process by the same signal, with its default action. A
+// signal ignored at the start (nohup) stays ignored. SIGPIPE and SIGXFSZ
+// are ignored by PosixSystem; SIGKILL and SIGSTOP cannot be caught; the
+// faults of the program itself (SIGSEGV, SIGBUS, ...) are handled as well,
+// so that the terminal is given back even then.
+//
+// Taking and giving back nest: the dispositions are put back when the last
+// taker gives them back.
+#ifndef TROVANE_PLATFORM_POSIX_FATAL_SIGNALS_H_
+#define TROVANE_PLATFORM_POSIX_FATAL_SIGNALS_H_
+
+namespace trovane::posix {
+
+// A give-back step: async-signal-safe, safe to repeat.
+using GiveBackStep = void (*)();
+
+// Adds a step (at most a few; a step added twice runs once).
+void AddGiveBackStep(GiveBackStep step);
+
+void TakeFatalSignals();
+void GiveBackFatalSignals();
+
+// SIGINT and SIGQUIT: ignored (false), or ending the run as the other
+// fatal signals do (true), unless they were ignored at the start.
+void SetBreakSignalsEndTheRun(bool end);
+
+// Runs the give-back steps now (what the handler does before it ends the
+// process); for tests.
+void RunGiveBackSteps();
+
+}  // namespace trovane::posix
+
+#endif  // TROVANE_PLATFORM_POSIX_FATAL_SIGNALS_H_
