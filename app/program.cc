@@ -15,8 +15,8 @@
 #include "runtime/close.h"
 #include "runtime/environment.h"
 #include "runtime/fatal_stop.h"
-#include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
+#include "runtime/release.h"
 #include "runtime/start_up.h"
 
 namespace trovane {

@@ -22,19 +22,6 @@ constexpr char kEndOfFileByte = 0x1A;
 // from) are searched for it.
 constexpr int64_t kEndOfFileSearch = kOldTailSize;
 
-bool IsDeviceLevel(const DosError& error) {
-  return error.critical >= 0;
-}
-
-// An open or creation refused: device-level failures by their table, every
-// other failure with `number`. The file is still being opened, so there is
-// no channel to release.
-[[noreturn]] void RefuseOpen(Runtime& runtime, const DosError& error,
-                             int number) {
-  RaiseFileFailure(runtime, error, FileOperation::kOpen, kSite,
-                   /*in_progress=*/0, number);
-}
-
 // What this run made: nothing, or the file it created, as the host tells
 // files apart.
 struct Made {
@@ -43,57 +30,52 @@ struct Made {
 };
 
 // A file this run made, and could not open again, is removed before the
-// failure is reported: nothing of the run is in it. Not when another holder
-// refused it, though: that program opened the file in between, and what it
-// writes there must stay. The disk itself looks at the file, which it
-// removes only when it is still empty and still the one this run made.
+// failure is reported. The disk itself looks at the file, which it removes
+// only when it is still empty and still the one this run made.
 void RemoveMade(Runtime& runtime, const Text& path, const Made& made) {
   if (made.here) runtime.platform.disk.DeleteMadeFile(path, made.id);
 }
 
-// Reading and writing was refused (`refusal`): find out whether writing
-// alone would be allowed (DOS open mode 21h). If it is, the file is there
-// but cannot be read back, which the append search needs; if it is not, the
-// access rule names the cause.
-[[noreturn]] void RefusedAccess(Runtime& runtime, const Text& path,
-                                const DosError& refusal,
-                                const Made& made_here = {}) {
+// A step of the open failed: `choice` (runtime/file_errors.h) says what
+// goes and what is raised. The file is still being opened, so there is no
+// channel to release.
+[[noreturn]] void FailOpen(Runtime& runtime, const Text& path, const Made& made,
+                           const AppendChoice& choice, const DosError& error,
+                           const DosError& refusal = {}) {
+  if (choice.remove_made) RemoveMade(runtime, path, made);
+  switch (choice.report) {
+    case AppendReport::kStep:
+      RaiseFileFailure(runtime, error, FileOperation::kOpen, kSite,
+                       /*in_progress=*/0, choice.number);
+    case AppendReport::kRefusal:
+      RaiseFileFailure(runtime, refusal, FileOperation::kOpen, kSite,
+                       /*in_progress=*/0, choice.number);
+    case AppendReport::kNone: break;
+  }
+  Raise(choice.number, kSite);
+}
+
+// Reading and writing was refused (`refusal`): whether writing alone would
+// be allowed (DOS open mode 21h) tells a file that cannot be read back,
+// which the append search needs, from one the access rule names.
+[[noreturn]] void TestWriteOnly(Runtime& runtime, const Text& path,
+                                const DosError& refusal, const Made& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error =
       disk.Open(path, Access::kWrite, Sharing::kDenyWrite, &handle);
-  if (error.ok()) {
-    // The test handle is given back at once; the report that follows is
-    // the one that matters, whatever this close says.
-    disk.Close(handle);
-    // A refusal that named another holder, who has let the file go in
-    // between (another run of this program finishing, say), says the file
-    // was busy, not that it cannot be read.
-    if (IsSharingRefusal(refusal)) {
-      RefuseOpen(runtime, refusal, AccessRuleNumber(refusal, runtime.version));
-    }
-    RemoveMade(runtime, path, made_here);
-    Raise(kPathFileAccess, kSite);
-  }
-  if (!IsSharingRefusal(refusal) && !IsSharingRefusal(error)) {
-    RemoveMade(runtime, path, made_here);
-  }
-  RefuseOpen(runtime, error, AccessRuleNumber(error, runtime.version));
+  // The test handle is given back at once; the report that follows is the
+  // one that matters, whatever this close says.
+  if (error.ok()) disk.Close(handle);
+  FailOpen(
+      runtime, path, made,
+      ChooseAppendOpen(AppendStep::kWriteOnly, error, refusal, runtime.version),
+      error, refusal);
 }
 
 // Reading and writing, others may read but not write (DOS open mode 22h).
 DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
   return disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, handle);
-}
-
-// The creation refused.
-[[noreturn]] void RefuseCreation(Runtime& runtime, const DosError& error) {
-  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  if (error.extended == kDosCannotMakeDirEntry) {
-    RefuseOpen(runtime, error, kTooManyFiles);
-  }
-  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
-  RefuseOpen(runtime, error, kPathFileAccess);
 }
 
 // The file was not there: make it, empty and with normal attributes. A file
@@ -115,22 +97,12 @@ Made CreateMissing(Runtime& runtime, const Text& path) {
     }
     return made;
   }
-  if (error.code == kDosFileExists && !IsDeviceLevel(error)) return {};
-  RefuseCreation(runtime, error);
-}
-
-// The open after the creation, exactly as the first one.
-Handle OpenCreated(Runtime& runtime, const Text& path, const Made& made_here) {
-  Handle handle = -1;
-  DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
-  if (error.ok()) return handle;
-  if (error.code == kDosAccessDenied) {
-    RefusedAccess(runtime, path, error, made_here);
+  AppendChoice choice =
+      ChooseAppendOpen(AppendStep::kCreate, error, {}, runtime.version);
+  if (choice.next != AppendNext::kOpenCreated) {
+    FailOpen(runtime, path, {}, choice, error);
   }
-  if (!IsSharingRefusal(error)) RemoveMade(runtime, path, made_here);
-  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  if (error.code == kDosFileNotFound) RefuseOpen(runtime, error, kFileNotFound);
-  RefuseOpen(runtime, error, kPathFileAccess);
+  return {};
 }
 
 // What a run does with a missing file.
@@ -139,29 +111,38 @@ enum class Missing { kCreate, kCheckOnly };
 // No handle: the file is missing, and a dry run would create it.
 constexpr Handle kWouldCreate = -1;
 
-// Opens the file, making it when it is missing; `made_here` tells whether
-// this run made it. A dry run (`kCheckOnly`) makes nothing: it asks the
-// disk what the creation would meet, fails as the creation would, and
-// returns kWouldCreate.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made_here,
+// Opens the file, making it when it is missing; `made` tells whether this
+// run made it. A dry run (`kCheckOnly`) makes nothing: it asks the disk
+// what the creation would meet, fails as the creation would, and returns
+// kWouldCreate.
+Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made,
                     Missing missing = Missing::kCreate) {
+  Disk& disk = runtime.platform.disk;
   Handle handle = -1;
-  DosError error = OpenForAppend(runtime.platform.disk, path, &handle);
+  DosError error = OpenForAppend(disk, path, &handle);
   if (error.ok()) return handle;
-  if (IsDeviceLevel(error)) RefuseOpen(runtime, error, 0);
-  switch (error.code) {
-    case kDosPathNotFound: RefuseOpen(runtime, error, kPathNotFound);
-    case kDosAccessDenied: RefusedAccess(runtime, path, error);
-    case kDosFileNotFound:
-      if (missing == Missing::kCheckOnly) {
-        DosError check = runtime.platform.disk.CheckNewFile(path);
-        if (!check.ok()) RefuseCreation(runtime, check);
-        return kWouldCreate;
-      }
-      *made_here = CreateMissing(runtime, path);
-      return OpenCreated(runtime, path, *made_here);
-    default: RefuseOpen(runtime, error, kPathFileAccess);
+  AppendChoice choice =
+      ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
+  if (choice.next == AppendNext::kCreate && missing == Missing::kCheckOnly) {
+    DosError check = disk.CheckNewFile(path);
+    if (check.ok()) return kWouldCreate;
+    FailOpen(
+        runtime, path, {},
+        ChooseAppendOpen(AppendStep::kCheckCreate, check, {}, runtime.version),
+        check);
   }
+  if (choice.next == AppendNext::kCreate) {
+    *made = CreateMissing(runtime, path);
+    // The open after the creation, exactly as the first one.
+    error = OpenForAppend(disk, path, &handle);
+    if (error.ok()) return handle;
+    choice =
+        ChooseAppendOpen(AppendStep::kOpenCreated, error, {}, runtime.version);
+  }
+  if (choice.next == AppendNext::kTestWriteOnly) {
+    TestWriteOnly(runtime, path, error, *made);
+  }
+  FailOpen(runtime, path, *made, choice, error);
 }
 
 // A positioning or reading failure while the append position is sought: the

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "runtime/file_errors.h"
+#include "runtime/release.h"
 
 namespace trovane {
 
@@ -25,22 +26,6 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
   if (!disk.Truncate(file.handle).ok()) return false;
   file.written = false;
   return true;
-}
-
-MadeFile MadeFileOf(const Channel& channel) {
-  MadeFile file;
-  file.empty = channel.created && !channel.written;
-  if (file.empty) {
-    file.path = channel.path;
-    file.id = channel.made_id;
-  }
-  return file;
-}
-
-void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file) {
-  if (file.empty) {
-    runtime.platform.disk.DeleteMadeFile(Text(file.path.view()), file.id);
-  }
 }
 
 void WritePending(Runtime& runtime, int channel, CallSite site,

@@ -37,23 +37,6 @@ void CloseAll(Runtime& runtime, CallSite site);
 // the file is as it was.
 bool RestoreOldContents(Runtime& runtime, int channel);
 
-// What the removal of a file the run made needs once its channel is gone.
-struct MadeFile {
-  // The run made the file and nothing of the run is in it.
-  bool empty = false;
-  FixedBytes<kMaxPreparedPath> path;
-  FileId id;
-};
-MadeFile MadeFileOf(const Channel& channel);
-
-// Removes a file the run made and left empty, once it is closed (DOS
-// deletes no open file): the file is put back as it was, absent. The disk
-// removes it only when it is still empty and still the file the run made;
-// another run may have found it and put its record in it meanwhile.
-// Failures are ignored, as the failure being reported is the one that
-// matters; the file then stays.
-void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file);
-
 }  // namespace trovane
 
 #endif  // TROVANE_RUNTIME_CLOSE_H_

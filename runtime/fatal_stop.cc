@@ -5,6 +5,7 @@
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
+#include "runtime/release.h"
 
 namespace trovane {
 namespace {

@@ -1,7 +1,7 @@
 #include "runtime/file_errors.h"
 
 #include "base/messages.h"
-#include "runtime/close.h"
+#include "runtime/release.h"
 
 namespace trovane {
 namespace {
@@ -69,14 +69,77 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
   return {kPathFileAccess, true};
 }
 
-void ReleaseChannel(Runtime& runtime, int channel, bool close_handle) {
-  if (channel <= 0 || !runtime.channels.IsOpen(channel)) return;
-  Handle handle = runtime.channels.Get(channel).handle;
-  MadeFile made = MadeFileOf(runtime.channels.Get(channel));
-  runtime.channels.Forget(channel);
-  if (close_handle) runtime.platform.disk.Close(handle);
-  // Closed first: DOS deletes no file that is open.
-  RemoveIfMadeEmpty(runtime, made);
+namespace {
+
+AppendChoice Next(AppendNext next) {
+  return {next, 0, false, AppendReport::kStep};
+}
+
+AppendChoice Fail(int number, bool remove_made = false,
+                  AppendReport report = AppendReport::kStep) {
+  return {AppendNext::kFail, number, remove_made, report};
+}
+
+}  // namespace
+
+AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
+                              const DosError& refusal, DosVersion version) {
+  // A failed open's number: the rules every open keeps (device level, no
+  // handle, no memory), then `number`.
+  auto open_number = [&](const DosError& failure, int number) {
+    return ChooseFileFailure(failure, FileOperation::kOpen, version, number)
+        .number;
+  };
+  bool device_level = error.critical >= 0;
+  switch (step) {
+    case AppendStep::kOpen:
+      if (device_level) return Fail(open_number(error, kPathFileAccess));
+      switch (error.code) {
+        case kDosPathNotFound: return Fail(open_number(error, kPathNotFound));
+        case kDosAccessDenied: return Next(AppendNext::kTestWriteOnly);
+        case kDosFileNotFound: return Next(AppendNext::kCreate);
+        default: return Fail(open_number(error, kPathFileAccess));
+      }
+    case AppendStep::kCreate:
+    case AppendStep::kCheckCreate:
+      if (device_level) return Fail(open_number(error, kPathFileAccess));
+      if (error.code == kDosFileExists && step == AppendStep::kCreate) {
+        return Next(AppendNext::kOpenCreated);
+      }
+      if (error.extended == kDosCannotMakeDirEntry) {
+        return Fail(open_number(error, kTooManyFiles));
+      }
+      if (error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound));
+      }
+      return Fail(open_number(error, kPathFileAccess));
+    case AppendStep::kOpenCreated: {
+      if (error.code == kDosAccessDenied) {
+        return Next(AppendNext::kTestWriteOnly);
+      }
+      bool remove = !IsSharingRefusal(error);
+      if (!device_level && error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound), remove);
+      }
+      return Fail(open_number(error, kPathFileAccess), remove);
+    }
+    case AppendStep::kWriteOnly:
+      if (error.ok()) {
+        // Writing alone is allowed. A refusal that named another holder,
+        // who has let the file go in between (another run of this program
+        // finishing, say), says the file was busy; any other says it
+        // cannot be read back, which the append search needs.
+        if (IsSharingRefusal(refusal)) {
+          return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                      false, AppendReport::kRefusal);
+        }
+        return Fail(kPathFileAccess, true, AppendReport::kNone);
+      }
+      // Writing alone is refused too: the access rule names the cause.
+      return Fail(open_number(error, AccessRuleNumber(error, version)),
+                  !IsSharingRefusal(refusal) && !IsSharingRefusal(error));
+  }
+  return Fail(kPathFileAccess);
 }
 
 void RaiseFileFailure(Runtime& runtime, const DosError& error,

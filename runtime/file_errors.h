@@ -42,6 +42,49 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
                                     FileOperation operation, DosVersion version,
                                     int open_number = 0);
 
+// The Lastuser file's open for appending, step by step. After a step that
+// failed, ChooseAppendOpen says what comes next: the next step, or the
+// failure to raise. The steps themselves are lastuser/lastuser_file.cc's.
+enum class AppendStep {
+  kOpen,         // reading and writing, others may only read (open mode 22h)
+  kCreate,       // the file was missing: a new one (INT 21h AH=5Bh)
+  kCheckCreate,  // a dry run's question what the creation would meet
+                 // (Disk::CheckNewFile): the creation's rules, but a file
+                 // found there is no next step
+  kOpenCreated,  // the same open again, after the creation
+  kWriteOnly,    // after access denied: whether writing alone is allowed
+                 // (open mode 21h)
+};
+
+enum class AppendNext {
+  kFail,           // raise `number`
+  kCreate,         // make the missing file
+  kOpenCreated,    // another program made it meanwhile: open it as made
+  kTestWriteOnly,  // find out whether writing alone is allowed
+};
+
+// Which failure a raise reports to the file rules (a write-protected disk
+// has the system's buffers flushed first): the step's own, the refusal
+// that led to the write-only test, or none (a plain raise).
+enum class AppendReport { kStep, kRefusal, kNone };
+
+struct AppendChoice {
+  AppendNext next = AppendNext::kFail;
+  int number = 0;
+  // A file this run made is removed before the raise: nothing of the run
+  // is in it. Not when another holder refused it: what that program writes
+  // there must stay.
+  bool remove_made = false;
+  AppendReport report = AppendReport::kStep;
+  bool operator==(const AppendChoice&) const = default;
+};
+
+// What follows a step that failed with `error`. For kWriteOnly, `error` is
+// the test's own outcome (ok when writing alone was allowed) and `refusal`
+// the refusal of reading and writing that led to it.
+AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
+                              const DosError& refusal, DosVersion version);
+
 // Raises the failure for `error`. The file in progress is the open file on
 // channel `in_progress` (0 when it is a file still being opened, or none);
 // it is released when the choice says so. A write-protected disk has the
@@ -49,11 +92,6 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
 [[noreturn]] void RaiseFileFailure(Runtime& runtime, const DosError& error,
                                    FileOperation operation, CallSite site,
                                    int in_progress, int open_number = 0);
-
-// Closes the channel's handle without writing anything more (unless the
-// handle's own close just failed) and forgets the channel. A file the run
-// made and has written nothing to is removed again.
-void ReleaseChannel(Runtime& runtime, int channel, bool close_handle = true);
 
 }  // namespace trovane
 

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/channels.h"
+#include "runtime/release.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -288,6 +289,142 @@ TEST_F(RaiseFileFailureTest, ReleaseChannelIgnoresChannelsNotOpen) {
   EXPECT_FALSE(channels_.IsOpen(1));
   EXPECT_EQ(fake_.disk.log.size(), 1u);
 }
+
+// ---- the Lastuser file's open for appending, step by step ----
+
+struct AppendCase {
+  const char* name;
+  AppendStep step;
+  DosError error;
+  DosError refusal;  // for the write-only test
+  DosVersion version;
+  AppendChoice choice;
+};
+
+AppendChoice Goes(AppendNext next) {
+  return {next, 0, false, AppendReport::kStep};
+}
+AppendChoice Fails(int number, bool remove_made = false,
+                   AppendReport report = AppendReport::kStep) {
+  return {AppendNext::kFail, number, remove_made, report};
+}
+
+// Every rule of the open: what each step's failure leads to, the number
+// raised, whether a file this run made goes, and which failure is reported.
+std::vector<AppendCase> AppendCases() {
+  const auto kOpenStep = AppendStep::kOpen;
+  const auto kCreate = AppendStep::kCreate;
+  const auto kReopen = AppendStep::kOpenCreated;
+  const auto kWriteOnly = AppendStep::kWriteOnly;
+  const DosError kNone;
+  const DosError kDenied = DosCode(kDosAccessDenied);
+  const DosError kBusy = DosCode(kDosAccessDenied, kDosSharingViolation);
+  const DosError kLocked = DosCode(kDosAccessDenied, kDosLockViolation);
+  const DosError kProtected = Critical(kCriticalWriteProtected);
+  const DosError kNotReady = Critical(kCriticalNotReady);
+  return {
+      // The first open.
+      {"OpenPathNotFound", kOpenStep, DosCode(kDosPathNotFound), kNone, kDos5,
+       Fails(kPathNotFound)},
+      {"OpenDeniedTestsWriteOnly", kOpenStep, kDenied, kNone, kDos5,
+       Goes(AppendNext::kTestWriteOnly)},
+      {"OpenBusyTestsWriteOnly", kOpenStep, kBusy, kNone, kDos5,
+       Goes(AppendNext::kTestWriteOnly)},
+      {"OpenMissingCreates", kOpenStep, DosCode(kDosFileNotFound), kNone, kDos5,
+       Goes(AppendNext::kCreate)},
+      {"OpenNoHandle", kOpenStep, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
+       Fails(kTooManyFiles)},
+      {"OpenNoMemory", kOpenStep, DosCode(kDosInsufficientMemory), kNone, kDos5,
+       Fails(kOutOfMemory)},
+      {"OpenOtherCode", kOpenStep, DosCode(kDosInvalidDrive), kNone, kDos5,
+       Fails(kPathFileAccess)},
+      {"OpenDiskNotReady", kOpenStep, kNotReady, kNone, kDos5,
+       Fails(kDiskNotReady)},
+      {"OpenWriteProtected", kOpenStep, kProtected, kNone, kDos5,
+       Fails(kPermissionDenied)},
+      // The creation of the missing file.
+      {"CreateFoundItMade", kCreate, DosCode(kDosFileExists), kNone, kDos5,
+       Goes(AppendNext::kOpenCreated)},
+      {"CreateNoDirectoryEntry", kCreate,
+       DosCode(kDosAccessDenied, kDosCannotMakeDirEntry), kNone, kDos5,
+       Fails(kTooManyFiles)},
+      {"CreateFileNotFound", kCreate, DosCode(kDosFileNotFound), kNone, kDos5,
+       Fails(kFileNotFound)},
+      {"CreatePathNotFound", kCreate, DosCode(kDosPathNotFound), kNone, kDos5,
+       Fails(kPathFileAccess)},
+      {"CreateDenied", kCreate, kDenied, kNone, kDos5, Fails(kPathFileAccess)},
+      {"CreateNoHandle", kCreate, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
+       Fails(kTooManyFiles)},
+      {"CreateWriteProtected", kCreate, kProtected, kNone, kDos5,
+       Fails(kPermissionDenied)},
+      {"CreateDiskNotReady", kCreate, kNotReady, kNone, kDos5,
+       Fails(kDiskNotReady)},
+      // A dry run's check of the creation: as the creation, but nothing
+      // follows a file found there.
+      {"CheckFoundAFile", AppendStep::kCheckCreate, DosCode(kDosFileExists),
+       kNone, kDos5, Fails(kPathFileAccess)},
+      {"CheckNoDirectoryEntry", AppendStep::kCheckCreate,
+       DosCode(kDosAccessDenied, kDosCannotMakeDirEntry), kNone, kDos5,
+       Fails(kTooManyFiles)},
+      {"CheckFileNotFound", AppendStep::kCheckCreate, DosCode(kDosFileNotFound),
+       kNone, kDos5, Fails(kFileNotFound)},
+      {"CheckDiskNotReady", AppendStep::kCheckCreate, kNotReady, kNone, kDos5,
+       Fails(kDiskNotReady)},
+      // The open after the creation: the file made here goes, unless
+      // another holder refused it.
+      {"ReopenDeniedTestsWriteOnly", kReopen, kDenied, kNone, kDos5,
+       Goes(AppendNext::kTestWriteOnly)},
+      {"ReopenBusyTestsWriteOnly", kReopen, kBusy, kNone, kDos5,
+       Goes(AppendNext::kTestWriteOnly)},
+      {"ReopenGoneMeanwhile", kReopen, DosCode(kDosFileNotFound), kNone, kDos5,
+       Fails(kFileNotFound, true)},
+      {"ReopenOtherCode", kReopen, DosCode(kDosPathNotFound), kNone, kDos5,
+       Fails(kPathFileAccess, true)},
+      {"ReopenOtherCodeAnotherHolder", kReopen,
+       DosCode(kDosInvalidHandle, kDosLockViolation), kNone, kDos5,
+       Fails(kPathFileAccess, false)},
+      {"ReopenNoHandle", kReopen, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
+       Fails(kTooManyFiles, true)},
+      {"ReopenDiskNotReady", kReopen, kNotReady, kNone, kDos5,
+       Fails(kDiskNotReady, true)},
+      // The write-only test after access denied.
+      {"WriteOnlyAllowedCannotReadBack", kWriteOnly, kNone, kDenied, kDos5,
+       Fails(kPathFileAccess, true, AppendReport::kNone)},
+      {"WriteOnlyAllowedOnceTheHolderLetGo", kWriteOnly, kNone, kBusy, kDos5,
+       Fails(kPermissionDenied, false, AppendReport::kRefusal)},
+      {"WriteOnlyAllowedAfterALock", kWriteOnly, kNone, kLocked, kDos3,
+       Fails(kPermissionDenied, false, AppendReport::kRefusal)},
+      {"WriteOnlyAllowedSharingOnDos2", kWriteOnly, kNone, kBusy, kDos2,
+       Fails(kPathFileAccess, false, AppendReport::kRefusal)},
+      {"WriteOnlyDeniedToo", kWriteOnly, kDenied, kDenied, kDos5,
+       Fails(kPathFileAccess, true)},
+      {"WriteOnlyBusy", kWriteOnly, kBusy, kDenied, kDos5,
+       Fails(kPermissionDenied, false)},
+      {"WriteOnlyDeniedAfterBusy", kWriteOnly, kDenied, kBusy, kDos5,
+       Fails(kPathFileAccess, false)},
+      {"WriteOnlyWriteProtected", kWriteOnly, kProtected, kDenied, kDos5,
+       Fails(kPermissionDenied, true)},
+      {"WriteOnlyDiskNotReady", kWriteOnly, kNotReady, kBusy, kDos5,
+       Fails(kDiskNotReady, false)},
+  };
+}
+
+class AppendOpenChoice : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendOpenChoice, NextStepNumberAndRemoval) {
+  const AppendCase& c = GetParam();
+  AppendChoice choice = ChooseAppendOpen(c.step, c.error, c.refusal, c.version);
+  EXPECT_EQ(int(choice.next), int(c.choice.next));
+  EXPECT_EQ(choice.number, c.choice.number);
+  EXPECT_EQ(choice.remove_made, c.choice.remove_made);
+  EXPECT_EQ(int(choice.report), int(c.choice.report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AppendOpenChoice,
+                         ::testing::ValuesIn(AppendCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace trovane

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/runtime.h"
-
 namespace trovane {
 namespace {
 
@@ -36,15 +34,14 @@ void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
   std::memcpy(path, text.data(), length);
 }
 
-Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
-                       CallSite site) {
-  runtime.in_hand.Note(source, path, /*is_prepared=*/false);
-  Disk& disk = runtime.platform.disk;
+Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
+                       const Text& path, CallSite site) {
+  in_hand.Note(source, path, /*is_prepared=*/false);
   Text prepared = PreparePath(disk, path, site);
   // The names as the variable spells them are the ones looked for first
   // on a host whose names are case-exact.
   disk.NoteSpelling(SpellingOfPreparedPath(disk, path, site));
-  runtime.in_hand.Note(source, prepared, /*is_prepared=*/true);
+  in_hand.Note(source, prepared, /*is_prepared=*/true);
   return prepared;
 }
 

@@ -16,8 +16,6 @@
 
 namespace trovane {
 
-struct Runtime;
-
 struct FileInHand {
   // Where the path came from, a constant text of the layer that owns the
   // variable ("BGFAX"); null when no file is in hand.
@@ -36,10 +34,11 @@ struct FileInHand {
   void Forget() { *this = FileInHand(); }
 };
 
-// PreparePath for the file the run takes up next, noting it as the file in
-// hand: as given, then as prepared. Raises as PreparePath does.
-Text PrepareFileInHand(Runtime& runtime, const char* source, const Text& path,
-                       CallSite site);
+// PreparePath for the file the run takes up next, noting it in `in_hand`
+// (the runtime's): as given, then as prepared. Raises as PreparePath does.
+// runtime.h has the form the steps call, with the runtime.
+Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
+                       const Text& path, CallSite site);
 
 // The line standard error gets for a failure: "trovane: ", the file in hand
 // and where its path came from, ": ", the failure's message, the host's line

@@ -5,6 +5,8 @@
 
 #include <type_traits>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "platform/platform.h"
 #include "runtime/channels.h"
 #include "runtime/file_in_hand.h"
@@ -31,6 +33,14 @@ struct Runtime {
 
 static_assert(std::is_trivially_destructible_v<Runtime>,
               "a raise may leave the run's state without a destructor");
+
+// PreparePath for the file the run takes up next, noted as the runtime's
+// file in hand (file_in_hand.h).
+inline Text PrepareFileInHand(Runtime& runtime, const char* source,
+                              const Text& path, CallSite site) {
+  return PrepareFileInHand(runtime.in_hand, runtime.platform.disk, source, path,
+                           site);
+}
 
 }  // namespace trovane
 

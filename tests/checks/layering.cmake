@@ -1,9 +1,10 @@
 # Fails when a file includes a header of a folder above its own, when a
-# backend includes another backend, or when a source of the core (base/ up
-# to app/, tests beside the code included) includes any backend. The
-# backends are the folders under platform/ but the ones they share (pc/),
-# so a new one is checked from its first file. A header of tests/support stands at the
-# highest layer it includes.
+# backend includes another backend, when a source of the core (base/ up to
+# app/, tests beside the code included) includes any backend, or when two
+# units of the core (a .h with its .cc) include each other. The backends
+# are the folders under platform/ but the ones they share (pc/), so a new
+# one is checked from its first file. A header of tests/support stands at
+# the highest layer it includes.
 #
 #   cmake -DSOURCE_DIR=... -P layering.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -115,6 +116,37 @@ foreach(file IN LISTS code)
           message("${file} includes ${path}: the core links no backend")
           math(EXPR faults "${faults} + 1")
         endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# The units of the core: a header and its source, named by the path
+# without the extension. No two may include each other: one of them
+# would then be no layer below the other, and the pair one unit in two.
+set(units)
+foreach(file IN LISTS code)
+  string(REGEX REPLACE "/.*$" "" folder "${file}")
+  list(FIND core_folders ${folder} in_core)
+  if(in_core GREATER -1 AND file MATCHES "^(.*)\\.(h|cc)$")
+    set(unit ${CMAKE_MATCH_1})
+    list(APPEND units ${unit})
+    includes_of(${file} included)
+    foreach(path IN LISTS included)
+      if(path MATCHES "^(.*)\\.h$" AND NOT CMAKE_MATCH_1 STREQUAL unit)
+        list(APPEND uses_${unit} ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES units)
+foreach(unit IN LISTS units)
+  foreach(other IN LISTS uses_${unit})
+    if(unit STRLESS other)
+      list(FIND uses_${other} ${unit} back)
+      if(back GREATER -1)
+        message("${unit} and ${other} include each other")
+        math(EXPR faults "${faults} + 1")
       endif()
     endif()
   endforeach()

@@ -63,4 +63,14 @@ mkdir -p platform/sdl && : > platform/sdl/sdl_screen.h
 printf '#include "platform/sdl/sdl_screen.h"\n' >> platform/posix/posix_disk.h
 check "a backend that includes another" fail "a backend is no other's to use"
 
+base_tree
+printf '#include "runtime/close.h"\n' > runtime/file_errors.h
+printf '#include "runtime/file_errors.h"\n' >> runtime/close.cc
+check "two units that include each other" fail "runtime/close and runtime/file_errors include each other"
+
+base_tree
+printf '#include "runtime/close.h"\n' > runtime/file_errors.h
+printf '#include "runtime/file_errors.h"\n' > runtime/file_errors.cc
+check "a unit that uses another, one way" pass
+
 [ $failures -eq 0 ]

@@ -1,0 +1,31 @@
+#include "runtime/release.h"
+
+namespace trovane {
+
+MadeFile MadeFileOf(const Channel& channel) {
+  MadeFile file;
+  file.empty = channel.created && !channel.written;
+  if (file.empty) {
+    file.path = channel.path;
+    file.id = channel.made_id;
+  }
+  return file;
+}
+
+void RemoveIfMadeEmpty(Runtime& runtime, const MadeFile& file) {
+  if (file.empty) {
+    runtime.platform.disk.DeleteMadeFile(Text(file.path.view()), file.id);
+  }
+}
+
+void ReleaseChannel(Runtime& runtime, int channel, bool close_handle) {
+  if (channel <= 0 || !runtime.channels.IsOpen(channel)) return;
+  Handle handle = runtime.channels.Get(channel).handle;
+  MadeFile made = MadeFileOf(runtime.channels.Get(channel));
+  runtime.channels.Forget(channel);
+  if (close_handle) runtime.platform.disk.Close(handle);
+  // Closed first: DOS deletes no file that is open.
+  RemoveIfMadeEmpty(runtime, made);
+}
+
+}  // namespace trovane
