@@ -616,6 +616,43 @@ TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
             line + " (reason 5)\r\n" + line + "\r\n");
 }
 
+// A full disk whose cut does not shrink the file (DOSBox's FAT drive):
+// the file is not as it was, and standard error says so after the report's
+// line, with both sizes. On DOS, whose standard error is the console,
+// through DOS after the report; on a host whose screen is standard error's
+// terminal, not at all (it would land in the picture).
+TEST_F(ProgramTest, AFileNotPutBackAsItWasIsToldOnStandardError) {
+  struct Case {
+    bool stderr_screen;
+    bool character_output;
+    bool told;
+  };
+  for (const Case c : {Case{false, false, true}, Case{true, true, true},
+                       Case{true, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.stderr_screen) +
+                 std::to_string(c.character_output));
+    fake_.system.stdout_console = false;
+    fake_.system.stderr_screen = c.stderr_screen;
+    fake_.system.character_output = c.character_output;
+    fake_.system.stderr_bytes.clear();
+    fake_.disk.AddFile("C:\\BBS\\MCMAIL1.INH", Text(100, 'r'));
+    fake_.disk.write_room = 30;
+    fake_.disk.truncate_keeps_size = true;
+    EXPECT_EQ(Run(" 01\r"), 61);
+    const Text file =
+        "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): ";
+    const Text uncut =
+        file + "not put back as it was: 130 bytes long, was 100\r\n";
+    if (!c.told) {
+      EXPECT_EQ(fake_.system.stderr_bytes, "");
+    } else if (c.stderr_screen) {
+      EXPECT_EQ(fake_.system.stderr_bytes, uncut);
+    } else {
+      EXPECT_EQ(fake_.system.stderr_bytes, file + "Disk full\r\n" + uncut);
+    }
+  }
+}
+
 TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
   fake_.system.stderr_screen = false;
   fake_.system.stdin_console = false;

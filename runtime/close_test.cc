@@ -246,5 +246,23 @@ TEST_F(CloseTest, RestoreGivesUpQuietlyWhenItCannot) {
   EXPECT_EQ(file(), written);
 }
 
+// A cut the disk takes without shrinking the file: the size after it tells
+// that the file is not as it was, and the run notes both sizes.
+TEST_F(CloseTest, RestoreChecksTheSizeAfterTheCut) {
+  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  fake_.disk.truncate_keeps_size = true;
+  EXPECT_FALSE(RestoreOldContents(runtime_, 1));
+  EXPECT_TRUE(runtime_.uncut.noted);
+  EXPECT_EQ(runtime_.uncut.size, 212);
+  EXPECT_EQ(runtime_.uncut.old_size, static_cast<int64_t>(kOld.size()));
+  EXPECT_TRUE(channels_.Get(1).written);
+
+  fake_.disk.truncate_keeps_size = false;
+  runtime_.uncut = Runtime::UncutFile();
+  EXPECT_TRUE(RestoreOldContents(runtime_, 1));
+  EXPECT_FALSE(runtime_.uncut.noted);
+  EXPECT_EQ(file(), kOld);
+}
+
 }  // namespace
 }  // namespace trovane

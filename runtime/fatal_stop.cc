@@ -53,6 +53,36 @@ void KeyPrompt(Runtime& runtime) {
   ReportLineEnd(runtime);
 }
 
+Text Decimal(int64_t value) {
+  if (value < 0) return "-" + Decimal(-value);
+  Text digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+// The file that was to be put back as it was is longer than it was: part
+// of the run's bytes stayed in it, and the BBS that reads it must be told.
+// Standard error gets it where it is not the screen's terminal; on DOS it
+// goes there on the console too, through DOS, right after the report, as
+// DOS keeps the report's output position itself.
+void WriteUncutLine(Runtime& runtime) {
+  System& system = runtime.platform.system;
+  const bool on_screen = system.StderrIsScreen();
+  if (!on_screen || system.HasCharacterOutput()) {
+    const Text words =
+        "not put back as it was: " + Decimal(runtime.uncut.size) +
+        " bytes long, was " + Decimal(runtime.uncut.old_size);
+    Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
+                            system.HostLineEnd());
+    system.WriteStderr(line.data(), line.size());
+    if (on_screen) runtime.console.MoveCursorForLineEnd();
+  }
+  runtime.uncut = Runtime::UncutFile();
+}
+
 }  // namespace
 
 void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
@@ -69,10 +99,9 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   // A script that sends standard output away, or a scheduler's log, would
   // keep nothing of the report but the exit code; standard error is told
   // which file it was. Where standard error is the screen's own terminal,
-  // the report is already there.
-  // The host's own reason follows the message where it adds something
-  // ("Permission denied (Read-only file system)"); the screen's report
-  // stays the program's own.
+  // the report is already there. The host's own reason follows the message
+  // where it adds something ("Permission denied (Read-only file system)");
+  // the screen's report stays the program's own.
   System& system = runtime.platform.system;
   if (!system.StderrIsScreen()) {
     Text words = message;
@@ -83,6 +112,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
   runtime.failure_error = DosError();
+  if (runtime.uncut.noted) WriteUncutLine(runtime);
 }
 
 int FatalStop(Runtime& runtime, int number, CallSite site) {

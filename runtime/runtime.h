@@ -29,6 +29,14 @@ struct Runtime {
   // What the platform said of the file failure being raised, for the
   // host's own words on standard error; cleared once they are written.
   DosError failure_error = {};
+  // A put-back whose cut left the file longer than it was (a disk that
+  // does not shrink a file on a write of 0 bytes): the sizes after and
+  // before, for a line on standard error with the report.
+  struct UncutFile {
+    bool noted = false;
+    int64_t size = 0;
+    int64_t old_size = 0;
+  } uncut = {};
 };
 
 static_assert(std::is_trivially_destructible_v<Runtime>,

@@ -513,5 +513,65 @@ TEST_F(DosProgramTest, TheFailureReportGoesThroughDosCharacterOutput) {
   ExpectSameScreen(*screen, tmux.Capture());
 }
 
+// A blank 360 KiB floppy: FAT12, 512-byte sectors, 2 per cluster, one
+// reserved sector, two FATs of 2 sectors, 112 root entries; 354 clusters.
+std::string BlankFloppy() {
+  std::string image(720 * 512, '\0');
+  const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'M',  'S',  'D',  'O',
+                          'S',  '5',  '.',  '0',  0x00, 0x02, 2,
+                          1,    0,    2,    0x70, 0x00, 0xD0, 0x02,
+                          0xFD, 2,    0,    9,    0,    2,    0};
+  for (size_t i = 0; i < sizeof boot; ++i) image[i] = char(boot[i]);
+  image[510] = char(0x55);
+  image[511] = char(0xAA);
+  for (size_t fat : {size_t{512}, size_t{3 * 512}}) {
+    image[fat] = char(0xFD);
+    image[fat + 1] = char(0xFF);
+    image[fat + 2] = char(0xFF);
+  }
+  return image;
+}
+
+// A full FAT floppy in DOSBox: the record does not fit, and the cut that
+// would put the file back (a write of 0 bytes) leaves it longer there, as
+// DOSBox's FAT drive does not shrink a file so. The size after the cut
+// tells, and standard error, here the console, says so after the report.
+TEST_F(DosProgramTest, AFileLeftLongerByTheCutIsToldOnStandardError) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG",
+          ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG"));
+  dos.Put("EMPTY.TXT", "");
+  dos.Put("FLOPPY.IMG", BlankFloppy());
+  // 1,000 bytes in the Lastuser file's one cluster, the other 353 clusters
+  // taken: 24 bytes of room.
+  dos.Put("OLD.INH", std::string(1000, 'r'));
+  dos.Put("BIG.BIN", std::string(353 * 1024, 'b'));
+  DosRun run = dos.Run(
+      {"IMGMOUNT A C:\\FLOPPY.IMG -t floppy",
+       "COPY C:\\OLD.INH A:\\MCMAIL1.INH", "COPY C:\\BIG.BIN A:\\BIG.BIN",
+       "SET BGFAX=C:\\BGFAX", "SET MCMAIL=A:", "CLS", "TROVANE 01 < EMPTY.TXT",
+       "SCRDUMP S.BIN", "COPY A:\\MCMAIL1.INH C:\\AFTER.INH"},
+      std::chrono::seconds(60));
+  ASSERT_TRUE(run.finished);
+  const std::optional<std::string> after = dos.Get("AFTER.INH");
+  ASSERT_TRUE(after.has_value());
+  ASSERT_GT(after->size(), 1000u) << "DOSBox shrank the file after all";
+  EXPECT_EQ(after->substr(0, 1000), std::string(1000, 'r'));
+  auto screen = ParseScreenDump(dos.Get("S.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += screen->RowText(row) + "|";
+  EXPECT_NE(text.find("Disk full in module TROVANE  at address "),
+            std::string::npos)
+      << text;
+  const std::string told =
+      "trovane: A:\\MCMAIL1.INH (from MCMAIL and the task "
+      "argument): not put back as it was: " +
+      std::to_string(after->size()) + " bytes long, was 1000";
+  EXPECT_NE(text.find(told.substr(0, 80)), std::string::npos) << text;
+  EXPECT_NE(text.find(told.substr(80)), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace trovane::dos_test

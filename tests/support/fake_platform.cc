@@ -167,7 +167,7 @@ DosError FakeDisk::Truncate(Handle handle) {
   log.push_back("truncate");
   if (DosError e = Scripted(kTruncate); !e.ok()) return e;
   OpenFile& file = handles_.at(handle);
-  files[file.path].resize(file.position);
+  if (!truncate_keeps_size) files[file.path].resize(file.position);
   return {};
 }
 

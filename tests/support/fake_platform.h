@@ -135,7 +135,10 @@ class FakeDisk : public Disk {
   std::set<Text> directories;    // "C:\" and "C:\BBS" style, no trailing '\'
   std::set<Text> read_only;      // files that refuse write access
   std::set<Text> held_by_other;  // files another process holds deny-write
-  int current_drive = 2;         // C:
+  // A cut (a write of 0 bytes) that the disk takes without shrinking the
+  // file, as DOSBox's FAT drive does.
+  bool truncate_keeps_size = false;
+  int current_drive = 2;  // C:
   std::map<int, Text> current_directories{{2, ""}};
 
   // What happened, in order ("open C:\X r", "write 202", "close", ...).
