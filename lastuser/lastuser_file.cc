@@ -210,8 +210,8 @@ void PrepareForAppend(Runtime& runtime, Channel& channel) {
   SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
   channel.append_position = append;
   // The tail lies within the last kEndOfFileSearch bytes, so it fits.
-  channel.old_tail.Assign(tail);
-  channel.pending.clear();
+  runtime.channels.OldTail().Assign(tail);
+  runtime.channels.Pending().clear();
   // Only now is the channel an output channel: the close writes and commits
   // it, and a failed write puts back what was found above.
   channel.output = true;
@@ -306,11 +306,9 @@ void OpenLastuserFile(Runtime& runtime, const Text& path) {
   Channel channel;
   channel.handle = handle;
   channel.created = made_here.here;
-  if (made_here.here) {
-    channel.path.Assign(prepared);
-    channel.made_id = made_here.id;
-  }
+  if (made_here.here) channel.made_id = made_here.id;
   runtime.channels.Attach(kFileChannel, channel);
+  runtime.channels.MadePath().Assign(made_here.here ? prepared : Text());
   PrepareForAppend(runtime, runtime.channels.Get(kFileChannel));
 }
 }  // namespace trovane

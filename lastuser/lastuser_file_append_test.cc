@@ -56,9 +56,9 @@ TEST_P(AppendPosition, RecordReplacesTheMarkAndWhatFollows) {
 
   Channel& channel = world.channels.Get(kFileChannel);
   EXPECT_TRUE(channel.output);
-  EXPECT_TRUE(channel.pending.empty());
+  EXPECT_TRUE(world.channels.Pending().empty());
   EXPECT_EQ(channel.append_position, c.append);
-  EXPECT_EQ(channel.old_tail.view(), old.substr(size_t(c.append)));
+  EXPECT_EQ(world.channels.OldTail().view(), old.substr(size_t(c.append)));
   // Nothing is written, cut or created behind an existing file's back.
   for (const std::string& entry : world.fake.disk.log) {
     EXPECT_EQ(entry.rfind("write", 0), Text::npos) << entry;

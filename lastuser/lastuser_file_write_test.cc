@@ -43,7 +43,7 @@ TEST_F(WriteBytesTest, BytesPassUnchanged) {
   WriteBytes(world_.runtime, kFileChannel, bytes, kSiteWriteRecord);
   WriteBytes(world_.runtime, kFileChannel, "", kSiteWriteRecord);
   WriteBytes(world_.runtime, kFileChannel, "end", kSiteWriteRecord);
-  EXPECT_EQ(channel().pending.view(), bytes + "end");
+  EXPECT_EQ(world_.channels.Pending().view(), bytes + "end");
   EXPECT_TRUE(log().empty());
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   // The file is never cut: what lies behind the new bytes stays.
@@ -55,13 +55,13 @@ TEST_F(WriteBytesTest, AFullBufferGoesToTheDisk) {
   EXPECT_TRUE(log().empty());
   WriteBytes(world_.runtime, kFileChannel, "b", kSiteWriteRecord);
   EXPECT_EQ(log(), std::vector<std::string>{"write 512"});
-  EXPECT_TRUE(channel().pending.empty());
+  EXPECT_TRUE(world_.channels.Pending().empty());
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b");
 
   log().clear();
   WriteBytes(world_.runtime, kFileChannel, Pattern(1100), kSiteWriteRecord);
   EXPECT_EQ(log(), (std::vector<std::string>{"write 512", "write 512"}));
-  EXPECT_EQ(channel().pending.view(), Pattern(1100).substr(1024));
+  EXPECT_EQ(world_.channels.Pending().view(), Pattern(1100).substr(1024));
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b" + Pattern(1100));
 }
@@ -75,7 +75,7 @@ TEST_F(WriteBytesTest, RefusedMidRunWriteKeepsTheFileOpen) {
     WriteBytes(world_.runtime, kFileChannel, Text(600, 'x'), kSiteWriteRecord);
   });
   EXPECT_TRUE(world_.channels.IsOpen(kFileChannel));
-  EXPECT_TRUE(channel().pending.empty());
+  EXPECT_TRUE(world_.channels.Pending().empty());
   EXPECT_EQ(file(), old);
   log().clear();
   ASSERT_EQ(world_.CloseAllFiles(), 0);

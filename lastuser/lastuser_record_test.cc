@@ -227,7 +227,7 @@ TEST(WriteLastuserRecord, FillsTheBufferOnlyWithTodaysYear) {
   fake.system.year = 1999;
   WriteLastuserRecord(runtime, Full());
 
-  Text pending(channels.Get(kFileChannel).pending.view());
+  Text pending(channels.Pending().view());
   ASSERT_EQ(pending.size(), 202u);
   EXPECT_EQ(pending.substr(191), "VWXYZ1999  ");
   EXPECT_EQ(pending, LastuserRecord(Full(), 1999));

@@ -22,7 +22,7 @@ namespace trovane {
 // log while it is read, then the Lastuser file.
 inline constexpr int kFileChannel = 1;
 
-// The size of a channel's write buffer.
+// The size of the write buffer of the file open for output.
 inline constexpr size_t kChannelBufferSize = 512;
 // The most a file's end can hold after the append position: the append
 // position is never further than this from the end.
@@ -31,20 +31,19 @@ inline constexpr size_t kOldTailSize = 128;
 // One open file.
 struct Channel {
   Handle handle = -1;
-  // Opened for appending: `pending` holds output not yet handed to the disk.
+  // Opened for appending; its output not yet handed to the disk waits in
+  // the table's write buffer (Channels::Pending).
   bool output = false;
-  FixedBytes<kChannelBufferSize> pending;
   // What the file held from the append position to its end when it was
-  // opened, so that a write that fails can put the file back as it was.
+  // opened (Channels::OldTail), so that a write that fails can put the file
+  // back as it was.
   int64_t append_position = 0;
-  FixedBytes<kOldTailSize> old_tail;
-  // The run made the file, which was missing, at this prepared path. Until
-  // the run's bytes are in it, a failure removes it again: the file is left
-  // as it was, absent.
+  // The run made the file, which was missing, at the prepared path kept in
+  // Channels::MadePath. Until the run's bytes are in it, a failure removes
+  // it again: the file is left as it was, absent.
   bool created = false;
-  FixedBytes<kMaxPreparedPath> path;
   // The file the run made, as the host tells files apart: a file found at
-  // `path` later is removed only when it is still this one.
+  // its path later is removed only when it is still this one.
   FileId made_id;
   // Bytes of this run may be in the file: a write was handed to the disk
   // and has not been taken back.
@@ -61,12 +60,27 @@ class Channels {
   // The lowest open channel, 0 when none is open.
   int FirstOpen() const;
   Channel& Get(int number) { return *slots_[number]; }
+  const Channel& Get(int number) const { return *slots_[number]; }
   void Attach(int number, const Channel& channel) { slots_[number] = channel; }
   // Forgets the channel; its handle is no longer the program's.
   void Forget(int number) { slots_[number].reset(); }
 
+  // The bytes of the one file the run opens for appending (the Lastuser
+  // file, on channel 1), which only that file has: its output not yet
+  // handed to the disk, its old tail, and the path it was made at when the
+  // run made it. The table keeps them once rather than in every channel:
+  // fifteen unused sets would take 11.5 KiB of the DOS build's data
+  // segment. Whoever opens a file for appending sets all three.
+  FixedBytes<kChannelBufferSize>& Pending() { return pending_; }
+  FixedBytes<kOldTailSize>& OldTail() { return old_tail_; }
+  FixedBytes<kMaxPreparedPath>& MadePath() { return made_path_; }
+  const FixedBytes<kMaxPreparedPath>& MadePath() const { return made_path_; }
+
  private:
   std::array<std::optional<Channel>, kCount + 1> slots_;
+  FixedBytes<kChannelBufferSize> pending_;
+  FixedBytes<kOldTailSize> old_tail_;
+  FixedBytes<kMaxPreparedPath> made_path_;
 };
 
 static_assert(std::is_trivially_destructible_v<Channels>,

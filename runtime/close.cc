@@ -15,11 +15,11 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
     return false;
   }
   size_t written = 0;
-  if (!file.old_tail.empty()) {
-    if (!disk.Write(file.handle, file.old_tail.data(), file.old_tail.size(),
-                    &written)
+  const FixedBytes<kOldTailSize>& old_tail = runtime.channels.OldTail();
+  if (!old_tail.empty()) {
+    if (!disk.Write(file.handle, old_tail.data(), old_tail.size(), &written)
              .ok() ||
-        written != file.old_tail.size()) {
+        written != old_tail.size()) {
       return false;
     }
   }
@@ -41,8 +41,9 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
 void WritePending(Runtime& runtime, int channel, CallSite site,
                   bool in_progress) {
   Channel& file = runtime.channels.Get(channel);
-  FixedBytes<kChannelBufferSize> data = file.pending;
-  file.pending.clear();
+  FixedBytes<kChannelBufferSize>& pending = runtime.channels.Pending();
+  FixedBytes<kChannelBufferSize> data = pending;
+  pending.clear();
   if (data.empty()) return;
   size_t written = 0;
   DosError error = runtime.platform.disk.Write(file.handle, data.data(),
@@ -84,7 +85,7 @@ void CloseChannel(Runtime& runtime, int channel, CallSite site) {
   // stop's close step, after a failure before the record) goes again; at
   // the normal end the record is in it. The channel is forgotten first, so
   // that whatever the removal meets, the file is not closed twice.
-  MadeFile made = MadeFileOf(runtime.channels.Get(channel));
+  MadeFile made = MadeFileOf(runtime.channels, channel);
   runtime.channels.Forget(channel);
   RemoveIfMadeEmpty(runtime, made);
 }
@@ -101,7 +102,7 @@ void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
                 CallSite site) {
   size_t at = 0;
   while (at < bytes.size()) {
-    auto& pending = runtime.channels.Get(channel).pending;
+    auto& pending = runtime.channels.Pending();
     at += pending.Append(bytes.data() + at, bytes.size() - at);
     // A write in the middle of the run is not part of a close, so the file
     // is not in progress if it fails.

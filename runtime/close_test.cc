@@ -39,9 +39,9 @@ class CloseTest : public ::testing::Test {
     fake_.disk.Seek(channel.handle, 10, SeekFrom::kStart, &position);
     channel.output = true;
     channel.append_position = 10;
-    channel.old_tail.Assign(kOld.substr(10));
-    channel.pending.Assign(kRecord);
     channels_.Attach(1, channel);
+    channels_.OldTail().Assign(kOld.substr(10));
+    channels_.Pending().Assign(kRecord);
     fake_.disk.log.clear();
   }
   // Opens the plain file on another channel.
@@ -77,7 +77,7 @@ TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
 }
 
 TEST_F(CloseTest, NothingPendingWritesNothing) {
-  channels_.Get(1).pending.clear();
+  channels_.Pending().clear();
   EXPECT_EQ(Close(), 0);
   EXPECT_EQ(log(), (Log{"commit", "close"}));
   EXPECT_EQ(file(), kOld);
@@ -113,7 +113,7 @@ TEST_P(CloseFailure, PutsTheFileBackAndReleasesByTheRules) {
   EXPECT_EQ(fake_.disk.OpenHandles(), c.released ? 0 : 1);
   if (!c.released) {
     // Output whose writing failed is never tried again.
-    EXPECT_TRUE(channels_.Get(1).pending.empty());
+    EXPECT_TRUE(channels_.Pending().empty());
     log().clear();
     EXPECT_EQ(Close(), 0);
     EXPECT_EQ(log(), (Log{"commit", "close"}));
@@ -185,7 +185,7 @@ TEST_F(CloseTest, MidRunWriteIsNotInProgress) {
 TEST_F(CloseTest, WritePendingSucceedsQuietly) {
   WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
   EXPECT_EQ(log(), (Log{"write 202"}));
-  EXPECT_TRUE(channels_.Get(1).pending.empty());
+  EXPECT_TRUE(channels_.Pending().empty());
   WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
   EXPECT_EQ(log().size(), 1u);
 }
@@ -221,7 +221,7 @@ TEST_F(CloseTest, RestoreWritesTheOldTailBackAndCuts) {
 TEST_F(CloseTest, RestoreOfAFileThatHadNoTailOnlyCuts) {
   Channel& channel = channels_.Get(1);
   channel.append_position = 50;
-  channel.old_tail.clear();
+  channels_.OldTail().clear();
   int64_t position = 0;
   fake_.disk.Seek(channel.handle, 50, SeekFrom::kStart, &position);
   WritePending(runtime_, 1, kSiteWriteRecord, false);

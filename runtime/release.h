@@ -19,7 +19,7 @@ struct MadeFile {
   FixedBytes<kMaxPreparedPath> path;
   FileId id;
 };
-MadeFile MadeFileOf(const Channel& channel);
+MadeFile MadeFileOf(const Channels& channels, int number);
 
 // Removes a file the run made and left empty, once it is closed (DOS
 // deletes no open file): the file is put back as it was, absent. The disk

@@ -137,6 +137,9 @@ inline void CopyFromFar(uint16_t segment, uint16_t offset, void* to, size_t n) {
 
 // The segment of the program segment prefix, kept by the start-up code.
 uint16_t PspSegment();
+// Where the stack's reserve begins in the data segment: the heap ends
+// here. Set at start from the memory DOS gave the program.
+char* StackLimit();
 
 // Ends the process with this exit code (INT 21h AH=4Ch).
 [[noreturn]] void Exit(uint8_t code);

@@ -18,8 +18,9 @@ namespace {
 // Every program of the DOS build is a small-model MZ .EXE as DOS loads it:
 // the header's page counts give the file's length, there are no
 // relocations, the code starts the load module at CS 0, and DS = SS (the
-// paragraph after the code) with the memory asked for beyond the file
-// fills a whole 64 KiB data segment, with the stack at its top.
+// paragraph after the code). DOS is asked for at least the data segment up
+// to the stack's top and at most the whole 64 KiB segment; TROVANE.EXE
+// needs less than 48 KiB of it, so it loads where little memory is free.
 TEST(DosExecutable, HeaderDescribesTheImage) {
   std::vector<std::string> programs = kTools;
   programs.push_back("TROVANE.EXE");
@@ -43,12 +44,18 @@ TEST(DosExecutable, HeaderDescribesTheImage) {
     EXPECT_LE(code_size, 0x10000u);
     // The image beyond the code is the data segment's start.
     size_t file_data = exe.size() - header - code_size;
-    unsigned extra = word(0x0A);
-    EXPECT_GE(file_data + extra * 16, 0x10000u - 16);
-    EXPECT_LE(file_data + extra * 16, 0x10000u);
-    EXPECT_EQ(word(0x0C), extra);  // no more than that
-    EXPECT_GE(sp, 0xFFF0u);
+    unsigned least = word(0x0A), most = word(0x0C);
+    // At least up to the stack's top, and not a paragraph more.
+    EXPECT_GE(file_data + least * 16, sp + 4u);
+    EXPECT_LT(file_data + least * 16, sp + 4u + 16);
+    // At most the whole segment.
+    EXPECT_GE(file_data + most * 16, 0x10000u - 16);
+    EXPECT_LE(file_data + most * 16, 0x10000u);
+    EXPECT_LE(sp, 0xFFFCu);
     EXPECT_EQ(sp % 2, 0u);
+    if (name == "TROVANE.EXE") {
+      EXPECT_LT(sp + 4u, 48u * 1024);
+    }
   }
 }
 

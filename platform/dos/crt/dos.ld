@@ -3,11 +3,12 @@
  * File:    32-byte MZ header | code (<= 64 KiB) | initialised data
  * Memory:  code segment at load+2 paragraphs, offset 0
  *          data segment right after the code, offset 0: .rodata,
- *          .init_array, .data, then .bss, heap and stack up to 64 KiB.
+ *          .init_array, .data, then .bss, heap and stack, at most 64 KiB.
  *
  * No relocation entries: DOS adds the load segment to the header's CS and
  * SS, and the start-up code copies SS into DS and ES. The header asks for
- * just enough memory beyond the file to fill the data segment.
+ * just enough memory beyond the file to hold the data segment up to the
+ * stack's top.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -32,7 +33,7 @@ SECTIONS
     SHORT(0)                               /* relocation entries */
     SHORT(2)                               /* header paragraphs */
     SHORT(__extra_paragraphs)              /* minimum memory beyond */
-    SHORT(__extra_paragraphs)              /* maximum memory beyond */
+    SHORT(__most_paragraphs)               /* maximum memory beyond */
     SHORT(__data_paragraph)                /* SS, from the load segment */
     SHORT(__stack_top)                     /* SP */
     SHORT(0)                               /* checksum, unused */
@@ -71,15 +72,25 @@ SECTIONS
     __bss_end = .;
   } > data
   __heap_start = __bss_end;
-  __stack_top = 0xFFFC;
-  /* The stack may grow down to here; the heap ends here. A program sets
-   * its stack's size with --defsym=__stack_reserve=N; 8 KiB otherwise. */
+  /* The stack may grow down to __stack_limit, where the heap ends. A
+   * program sets its stack's size with --defsym=__stack_reserve=N (8 KiB
+   * otherwise) and the least heap a run needs with
+   * --defsym=__heap_reserve=N; without the latter the heap takes the rest
+   * of the 64 KiB segment. DOS is asked for at least the data segment up
+   * to that stack's top (so a program that needs less than the whole
+   * segment loads where less memory is free) and at most the whole
+   * segment; the start-up code puts the stack at the top of what DOS gave,
+   * and the heap has all below it. */
   PROVIDE(__stack_reserve = 0x2000);
-  __stack_limit = __stack_top - __stack_reserve;
+  PROVIDE(__heap_reserve = (0xFFFC - __stack_reserve - __heap_start) & ~0xF);
+  __stack_limit = __heap_start + __heap_reserve;
+  __stack_top = __stack_limit + __stack_reserve;
+  ASSERT(__stack_top <= 0xFFFC, "the data does not fit one segment")
   ASSERT(__bss_end + 0x1000 <= __stack_limit, "the data does not fit one segment")
 
   __image_size = 0x20 + __code_size + __file_data_size;
-  __extra_paragraphs = (0x10000 - __file_data_size) / 16;
+  __extra_paragraphs = (__stack_top + 4 - __file_data_size + 15) / 16;
+  __most_paragraphs = (0x10000 - __file_data_size) / 16;
 
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors)

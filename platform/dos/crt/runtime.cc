@@ -12,6 +12,7 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "platform/dos/dos_calls.h"
 
 extern "C" {
 
@@ -79,8 +80,6 @@ size_t strlen(const char* s) {
 // need.
 
 extern "C" char __heap_start[];
-// Where the stack's reserve begins (dos.ld says why it is that large).
-extern "C" char __stack_limit[];
 
 namespace {
 
@@ -96,7 +95,9 @@ uint16_t* NextBlock(uint16_t* block) {
 
 void SetUpHeap() {
   auto begin = reinterpret_cast<uintptr_t>(__heap_start);
-  auto end = reinterpret_cast<uintptr_t>(__stack_limit);
+  // Up to where the stack's reserve begins, below the top that the memory
+  // DOS gave allows (crt/start.cc).
+  auto end = reinterpret_cast<uintptr_t>(trovane::dos::StackLimit());
   begin = (begin + 1) & ~uintptr_t{1};
   end &= ~uintptr_t{1};
   heap_begin = reinterpret_cast<uint16_t*>(begin);

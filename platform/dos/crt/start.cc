@@ -1,6 +1,9 @@
 // Entry of every DOS program of the project. DOS starts it with CS:IP and
 // SS:SP from the MZ header and DS = ES = the PSP; the start-up code makes
-// DS = ES = SS (the data segment), keeps the PSP segment, clears .bss
+// DS = ES = SS (the data segment), puts the stack's top at the end of the
+// memory DOS gave (the header asks for at least what a run needs and at
+// most the whole 64 KiB segment; the heap has what lies between .bss and
+// the stack's reserve), keeps the PSP segment, clears .bss
 // (DOS loads only what is in the file, and the extra memory it gives is
 // not zeroed), runs the static constructors, calls main and ends the
 // process with what main returned.
@@ -12,6 +15,9 @@
 extern "C" {
 // Kept in the data segment; read through PspSegment().
 uint16_t trovane_psp_segment;
+// The stack's top in the data segment, as the memory DOS gave allows; in
+// .data, as .bss is cleared after it is set.
+uint32_t trovane_stack_top = 0xFFFC;
 void trovane_dos_start();
 }
 
@@ -26,8 +32,21 @@ _start:
   movw %ss, %ax
   movw %ds, %bx
   movw %ax, %ds
+  # The paragraphs from the data segment to the end of the program's
+  # memory block (the PSP's word at 2): the whole segment, or less.
+  movw %bx, %es
+  movw %es:2, %dx
   movw %ax, %es
-  movl $__stack_top, %esp
+  subw %ax, %dx
+  movl $0xFFFC, %esi
+  cmpw $0x1000, %dx
+  jae 2f
+  movzwl %dx, %esi
+  shll $4, %esi
+  subl $4, %esi
+2:
+  movl %esi, %esp
+  movl %esi, trovane_stack_top
   sti
   cld
   movl $__bss_start, %edi
@@ -47,16 +66,17 @@ namespace {
 
 // The lowest bytes of the stack's reserve hold a known pattern: a stack
 // that grew into the heap has overwritten it by the end of the run.
-extern "C" char __stack_limit[];
 constexpr uint16_t kGuard[4] = {0x5453, 0x4B43, 0x5247, 0x4155};
 
 void SetStackGuard() {
-  auto* guard = reinterpret_cast<volatile uint16_t*>(__stack_limit);
+  auto* guard =
+      reinterpret_cast<volatile uint16_t*>(trovane::dos::StackLimit());
   for (int i = 0; i < 4; ++i) guard[i] = kGuard[i];
 }
 
 bool StackGuardHolds() {
-  auto* guard = reinterpret_cast<volatile uint16_t*>(__stack_limit);
+  auto* guard =
+      reinterpret_cast<volatile uint16_t*>(trovane::dos::StackLimit());
   for (int i = 0; i < 4; ++i) {
     if (guard[i] != kGuard[i]) return false;
   }
@@ -118,6 +138,15 @@ namespace trovane::dos {
 
 uint16_t PspSegment() {
   return trovane_psp_segment;
+}
+
+// The linker script's stack reserve, an absolute symbol: its address is
+// its value.
+extern "C" char __stack_reserve[];
+
+char* StackLimit() {
+  return reinterpret_cast<char*>(trovane_stack_top + 4 -
+                                 reinterpret_cast<uintptr_t>(__stack_reserve));
 }
 
 void Exit(uint8_t code) {
