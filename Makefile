@@ -10,7 +10,7 @@ WINDOWS_TESTS ?= 1
 # say nothing a reader needs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test test-sanitize test-windows run-windows-tests demo install uninstall bench fuzz windows dos dos-for-tests clean deps-demo deps-test deps-package build-program package
+.PHONY: all build test test-sanitize test-windows run-windows-tests demo install uninstall bench bench-sizes fuzz windows dos dos-for-tests clean deps-demo deps-test deps-package build-program package
 
 # A cross build's toolchain file counts only when its build directory is
 # configured the first time; given again, CMake warns that it went unused.
@@ -104,7 +104,16 @@ package: deps-package
 	(cd $(PACKAGE_BUILD)-win && cpack -G ZIP | grep 'generated') && \
 	tools/check-release zip $(PACKAGE_BUILD)-win/trovane_*_windows_dos.zip
 
+# The three ratios against their floors, measured in one run (a few
+# minutes): a typical run against /bin/true, a 256 MiB log against cat and
+# wc -l, the MS-DOS program in DOSBox against a plain 4 KiB-block reader
+# (when the DOS build can be made here), and the DOS program's sizes.
 bench: build
+	@$(MAKE) --no-print-directory dos-for-tests
+	bench/floors.sh $(BUILD)/trovane $(DOS_BUILD)
+
+# Throughput and memory on logs of 1 MiB to 1 GiB beside wc -l and tail.
+bench-sizes: build
 	bench/run.sh $(BUILD)/trovane
 
 # trovane.exe for 64-bit Windows, cross-built with MinGW-w64, statically
