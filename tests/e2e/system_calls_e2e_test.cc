@@ -1,0 +1,94 @@
+// The system calls of a typical run, counted with strace: an 8 KB log and
+// a Lastuser file that is there already, the screen text redirected. What
+// is left beside starting the program should be the work itself, so a
+// change that brings back a call per byte of the screen text, a directory
+// read for each name of a path, or a read per line of the log shows as a
+// count over the bound.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "host_tools.h"
+#include "run_binary.h"
+#include "tmux_harness.h"
+#include "transfer_files.h"
+
+namespace trovane::e2e {
+namespace {
+
+// All the calls of a run, and the calls of each name, from a trace that
+// strace -f wrote (one line a call; its end when a signal or the exit is
+// noted instead).
+struct CallCount {
+  int total = 0;
+  std::map<std::string, int> by_name;
+  int writes_to_stdout = 0;
+};
+
+CallCount CountCalls(const std::string& trace) {
+  static const std::regex kCall(R"(^(?:\d+\s+)?([a-z_0-9]+)\((.*))");
+  CallCount count;
+  std::istringstream lines(trace);
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    // A call that another thread's interrupted is counted once, at its
+    // start; "+++ exited" and "--- SIG" lines are no calls.
+    if (line.find("resumed>") != std::string::npos) continue;
+    if (!std::regex_search(line, match, kCall)) continue;
+    ++count.total;
+    ++count.by_name[match[1]];
+    if (match[1] == "write" && match[2].str().rfind("1,", 0) == 0) {
+      ++count.writes_to_stdout;
+    }
+  }
+  return count;
+}
+
+// About 8 KB of ordinary lines, the sample line last.
+std::string TypicalLog() {
+  std::string log;
+  std::string sample = SampleLog();
+  while (log.size() < 8000) log += sample;
+  return log;
+}
+
+// Measured at 98 calls on Linux 6.18 with glibc 2.36 (about 40 of them the
+// dynamic loader's and the C library's start); a directory read of each
+// of the two paths' components alone would add more than 30, the screen
+// text a byte at a time 340.
+constexpr int kMostCalls = 120;
+
+TEST(SystemCalls, ATypicalRunMakesFewCalls) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  dirs.WriteLog(TypicalLog());
+  WriteFile(dirs.lastuser(), RecordFor(kSampleLine));
+  ScratchDir traces;
+  const std::string trace = traces.path() + "/trace";
+  RunOptions options = dirs.Options();
+  options.wrapper = {ToolPath("strace"), "-f", "-qq", "-o", trace};
+
+  RunResult run = RunTrovane(options);
+
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()),
+            RecordFor(kSampleLine) + RecordFor(kSampleLine));
+  const std::string calls = ReadFile(trace);
+  CallCount count = CountCalls(calls);
+  ASSERT_GT(count.total, 10) << "no trace read back:\n" << calls;
+  EXPECT_LE(count.total, kMostCalls) << calls;
+  // The screen text, redirected, goes out in one write.
+  EXPECT_FALSE(run.out.empty());
+  EXPECT_EQ(count.writes_to_stdout, 1) << calls;
+  // Every name is found as the variables spell it: no directory is read.
+  EXPECT_EQ(count.by_name["getdents64"], 0) << calls;
+  // The log is read in blocks, not lines: its bytes and the end.
+  EXPECT_LE(count.by_name["read"], 8) << calls;
+}
+
+}  // namespace
+}  // namespace trovane::e2e
