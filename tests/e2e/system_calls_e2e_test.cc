@@ -56,11 +56,15 @@ std::string TypicalLog() {
   return log;
 }
 
-// Measured at 98 calls on Linux 6.18 with glibc 2.36 (about 40 of them the
-// dynamic loader's and the C library's start); a directory read of each
-// of the two paths' components alone would add more than 30, the screen
-// text a byte at a time 340.
+// Measured at 95 calls besides the signal dispositions on Linux 6.18 with
+// glibc 2.36 (about 40 of them the dynamic loader's and the C library's
+// start); a directory read of each of the two paths' components alone
+// would add more than 30, the screen text a byte at a time 340.
 constexpr int kMostCalls = 120;
+// The dispositions of the signals that would end the run are taken and
+// given back (platform/posix/fatal_signals.cc): at most a query, a change
+// and a give-back for each of Linux's 64 signals.
+constexpr int kMostSignalCalls = 3 * 64;
 
 TEST(SystemCalls, ATypicalRunMakesFewCalls) {
   TROVANE_SKIP_WITHOUT_STRACE();
@@ -80,7 +84,9 @@ TEST(SystemCalls, ATypicalRunMakesFewCalls) {
   const std::string calls = ReadFile(trace);
   CallCount count = CountCalls(calls);
   ASSERT_GT(count.total, 10) << "no trace read back:\n" << calls;
-  EXPECT_LE(count.total, kMostCalls) << calls;
+  const int signal_calls = count.by_name["rt_sigaction"];
+  EXPECT_LE(count.total - signal_calls, kMostCalls) << calls;
+  EXPECT_LE(signal_calls, kMostSignalCalls) << calls;
   // The screen text, redirected, goes out in one write.
   EXPECT_FALSE(run.out.empty());
   EXPECT_EQ(count.writes_to_stdout, 1) << calls;
