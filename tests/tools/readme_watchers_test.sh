@@ -1,0 +1,87 @@
+#!/bin/sh
+# The README's ways of running trovane once per fax, taken from the README
+# itself: the systemd path unit and service must pass systemd-analyze
+# verify without a word, and the inotifywait loop must append one record
+# for each time the log is written, and none in between.
+#   readme_watchers_test.sh SOURCE_DIR TROVANE
+# Exits 77 (skipped) without systemd-analyze or inotifywait.
+set -u
+readme=${1:?source dir}/README.md
+trovane=${2:?trovane binary}
+for tool in systemd-analyze inotifywait setsid; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/trovane-watchers.XXXXXX")
+watcher=
+cleanup() {
+  [ -n "$watcher" ] && kill -- "-$watcher" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() { echo "FAIL $1"; failed=1; }
+
+# The README's indented blocks that start with a comment naming a file:
+# "# /etc/systemd/system/trovane@.path" and the like, or "# trovane-watch".
+awk -v dir="$work" '
+  /^    # \/etc\/systemd\/system\/trovane@\.(path|service)/ {
+    match($0, /trovane@\.(path|service)/)
+    out = dir "/" substr($0, RSTART, RLENGTH); next }
+  /^    #!\/bin\/sh$/ { out = dir "/trovane-watch"; print "#!/bin/sh" > out; next }
+  out != "" && /^    / { sub(/^    /, ""); print > out; next }
+  out != "" && /^$/ { print "" > out; next }
+  { out = "" }' "$readme"
+for file in trovane@.path trovane@.service trovane-watch; do
+  [ -s "$work/$file" ] || fail "the README has no $file"
+done
+
+# systemd-analyze wants the program to exist; the units as the README has
+# them otherwise.
+sed "s#/usr/bin/trovane#$trovane#" "$work/trovane@.service" >"$work/s" &&
+  mv "$work/s" "$work/trovane@.service"
+if out=$(systemd-analyze verify --man=no "$work/trovane@01.path" \
+           "$work/trovane@01.service" 2>&1) && [ -z "$out" ]; then
+  echo "ok   systemd-analyze verify: trovane@01.path and trovane@01.service"
+else
+  fail "systemd-analyze verify: $out"
+fi
+grep -q '^PathModified=/bbs/bgfax/FAXIN.LOG$' "$work/trovane@.path" ||
+  fail "the path unit does not watch FAXIN.LOG"
+grep -q '^Unit=trovane@%i.service$' "$work/trovane@.path" ||
+  fail "the path unit does not start the service"
+
+# The loop, on directories of the test's own.
+mkdir -p "$work/bgfax" "$work/mcmail"
+sed -e "s#/bbs/bgfax#$work/bgfax#" -e "s#/bbs/mcmail#$work/mcmail#" \
+    -e "s#/usr/bin/trovane#$trovane#" -e "s#/var/log/trovane.log#$work/err.log#" \
+    "$work/trovane-watch" >"$work/watch.sh"
+line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
+printf 'first\r\n%s\r\n' "$line" >"$work/bgfax/FAXIN.LOG"
+setsid sh "$work/watch.sh" </dev/null >/dev/null 2>&1 &
+watcher=$!
+sleep 1  # inotifywait sets its watch
+size() { if [ -f "$work/mcmail/MCMAIL1.INH" ]; then wc -c <"$work/mcmail/MCMAIL1.INH"; else echo 0; fi; }
+wait_size() {
+  n=0
+  while [ "$(size)" -lt "$1" ] && [ "$n" -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+}
+[ "$(size)" -eq 0 ] || fail "a record before the log was written"
+printf 'second\r\n%s\r\n' "$line" >>"$work/bgfax/FAXIN.LOG"
+wait_size 1
+sleep 0.5
+one=$(size)
+# The log written anew (a new file renamed over it) counts as well.
+printf 'third\r\n%s\r\n' "$line" >"$work/bgfax/new.log"
+mv "$work/bgfax/new.log" "$work/bgfax/FAXIN.LOG"
+wait_size $((one + 1))
+sleep 0.5
+two=$(size)
+if [ "$one" -ge 192 ] && [ "$one" -le 202 ] && [ "$two" -eq $((one * 2)) ]; then
+  echo "ok   inotifywait loop: one record each time the log is written ($one, then $two bytes)"
+else
+  fail "inotifywait loop: $one then $two bytes; errors: $(cat "$work/err.log" 2>/dev/null)"
+fi
+exit "$failed"
