@@ -292,7 +292,15 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
     return open(host.path.c_str(),
                 OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   });
-  if (opened < 0) return FromErrno(HostOperation::kOpen);
+  if (opened < 0) {
+    // A socket cannot be opened at all (ENXIO): it is no file either.
+    struct stat named;
+    if (access == Access::kRead && errno == ENXIO &&
+        stat(host.path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode)) {
+      return AccessDenied();
+    }
+    return FromErrno(HostOperation::kOpen);
+  }
   struct stat info;
   if (fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
     // DOS opens no directory as a file.
@@ -301,10 +309,35 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
     denied.host = EISDIR;
     return denied;
   }
+  if (access == Access::kRead && !S_ISREG(info.st_mode)) {
+    // A FIFO, a character or block device, read as a file: one that may
+    // never end (/dev/zero, a FIFO whose writer stays) or never answer.
+    // Refused as DOS refuses what it cannot open as a file. (A device
+    // written to, such as /dev/full for a full disk, is left alone.)
+    close(opened);
+    return AccessDenied();
+  }
   int flags = fcntl(opened, F_GETFL);
   if (flags >= 0) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  if (access == Access::kRead) NoteReadLimit(opened, info.st_size);
   *fd = opened;
   return {};
+}
+
+void PosixDisk::NoteReadLimit(int fd, int64_t end) {
+  for (ReadLimit& limit : limits_) {
+    if (limit.fd < 0 || limit.fd == fd) {
+      limit = ReadLimit{fd, end, 0};
+      return;
+    }
+  }
+}
+
+PosixDisk::ReadLimit* PosixDisk::LimitOf(int fd) {
+  for (ReadLimit& limit : limits_) {
+    if (limit.fd == fd) return &limit;
+  }
+  return nullptr;
 }
 
 DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
@@ -376,8 +409,19 @@ BlockBuffer PosixDisk::ReadBlock() {
 }
 
 DosError PosixDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
+  // A file opened for reading ends where it ended at the open: a log that
+  // another program keeps writing to is read to that point, not forever.
+  ReadLimit* limit = LimitOf(handle);
+  if (limit != nullptr) {
+    n = size_t(std::clamp<int64_t>(limit->end - limit->at, 0, int64_t(n)));
+    if (n == 0) {
+      *got = 0;
+      return {};
+    }
+  }
   ssize_t count = RetryInterrupted([&] { return read(handle, buffer, n); });
   if (count < 0) return FromErrno(HostOperation::kRead);
+  if (limit != nullptr) limit->at += count;
   *got = size_t(count);
   return {};
 }
@@ -407,6 +451,7 @@ DosError PosixDisk::Seek(Handle handle, int64_t offset, SeekFrom from,
                                             : SEEK_END;
   off_t result = lseek(handle, off_t(offset), whence);
   if (result < 0) return FromErrno(HostOperation::kSeek);
+  if (ReadLimit* limit = LimitOf(handle)) limit->at = int64_t(result);
   *position = int64_t(result);
   return {};
 }
@@ -429,6 +474,7 @@ DosError PosixDisk::Commit(Handle handle) {
 }
 
 DosError PosixDisk::Close(Handle handle) {
+  if (ReadLimit* limit = LimitOf(handle)) *limit = ReadLimit{};
   if (g_made.held == handle) g_made.held = -1;
   // The descriptor is gone after close() whatever it answers, EINTR
   // included, so it is never retried.

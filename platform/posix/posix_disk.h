@@ -34,6 +34,7 @@ class PosixDisk : public Disk {
                 Handle* handle) override;
   DosError CreateNew(const Text& path, Handle* handle) override;
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
+  // A file opened for reading is read up to the size it had at its open.
   // A full disk (ENOSPC, EDQUOT, EFBIG) gives a short count, as on DOS.
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -74,6 +75,16 @@ class PosixDisk : public Disk {
   DosError OpenDescriptor(const Text& path, Access access, int* fd);
   // Delete and DeleteMadeFile: with `made`, only that file, and only empty.
   DosError Unlink(const Text& path, const FileId* made);
+
+  // Files open for reading and where each ended at its open.
+  struct ReadLimit {
+    int fd = -1;
+    int64_t end = 0;
+    int64_t at = 0;  // the position, as the reads and seeks moved it
+  };
+  void NoteReadLimit(int fd, int64_t end);
+  ReadLimit* LimitOf(int fd);
+  ReadLimit limits_[4];
 
   char* block_ = nullptr;
   Text spelled_;

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,14 +164,55 @@ TEST_F(PosixDiskTest, ReadOnlyFileRefusesWriting) {
   EXPECT_EQ(int(error.extended), 0);
 }
 
-TEST_F(PosixDiskTest, FifoNeitherHangsNorBlocks) {
+// What is not a file of a disk (a FIFO, with or without a writer, a
+// character device, a socket) is refused at an open for reading, at once:
+// a FIFO whose writer stays and /dev/zero would never end.
+TEST_F(PosixDiskTest, NotAFileIsRefusedAtTheOpen) {
   ASSERT_EQ(mkfifo(tree_.Host("fifo").c_str(), 0600), 0);
-  Handle handle = OpenOk("FIFO", Access::kRead);
-  char byte;
-  size_t got = 1;
-  // No writer: the end of the data at once.
-  EXPECT_TRUE(disk_.Read(handle, &byte, 1, &got).ok());
-  EXPECT_EQ(got, 0u);
+  const int writer = open(tree_.Host("fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(symlink("/dev/zero", tree_.Host("zero").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = tree_.Host("sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address),
+            0);
+  for (const char* name : {"FIFO", "ZERO", "SOCK"}) {
+    DosError error = OpenError(tree_.Dos(name), Access::kRead);
+    EXPECT_EQ(int(error.code), int(kDosAccessDenied)) << name;
+    EXPECT_LT(error.critical, 0) << name;
+  }
+  close(sock);
+  close(writer);
+}
+
+// A file opened for reading ends where it ended at the open, however much
+// another program adds meanwhile.
+TEST_F(PosixDiskTest, ReadEndsAtTheSizeOfTheOpen) {
+  tree_.MakeFile("FAXIN.LOG", "0123456789");
+  Handle handle = OpenOk("FAXIN.LOG", Access::kRead);
+  const int writer = open(tree_.Host("FAXIN.LOG").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "more", 4), 4);
+  std::string read_back;
+  char buffer[3];
+  size_t got = 0;
+  do {
+    ASSERT_TRUE(disk_.Read(handle, buffer, sizeof buffer, &got).ok());
+    read_back.append(buffer, got);
+    // Whatever is added while it is read is not read either.
+    ASSERT_EQ(write(writer, "x", 1), 1);
+  } while (got > 0);
+  EXPECT_EQ(read_back, "0123456789");
+  // A seek back reads the same bytes again, and only them.
+  int64_t position = -1;
+  ASSERT_TRUE(disk_.Seek(handle, 8, SeekFrom::kStart, &position).ok());
+  ASSERT_TRUE(disk_.Read(handle, buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "89");
+  close(writer);
   disk_.Close(handle);
 }
 

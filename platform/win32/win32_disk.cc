@@ -163,7 +163,20 @@ DosError Win32Disk::OpenOnce(const Text& path, Access access, Sharing sharing,
       return DosErrorFromWin32(kWinAccessDenied);
     }
   }
+  if (access == Access::kRead && GetFileType(native) != FILE_TYPE_DISK) {
+    // A device (NUL, CON, a COM port) or a pipe read as a file: one that
+    // may never end or never answer. Refused as DOS refuses what it cannot
+    // open as a file.
+    CloseHandle(native);
+    return DosErrorFromWin32(kWinAccessDenied);
+  }
   *handle = Adopt(native, access != Access::kRead);
+  LARGE_INTEGER size;
+  if (access == Access::kRead && GetFileSizeEx(native, &size)) {
+    // Read up to the size at the open: a log another program keeps
+    // writing to is not read forever.
+    SlotOf(*handle)->end = size.QuadPart;
+  }
   return {};
 }
 
@@ -206,6 +219,12 @@ DosError Win32Disk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   *got = 0;
   HANDLE native = Native(handle);
   if (native == nullptr) return InvalidHandle();
+  OpenFile* file = SlotOf(handle);
+  if (file->end >= 0) {
+    n = static_cast<size_t>(
+        std::clamp<int64_t>(file->end - file->at, 0, static_cast<int64_t>(n)));
+    if (n == 0) return {};
+  }
   DWORD want = static_cast<DWORD>(
       std::min<size_t>(n, std::numeric_limits<DWORD>::max()));
   DWORD read = 0;
@@ -216,6 +235,7 @@ DosError Win32Disk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
       return DosErrorFromWin32(code);
     }
   }
+  file->at += read;
   *got = read;
   return {};
 }
@@ -249,6 +269,7 @@ DosError Win32Disk::Seek(Handle handle, int64_t offset, SeekFrom from,
     return LastError();
   }
   if (position != nullptr) *position = moved.QuadPart;
+  SlotOf(handle)->at = moved.QuadPart;
   return {};
 }
 
@@ -359,6 +380,11 @@ Handle Win32Disk::Adopt(void* native, bool writable) {
   free->handle = native;
   free->writable = writable;
   return kFirstHandle + static_cast<Handle>(free - files_.begin());
+}
+
+Win32Disk::OpenFile* Win32Disk::SlotOf(Handle handle) {
+  if (Native(handle) == nullptr) return nullptr;
+  return &files_[static_cast<size_t>(handle - kFirstHandle)];
 }
 
 void* Win32Disk::Native(Handle handle) const {

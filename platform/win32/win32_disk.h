@@ -66,7 +66,13 @@ class Win32Disk : public Disk {
   struct OpenFile {
     void* handle = nullptr;  // the Win32 HANDLE; nullptr when the slot is free
     bool writable = false;
+    // Opened for reading: read up to `end`, its size at the open (-1: no
+    // limit); `at` is the position as the reads and seeks moved it.
+    int64_t end = -1;
+    int64_t at = 0;
   };
+  // The slot of an open handle; nullptr when the number names none.
+  OpenFile* SlotOf(Handle handle);
 
   // The DOS handle numbers begin after the five standard handles (0-4).
   static constexpr Handle kFirstHandle = 5;

@@ -316,6 +316,38 @@ TEST_F(Win32DiskTest, DeleteMadeFileRemovesOnlyTheEmptyFileMade) {
   EXPECT_FALSE(Exists(path));
 }
 
+// A file opened for reading ends where it ended at the open, however much
+// another program adds meanwhile; a device read as a file is refused.
+TEST_F(Win32DiskTest, ReadEndsAtTheSizeOfTheOpenAndRefusesADevice) {
+  Text path = MakeFile("FAXIN.LOG", "0123456789");
+  Handle handle = -1;
+  ASSERT_TRUE(
+      disk_.Open(path, Access::kRead, Sharing::kCompatibility, &handle).ok());
+  HANDLE writer = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ASSERT_TRUE(WriteFile(writer, "more", 4, &wrote, nullptr));
+  std::string read_back;
+  char buffer[3];
+  size_t got = 0;
+  do {
+    ASSERT_TRUE(disk_.Read(handle, buffer, sizeof buffer, &got).ok());
+    read_back.append(buffer, got);
+    ASSERT_TRUE(WriteFile(writer, "x", 1, &wrote, nullptr));
+  } while (got > 0);
+  EXPECT_EQ(read_back, "0123456789");
+  CloseHandle(writer);
+  disk_.Close(handle);
+
+  Handle device = -1;
+  DosError error = disk_.Open(dir_ + "\\NUL", Access::kRead,
+                              Sharing::kCompatibility, &device);
+  EXPECT_EQ(int(error.code), int(kDosAccessDenied));
+  if (error.ok()) disk_.Close(device);
+}
+
 TEST_F(Win32DiskTest, ReadOnlyFileAndDirectoryAreAccessDenied) {
   Text path = MakeFile("MCMAIL1.INH", "record");
   ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));

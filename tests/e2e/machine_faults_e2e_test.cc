@@ -2,11 +2,15 @@
 // slowed or failed at chosen points (strace), resource limits (prlimit,
 // ulimit), odd files as the log, signals at any moment. Whatever happens, no
 // record is lost and every run ends with a report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -445,6 +449,75 @@ TEST(AddressSpaceLimit, EndsInTheReportNotAnAbort) {
   EXPECT_GT(reports, 0);
   EXPECT_GT(transfers, 0);
 }
+
+// ---- logs that never end ----
+
+struct OddLogCase {
+  const char* name;
+  enum Kind { kLinkToZero, kLinkToFull, kFifoWithWriter, kSocket } kind;
+};
+
+void PrintTo(const OddLogCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OddLog : public ::testing::TestWithParam<OddLogCase> {};
+
+// A log that is not a file of a disk is refused at its open, at once, with
+// "Path/File access error" (75): nothing of it is read, and the run ends.
+TEST_P(OddLog, IsRefusedAtTheOpen) {
+  const OddLogCase& c = GetParam();
+  TransferDirs dirs;
+  int held = -1;
+  switch (c.kind) {
+    case OddLogCase::kLinkToZero:
+      ASSERT_EQ(symlink("/dev/zero", dirs.log().c_str()), 0);
+      break;
+    case OddLogCase::kLinkToFull:
+      ASSERT_EQ(symlink("/dev/full", dirs.log().c_str()), 0);
+      break;
+    case OddLogCase::kFifoWithWriter:
+      ASSERT_EQ(mkfifo(dirs.log().c_str(), 0600), 0);
+      // Held open for writing all the while: a reader would wait forever.
+      held = open(dirs.log().c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(held, 0);
+      break;
+    case OddLogCase::kSocket: {
+      held = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = dirs.log();
+      ASSERT_LT(path.size(), sizeof address.sun_path);
+      std::copy(path.begin(), path.end(), address.sun_path);
+      ASSERT_EQ(
+          bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      break;
+    }
+  }
+  RunOptions options = dirs.Options();
+  options.timeout = std::chrono::seconds(5);
+
+  RunResult run = RunTrovane(options);
+  if (held >= 0) close(held);
+
+  EXPECT_FALSE(run.timed_out) << run.Describe();
+  EXPECT_EQ(run.exit_code, 75) << run.Describe();
+  EXPECT_EQ(Reports(run.out),
+            std::vector<std::string>{"Path/File access error"})
+      << run.Describe();
+  EXPECT_TRUE(IsOneFailureLine(run.err, "Path/File access error"))
+      << run.Describe();
+  EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddLog,
+    ::testing::Values(OddLogCase{"LinkToDevZero", OddLogCase::kLinkToZero},
+                      OddLogCase{"LinkToDevFull", OddLogCase::kLinkToFull},
+                      OddLogCase{"FifoWithAWriter",
+                                 OddLogCase::kFifoWithWriter},
+                      OddLogCase{"Socket", OddLogCase::kSocket}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace trovane::e2e
