@@ -345,6 +345,94 @@ else
   fail batch "errorlevels '$levels', files '$files': $(flat batch.out | head -c 300)"
 fi
 
+# 14. --dry-run: what a transfer would do, every file left as it was.
+# stamp FILE: its bytes' checksum and its modification time to the
+# nanosecond, or "none".
+stamp() {
+  if [ -e "$1" ]; then
+    printf '%s %s' "$(cksum <"$1")" "$(stat -c %y "$1")"
+  else
+    printf none
+  fi
+}
+mkdir -p mc9 mc10
+cat record.bin record.bin >mc9/MCMAIL1.INH
+touch -d '2001-09-09 01:46:40' mc9/MCMAIL1.INH "$bgfax/FAXIN.LOG"
+before="$(stamp mc9/MCMAIL1.INH) $(stamp "$bgfax/FAXIN.LOG") $(stamp mc9)"
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc9") run dry empty.in --dry-run 01
+after="$(stamp mc9/MCMAIL1.INH) $(stamp "$bgfax/FAXIN.LOG") $(stamp mc9)"
+if [ "$status" -eq 0 ] && [ "$before" = "$after" ] &&
+   flat dry.out | LC_ALL=C grep -aq '<>Dry run: would append record 3 (202 bytes) to [A-Z]:\\.*\\MC9\\MCMAIL1\.INH<>$' &&
+   LC_ALL=C grep -aq 'FAX00236.FAX' dry.out; then
+  pass "--dry-run: the summary and 'would append record 3', the file and the log untouched"
+else
+  fail dry_run "exit code $status, $before / $after: $(flat dry.out | tail -c 200)"
+fi
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc10") run dry_new empty.in --dry-run 01
+if [ "$status" -eq 0 ] && [ -z "$(ls mc10)" ] &&
+   flat dry_new.out | LC_ALL=C grep -aq '<>Dry run: would create [A-Z]:\\.*\\MC10\\MCMAIL1\.INH with record 1 (202 bytes)<>$'; then
+  pass "--dry-run: a missing file would be created, and is not"
+else
+  fail dry_run_new "exit code $status, files '$(ls mc10)': $(flat dry_new.out | tail -c 200)"
+fi
+# Its failures are a real run's: a missing Mcmail directory, a missing log.
+for case in "76 $BGFAX_W $(windows_path "$work/nothere")" \
+            "53 $(windows_path "$work/nolog") $(windows_path "$work/mc10")"; do
+  set -- $case
+  BGFAX=$2 MCMAIL=$3 run real_fail empty.in 01
+  real_status=$status
+  BGFAX=$2 MCMAIL=$3 run dry_fail empty.in --dry-run 01
+  if [ "$status" -eq "$1" ] && [ "$real_status" -eq "$1" ] &&
+     cmp -s real_fail.out dry_fail.out && cmp -s real_fail.err dry_fail.err &&
+     [ ! -e "$work/nothere" ] && [ -z "$(ls mc10)" ]; then
+    pass "--dry-run fails as a transfer does: exit code $1, the same report and line"
+  else
+    fail dry_run_failure "exit codes $real_status and $status (want $1): $(flat dry_fail.out)"
+  fi
+done
+
+# 15. --list: the records the program made, one line each; the end-of-file
+# mark read as the append reads it; a file cut inside a record; none.
+# The lines are the native build's, with CR LF.
+listed_ok() {
+  if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
+    MCMAIL=$work/mc9 LANG=C "$TROVANE_NATIVE" --list 01 </dev/null \
+      >native_list.out 2>/dev/null
+    LC_ALL=C tr -d '\r' <"$1" | cmp -s - native_list.out || return 1
+  fi
+  [ "$(LC_ALL=C tr -d '\r' <"$1" | wc -l)" -eq "$2" ] &&
+    [ "$(LC_ALL=C grep -c "$(printf '\r')\$" "$1")" -eq "$2" ] &&
+    grep -q '^   1  [^ ].*FAX00236.FAX' "$1"
+}
+MCMAIL=$(windows_path "$work/mc9") run list empty.in --list 01
+if [ "$status" -eq 0 ] && listed_ok list.out 2 && [ ! -s list.err ]; then
+  pass "--list: two records the program made, one line each"
+else
+  fail list "exit code $status: $(flat list.out) / $(flat list.err)"
+fi
+printf '\032' >>mc9/MCMAIL1.INH
+MCMAIL=$(windows_path "$work/mc9") run list_mark empty.in --list 01
+if [ "$status" -eq 0 ] && listed_ok list_mark.out 2; then
+  pass "--list: an end-of-file mark ends the records, as for the append"
+else
+  fail list_mark "exit code $status: $(flat list_mark.out) / $(flat list_mark.err)"
+fi
+cat record.bin record.bin | head -c 300 >mc9/MCMAIL1.INH
+MCMAIL=$(windows_path "$work/mc9") run list_cut empty.in --list 01
+if [ "$status" -eq 1 ] && [ "$(LC_ALL=C tr -d '\r' <list_cut.out | wc -l)" -eq 1 ] &&
+   grep -q 'MCMAIL1.INH (from MCMAIL and the task argument): the last 98 bytes are not a whole record' list_cut.err; then
+  pass "--list: a file cut inside a record lists the whole one, says what is left, exit code 1"
+else
+  fail list_cut "exit code $status: $(flat list_cut.out) / $(flat list_cut.err)"
+fi
+MCMAIL=$(windows_path "$work/mc10") run list_none empty.in --list 01
+if [ "$status" -eq 53 ] && [ ! -s list_none.out ] &&
+   grep -q 'MCMAIL1.INH (from MCMAIL and the task argument): File not found' list_none.err; then
+  pass "--list: a missing file is named, exit code 53"
+else
+  fail list_none "exit code $status: $(flat list_none.err)"
+fi
+
 # 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
