@@ -433,6 +433,17 @@ else
   fail list_none "exit code $status: $(flat list_none.err)"
 fi
 
+# 16. An option the program does not know: one line on standard error,
+# exit code 2, nothing written.
+mkdir -p mc11
+BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc11") run refused empty.in --verbose
+if [ "$status" -eq 2 ] && [ -z "$(ls mc11)" ] && [ ! -s refused.out ] &&
+   [ "$(flat refused.err)" = 'trovane: unknown option --verbose (trovane --help shows how to call it)<>' ]; then
+  pass "--verbose: refused on one line of standard error, exit code 2, no file"
+else
+  fail refused "exit code $status, files '$(ls mc11)': $(flat refused.err)"
+fi
+
 # 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
