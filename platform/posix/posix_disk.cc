@@ -384,8 +384,11 @@ Text PosixDisk::HostReason(const DosError& error) {
 DosError PosixDisk::CheckNewFile(const Text& path) {
   HostPath host = ResolveNew(path);
   if (!host.error.ok()) return host.error;
-  std::string directory = host.path.substr(0, host.path.rfind('/'));
-  if (directory.empty()) directory = "/";
+  // The directory the new file would go in; "/" for one in the root.
+  const size_t slash = host.path.rfind('/');
+  const std::string directory = slash == 0 || slash == std::string::npos
+                                    ? std::string("/")
+                                    : host.path.substr(0, slash);
   if (access(directory.c_str(), W_OK | X_OK) != 0) {
     return FromErrno(HostOperation::kCreate);
   }
