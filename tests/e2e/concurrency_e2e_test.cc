@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +166,26 @@ TEST_P(HeldByAnotherProgram, ARunGivesUpOnAHolderThatKeepsTheFile) {
               (long long)run.elapsed.count());
 }
 
+// The listing and the dry run wait for a busy file as the append does.
+TEST_P(HeldByAnotherProgram, ListAndDryRunWaitForAHolderThatLetsGo) {
+  for (const char* option : {"--list", "--dry-run"}) {
+    SCOPED_TRACE(option);
+    HeldFile holder(dirs_.lastuser(), GetParam());
+    ASSERT_TRUE(holder.held());
+    ScratchDir outputs;
+    RunOptions options = dirs_.Options();
+    options.args = {option, "01"};
+    TrovaneProcess process(options, outputs.path());
+    std::this_thread::sleep_for(milliseconds(500));
+    holder.LetGo();
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_GE(run.elapsed, milliseconds(500));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dirs_.lastuser()), old_);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
                          ::testing::Values(Lock::kFcntl, Lock::kFlock),
                          [](const auto& info) {
@@ -279,6 +300,32 @@ TEST(CrashSafety, RunsKilledAtAnyMomentLeaveOnlyWholeRecords) {
   RecordProperty("runs", runs);
   RecordProperty("killed", killed);
   RecordProperty("run_us", int(length.count()));
+}
+
+// A listing whose reader is slow keeps the file only while it reads: a
+// transfer started while the listing's output waits in a full pipe appends
+// its record at once, without waiting for the listing to end.
+TEST(ListE2eTest, ASlowReaderDoesNotHoldTheFileAgainstWriters) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const std::string record = RecordFor(kSampleLine);
+  // More than one read of 256 KiB, and far more lines than a pipe holds.
+  std::string file;
+  for (int i = 0; i < 3000; ++i) file += record;
+  WriteFile(dirs.lastuser(), file);
+  const std::string command = "env -i BGFAX=" + DosPath(dirs.bgfax()) +
+                              " MCMAIL=" + DosPath(dirs.mcmail()) + " " +
+                              Trovane({"--list", "01"}) +
+                              " | (sleep 3; cat >/dev/null)";
+  FILE* listing = popen(command.c_str(), "r");
+  ASSERT_NE(listing, nullptr);
+  std::this_thread::sleep_for(milliseconds(700));
+  const RunResult run = RunTrovane(dirs.Options());
+  const int listed = pclose(listing);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_LT(run.elapsed, milliseconds(1500)) << "it waited for the listing";
+  EXPECT_EQ(ReadFile(dirs.lastuser()), file + record);
+  EXPECT_TRUE(WIFEXITED(listed)) << listed;
 }
 
 }  // namespace
