@@ -4,9 +4,9 @@
 // These interfaces answer in exactly those terms (DOS error codes, DOS paths,
 // character/attribute cells, BIOS key codes), so every rule of the program is
 // written once above the seam and tested with the fakes in tests/support.
-// Each backend (platform/posix, platform/win32) translates its native
-// services and errors into these terms; nothing above the seam sees errno or
-// GetLastError.
+// Each backend (every folder under platform/ but pc/, which they share:
+// posix, win32, dos) translates its native services and errors into these
+// terms; nothing above the seam sees errno or GetLastError.
 #ifndef TROVANE_PLATFORM_PLATFORM_H_
 #define TROVANE_PLATFORM_PLATFORM_H_
 

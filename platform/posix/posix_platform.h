@@ -1,5 +1,6 @@
-// The whole POSIX machine for `main`: the controlling terminal as screen and
-// keyboard, the file system as drive C:, the process as DOS sees it.
+// The whole POSIX machine, built once by RunOnHost (posix_host.cc): the
+// controlling terminal as screen and keyboard, the file system as drive
+// C:, the process as DOS sees it.
 #ifndef TROVANE_PLATFORM_POSIX_POSIX_PLATFORM_H_
 #define TROVANE_PLATFORM_POSIX_POSIX_PLATFORM_H_
 

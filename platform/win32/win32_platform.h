@@ -1,6 +1,7 @@
-// The real machine on Windows: the four services built once in `main`.
-// Console modes changed for the run are put back when it is destroyed, on
-// every way out that unwinds `main`.
+// The real machine on Windows: the four services, built once by RunOnHost
+// (win32_host.cc). Console modes changed for the run are put back by
+// Restore, which the hosted run (platform/pc/hosted_run.h) calls on every
+// way out, and by the destructor.
 #ifndef TROVANE_PLATFORM_WIN32_WIN32_PLATFORM_H_
 #define TROVANE_PLATFORM_WIN32_WIN32_PLATFORM_H_
 
