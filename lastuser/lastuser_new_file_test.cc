@@ -409,5 +409,74 @@ INSTANTIATE_TEST_SUITE_P(
                                61, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- failures after the record is in, and a put-back that fails ----
+
+struct AfterRecordCase {
+  const char* name;
+  std::function<void(FakeDisk&)> setup;
+  bool there_before;
+  int exit_code;
+  // What the line on standard error must say, and must not.
+  const char* says;
+  const char* never;
+};
+
+void PrintTo(const AfterRecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AfterTheRecord : public ::testing::TestWithParam<AfterRecordCase> {};
+
+// A script reads standard error: it must learn that a failed run's record
+// is in the file (so that it does not run the transfer again), and that a
+// file could not be put back.
+TEST_P(AfterTheRecord, StandardErrorSaysWhatTheFileHolds) {
+  const AfterRecordCase& c = GetParam();
+  World world;
+  world.fake.system.stderr_screen = false;
+  if (c.there_before) world.fake.disk.AddFile(kPrepared, "old");
+  c.setup(world.fake.disk);
+  EXPECT_EQ(TransferTail(world), c.exit_code);
+  const Text& err = world.fake.system.stderr_bytes;
+  EXPECT_NE(err.find(c.says), Text::npos) << err;
+  if (c.never[0] != '\0') {
+    EXPECT_EQ(err.find(c.never), Text::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterTheRecord,
+    ::testing::Values(
+        AfterRecordCase{"CloseFaultAfterTheRecord",
+                        [](FakeDisk& d) {
+                          d.next[FakeDisk::kClose] = {kOk, Critical(0x0A)};
+                        },
+                        false, 25, "Device fault; the record was written",
+                        "put back"},
+        AfterRecordCase{
+            "CloseRefusedAfterTheRecordInAnOldFile",
+            [](FakeDisk& d) { d.next[FakeDisk::kClose] = {kDenied}; }, true, 75,
+            "; the record was written", "put back"},
+        // The record was not written: nothing of the kind is said.
+        AfterRecordCase{
+            "CommitFault",
+            [](FakeDisk& d) { d.next[FakeDisk::kCommit] = {Critical(0x0A)}; },
+            true, 25, "Device fault", "record was written"},
+        AfterRecordCase{"DiskFullAndTheCutRefused",
+                        [](FakeDisk& d) {
+                          d.write_room = 100;
+                          d.always[FakeDisk::kTruncate] = Critical(0x0A);
+                        },
+                        true, 61, "could not be put back as it was (3 bytes)",
+                        "record was written"},
+        // Nothing of the run went in: the file is as it was, cut or not.
+        AfterRecordCase{"DiskFullNothingTakenAndTheCutRefused",
+                        [](FakeDisk& d) {
+                          d.write_room = 0;
+                          d.always[FakeDisk::kTruncate] = Critical(0x0A);
+                        },
+                        true, 61, "Disk full", "put back"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trovane

@@ -6,24 +6,39 @@
 
 namespace trovane {
 
+namespace {
+
+// The put-back failed before the file's length could be looked at: said
+// on standard error with the report, where bytes of the run may be in it.
+bool PutBackFailed(Runtime& runtime, const Channel& file, int64_t old_size) {
+  if (file.written) runtime.uncut = {true, -1, old_size};
+  return false;
+}
+
+}  // namespace
+
 bool RestoreOldContents(Runtime& runtime, int channel) {
   Disk& disk = runtime.platform.disk;
   Channel& file = runtime.channels.Get(channel);
+  const FixedBytes<kOldTailSize>& old_tail = runtime.channels.OldTail();
+  const int64_t expected =
+      file.append_position + static_cast<int64_t>(old_tail.size());
   int64_t position = 0;
   if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart, &position)
            .ok()) {
-    return false;
+    return PutBackFailed(runtime, file, expected);
   }
   size_t written = 0;
-  const FixedBytes<kOldTailSize>& old_tail = runtime.channels.OldTail();
   if (!old_tail.empty()) {
     if (!disk.Write(file.handle, old_tail.data(), old_tail.size(), &written)
              .ok() ||
         written != old_tail.size()) {
-      return false;
+      return PutBackFailed(runtime, file, expected);
     }
   }
-  if (!disk.Truncate(file.handle).ok()) return false;
+  if (!disk.Truncate(file.handle).ok()) {
+    return PutBackFailed(runtime, file, expected);
+  }
   // The cut is a write of 0 bytes on DOS, which a disk may take without
   // shrinking the file (DOSBox's FAT drive does so): only the size tells.
   const auto old_size =
@@ -77,10 +92,14 @@ void CloseChannel(Runtime& runtime, int channel, CallSite site) {
       RaiseFileFailure(runtime, error, FileOperation::kCommit, site, channel);
     }
   }
-  DosError error = disk.Close(runtime.channels.Get(channel).handle);
+  // Written and committed: the record is in, whatever the close says.
+  const Channel& file = runtime.channels.Get(channel);
+  runtime.record_in = file.output && file.written;
+  DosError error = disk.Close(file.handle);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kClose, site, channel);
   }
+  runtime.record_in = false;
   // A file the run made and closes with nothing written to it (the fatal
   // stop's close step, after a failure before the record) goes again; at
   // the normal end the record is in it. The channel is forgotten first, so

@@ -73,8 +73,12 @@ void WriteUncutLine(Runtime& runtime) {
   const bool on_screen = system.StderrIsScreen();
   if (!on_screen || system.HasCharacterOutput()) {
     const Text words =
-        "not put back as it was: " + Decimal(runtime.uncut.size) +
-        " bytes long, was " + Decimal(runtime.uncut.old_size);
+        runtime.uncut.size < 0
+            ? "could not be put back as it was (" +
+                  Decimal(runtime.uncut.old_size) +
+                  " bytes): part of the run's record may be in it"
+            : "not put back as it was: " + Decimal(runtime.uncut.size) +
+                  " bytes long, was " + Decimal(runtime.uncut.old_size);
     Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
                             system.HostLineEnd());
     system.WriteStderr(line.data(), line.size());
@@ -107,11 +111,15 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     Text words = message;
     const Text reason = runtime.platform.disk.HostReason(runtime.failure_error);
     if (!reason.empty()) words += " (" + reason + ")";
+    // The failure came after the record was written and committed: a
+    // script that runs the transfer again would add it twice.
+    if (runtime.record_in) words += "; the record was written";
     Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
                                   system.HostLineEnd());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
   runtime.failure_error = DosError();
+  runtime.record_in = false;
   if (runtime.uncut.noted) WriteUncutLine(runtime);
 }
 

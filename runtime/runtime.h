@@ -32,11 +32,17 @@ struct Runtime {
   // A put-back whose cut left the file longer than it was (a disk that
   // does not shrink a file on a write of 0 bytes): the sizes after and
   // before, for a line on standard error with the report.
+  // `size` is -1 when the put-back itself failed (its rewrite or its cut
+  // refused), so that the file's length is not known.
   struct UncutFile {
     bool noted = false;
     int64_t size = 0;
     int64_t old_size = 0;
   } uncut = {};
+  // The record was written and committed to the file being closed: a
+  // failure from here on (its close) leaves the record in, which standard
+  // error says, so that a script does not run the transfer again.
+  bool record_in = false;
 };
 
 static_assert(std::is_trivially_destructible_v<Runtime>,

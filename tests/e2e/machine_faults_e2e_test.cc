@@ -519,5 +519,56 @@ INSTANTIATE_TEST_SUITE_P(
                       OddLogCase{"Socket", OddLogCase::kSocket}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- failures after the record is in ----
+
+// The close after the record was written and committed fails (EIO, as a
+// network or FUSE file system may answer): the report stays, and standard
+// error says the record was written, so that a script does not add it
+// twice.
+TEST(AfterTheRecord, AFailedCloseSaysTheRecordWasWritten) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  WriteFile(dirs.lastuser(), "");
+  RunOptions options = dirs.Options();
+  options.wrapper = StraceWrapper({"close:error=EIO"});
+  options.wrapper.insert(options.wrapper.end() - 2, {"-P", dirs.lastuser()});
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, 25) << run.Describe();
+  EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Device fault"})
+      << run.Describe();
+  EXPECT_NE(run.err.find("Device fault (Input/output error); the record was "
+                         "written"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dirs.lastuser()), RecordFor(kSampleLine));
+}
+
+// A full disk (a file-size limit) took half the record, and the cut that
+// puts the file back fails: standard error says it could not be put back.
+TEST(AfterTheRecord, AFailedPutBackIsSaid) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  WriteFile(dirs.lastuser(), std::string(404, 'a'));
+  RunOptions options = dirs.Options();
+  options.wrapper = {ToolPath("prlimit"), "--fsize=500"};
+  std::vector<std::string> strace = StraceWrapper({"ftruncate:error=EIO"});
+  strace.insert(strace.end() - 2, {"-P", dirs.lastuser()});
+  options.wrapper.insert(options.wrapper.end(), strace.begin(), strace.end());
+
+  RunResult run = RunTrovane(options);
+
+  EXPECT_EQ(run.exit_code, 61) << run.Describe();
+  EXPECT_NE(run.err.find("Disk full"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("could not be put back as it was (404 bytes)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dirs.lastuser()).size(), 500u);
+}
+
 }  // namespace
 }  // namespace trovane::e2e
