@@ -2,6 +2,7 @@
 // processor has it, chosen once at the first scan.
 #include "faxlog/clean_lines_x86.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace trovane {
@@ -62,10 +63,25 @@ Variant Choose() {
 }  // namespace
 
 bool HaveAvx2() {
-  // Safe to ask before the processor model is set up by the constructors.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  // Asked of CPUID here, at the first scan, rather than through
+  // __builtin_cpu_supports: that links the C runtime's processor model,
+  // whose constructor runs some twenty CPUID leaves at every start, each a
+  // trap to the hypervisor on a virtual machine (about a tenth of the
+  // start of a run that reads no log).
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned kPopcnt = 1u << 23, kOsXsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kPopcnt | kOsXsave | kAvx)) != (kPopcnt | kOsXsave | kAvx)) {
+    return false;
+  }
+  // The system saves the SSE and AVX registers (XCR0 bits 1 and 2).
+  unsigned xcr0_low, xcr0_high;
+  asm("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 0x6) != 0x6) return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned kBmi1 = 1u << 3, kAvx2 = 1u << 5, kBmi2 = 1u << 8;
+  return (ebx & (kBmi1 | kAvx2 | kBmi2)) == (kBmi1 | kAvx2 | kBmi2);
 }
 
 CleanRun SkipCleanLinesSse2(const char* p, const char* end,
