@@ -382,7 +382,7 @@ Text PosixDisk::HostReason(const DosError& error) {
 }
 
 DosError PosixDisk::CheckNewFile(const Text& path) {
-  HostPath host = ResolveNew(path);
+  HostPath host = ResolveNew(path, spelled_);
   if (!host.error.ok()) return host.error;
   // The directory the new file would go in; "/" for one in the root.
   const size_t slash = host.path.rfind('/');
