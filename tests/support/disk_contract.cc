@@ -368,6 +368,22 @@ void DeleteMadeFileKeepsAHeldFile(DiskBench& bench, Verdict& verdict) {
   ExpectContents(verdict, bench, "HELD.DAT", "");
 }
 
+// What a dry run asks before it would create a file: for a file that an
+// open has just found missing in its directory, the creation would be
+// tried, and nothing is made by asking.
+void CheckNewFileMakesNothing(DiskBench& bench, Verdict& verdict) {
+  Disk& disk = bench.disk();
+  Handle handle = -1;
+  DosError missing = disk.Open(bench.PathOf("NEW.DAT"), Access::kReadWrite,
+                               Sharing::kDenyWrite, &handle);
+  if (missing.ok()) disk.Close(handle);
+  ExpectCode(verdict, missing, kDosFileNotFound, 0, "the open of NEW.DAT");
+  ExpectOk(verdict, disk.CheckNewFile(bench.PathOf("NEW.DAT")),
+           "the check of NEW.DAT");
+  Expect(verdict, !bench.Contents("NEW.DAT").has_value(),
+         "the check made NEW.DAT");
+}
+
 }  // namespace
 
 const std::vector<DiskCase>& DiskContract() {
@@ -390,6 +406,7 @@ const std::vector<DiskCase>& DiskContract() {
       {"DeleteMadeFileRemovesOnlyAnEmptyFile",
        DeleteMadeFileRemovesOnlyAnEmptyFile},
       {"DeleteMadeFileKeepsAHeldFile", DeleteMadeFileKeepsAHeldFile},
+      {"CheckNewFileMakesNothing", CheckNewFileMakesNothing},
   };
   return cases;
 }
