@@ -166,5 +166,30 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
   EXPECT_EQ(dos.Get("LIST5.TXT"), std::optional<std::string>(""));
 }
 
+// On the screen the line stands below the frame, from row 6, and the
+// cursor is left at the start of the row after it.
+TEST_F(DosDryRunListTest, OnTheScreenTheLineStandsBelowTheFrame) {
+  const std::string log =
+      e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", log);
+  dos.MakeDirectory("MC");
+  ASSERT_TRUE(
+      dos.Run({"SET BGFAX=C:\\BGFAX", "SET MCMAIL=C:\\MC", "TROVANE 01>NUL",
+               "TROVANE --dry-run 01", "SCRDUMP D.BIN"})
+          .finished);
+  auto screen = ParseScreenDump(dos.Get("D.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(screen->RowText(1).substr(0, 5), "-----");
+  EXPECT_EQ(screen->RowText(5).substr(0, 5), "-----");
+  const std::string line =
+      "Dry run: would append record 2 (202 bytes) to C:\\MC\\MCMAIL1.INH";
+  EXPECT_EQ(screen->RowText(6), line + std::string(80 - line.size(), ' '));
+  EXPECT_EQ(screen->cursor_row, 7);
+  EXPECT_EQ(screen->cursor_col, 1);
+  EXPECT_EQ(dos.Get("MC\\MCMAIL1.INH").value_or("").size(), 202u);
+}
+
 }  // namespace
 }  // namespace trovane::dos_test
