@@ -236,6 +236,35 @@ else
 fi
 pane_width=80 pane_height=25
 
+# 4e. A dry run on the console: the summary, then its line below the frame
+# from row 6 and the cursor at the start of the row after it; the Lastuser
+# file keeps its bytes and its time.
+mkdir -p mc9
+cp record.bin mc9/MCMAIL1.INH
+touch -d '2001-09-09 01:46:40' mc9/MCMAIL1.INH
+before=$(cksum <mc9/MCMAIL1.INH) before_time=$(stat -c %y mc9/MCMAIL1.INH)
+dos_file=$(windows_path "$work/mc9/MCMAIL1.INH" | tr '[:lower:]' '[:upper:]')
+dry_line="Dry run: would append record 2 (202 bytes) to $dos_file"
+dry_rows=$(( (${#dry_line} + 79) / 80 ))
+start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc9")'" '--dry-run 01')"
+if wait_for 'Dry run' && wait_dead; then
+  settled >/dev/null
+  status=$(exit_code)
+  where=$(cursor)
+  shown=$(for r in $(seq 6 $((5 + dry_rows))); do row "$r"; done | tr -d '\n')
+  if [ "$status" = 0 ] && row 2 | grep -qF 'FAX00236.FAX' &&
+     [ "$(printf '%s' "$shown" | sed 's/ *$//')" = "$dry_line" ] &&
+     [ "$where" = "0,$((5 + dry_rows)),1" ] &&
+     [ "$(cksum <mc9/MCMAIL1.INH)" = "$before" ] &&
+     [ "$(stat -c %y mc9/MCMAIL1.INH)" = "$before_time" ]; then
+    pass "dry run on the console: its line below the frame, the cursor after it, the file untouched"
+  else
+    fail dry_run "exit $status, cursor $where (want 0,$((5 + dry_rows)),1): '$shown' / '$dry_line'"
+  fi
+else
+  fail dry_run "no line: $(tm capture-pane -p | head -8)"
+fi
+
 # 5. The native build draws the same text and leaves the cursor in the same
 # place. (Wine shows attribute 07h in the terminal's default colours where
 # the native build names them, so the colour codes are not compared.)
