@@ -57,7 +57,6 @@ std::string SampleListed() {
          "  05/06  14400     555-1234-999  3 PG      ACME TELEFAX GMBH 01\n";
 }
 
-
 struct DryCase {
   const char* name;
   // The Lastuser file: "-" for none, else one letter a piece: R a record
