@@ -52,12 +52,12 @@ CleanRun SkipCleanLinesGeneric(const char* p, const char* end,
                                const char* line_start, size_t carried,
                                size_t limit);
 
-// With string instructions (string_scan.h), a 386's: from line end to line
-// end instead of in windows, searching every byte for CR only (and for 1Ah
-// up to it). Its run ends whole lines and stops right behind the last line
-// end, or at the first NUL of the last line with that line open again
-// (`line_start` its start); it takes lines with LF, lone CRs and NULs in
-// them, and leaves every line that could reach `limit` to the caller.
+// With string instructions (string_scan.h), a 386's: every byte is
+// searched for 1Ah, and CRs only where the run needs a line end. Its run
+// ends whole lines and stops right behind the last line end, or at the
+// first NUL of the last line with that line open again (`line_start` its
+// start); it takes lines with LF, lone CRs and NULs in them, and leaves a
+// stretch that may hold a line reaching `limit` to the caller.
 CleanRun SkipCleanLinesStrings(const char* p, const char* end,
                                const char* line_start, size_t carried,
                                size_t limit);

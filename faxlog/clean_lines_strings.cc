@@ -1,18 +1,58 @@
-// The clean-lines pass with string instructions, from line end to line
-// end rather than in 64-byte windows. Only the CR is searched for in every
-// byte (REPNE SCASB), and the 1Ah in the bytes up to it; the other rules
-// are kept by looking around the CR:
-// - a CR right behind an LF of the line is data (state After-LF) and the
-//   line goes on; any other CR ends it (a NUL between the LF and the CR has
-//   set the state back to Normal, as has any other byte);
-// - the LF right after a line-ending CR goes with the line;
-// - LF bytes elsewhere are data, and NULs are dropped from a line but
-//   change neither where it ends nor, below the limit, whether it is too
-//   long: so only the run's last line, the one handed on, must hold none.
+// The clean-lines pass with string instructions. Every byte is searched
+// for 1Ah once (REPNE SCASB), as the data ends at the first; CRs are
+// searched for only where the run needs a line end: its last two, the
+// first one, and one in every stretch of half the line limit, which is
+// enough to know that no line in between reaches the limit. Whether a CR
+// ends a line is told by the bytes before it:
+// - a CR right behind an LF that the line holds is data (state After-LF);
+//   behind an LF that went with the line end before it, or behind any
+//   other byte, it ends the line (a NUL has set the state back to Normal);
+// - the LF right after a line-ending CR goes with the line.
+// LF bytes elsewhere are data, and NULs are dropped from a line but change
+// neither where it ends nor, below the limit, whether it is too long: so
+// only the run's last line, the one handed on, must hold none.
 #include "faxlog/clean_lines.h"
 #include "faxlog/string_scan.h"
 
 namespace trovane {
+namespace {
+
+// Whether the CR at `c` ends a line, the state being Normal at `p`.
+bool EndsLine(const char* c, const char* p) {
+  // Back through a chain of CR LF pairs: the LF is the line's own (and the
+  // CR after it data) unless the CR before it ended a line.
+  while (c != p && c[-1] == kCleanLf) {
+    if (c - 2 < p || c[-2] != kCleanCr) return false;
+    c -= 2;
+  }
+  return true;
+}
+
+// The first CR in [from, end) that ends a line, or nullptr.
+const char* FirstLineEnd(const char* from, const char* end, const char* p) {
+  while (true) {
+    const char* cr = ScanFor(from, end, kCleanCr);
+    if (cr == end) return nullptr;
+    if (EndsLine(cr, p)) return cr;
+    from = cr + 1;
+  }
+}
+
+// The last CR in [p, end) that ends a line, or nullptr.
+const char* LastLineEnd(const char* end, const char* p) {
+  while (true) {
+    const char* cr = ScanBackFor(p, end, kCleanCr);
+    if (cr == nullptr || EndsLine(cr, p)) return cr;
+    end = cr;
+  }
+}
+
+// Where the line after the line end at `cr` begins.
+const char* AfterLineEnd(const char* cr) {
+  return cr[1] == kCleanLf ? cr + 2 : cr + 1;
+}
+
+}  // namespace
 
 CleanRun SkipCleanLinesStrings(const char* p, const char* end,
                                const char* line_start, size_t carried,
@@ -22,47 +62,46 @@ CleanRun SkipCleanLinesStrings(const char* p, const char* end,
   empty.line_start = line_start;
   // An LF right behind a CR that the caller has dealt with is no part of a
   // CR LF of this run.
-  if (p[-1] == kCleanCr) return empty;
+  if (p[-1] == kCleanCr || end - p < 2) return empty;
+  // The data ends at the first 1Ah; a line end needs the byte after its CR.
+  const char* bound = ScanFor(p, end, kHighestSteering);
+  if (bound == end) --bound;
 
-  const char* begin = line_start;   // where the line being read began
-  size_t carried_before = carried;  // its bytes from earlier blocks
-  const char* from = p;             // from here on the state is Normal
-  const char* stop = p;             // right behind the last line end taken
-  int lines = 0;                    // lines ended, counted up to 3
-  const char* last_begin = nullptr;
-  const char* last_end = nullptr;
-  while (true) {
-    const char* cr = ScanFor(from, end, kCleanCr);
-    // The byte after the CR decides the line end; the data ends at 1Ah.
-    if (end - cr < 2 || ScanFor(from, cr, kHighestSteering) != cr) break;
-    if (cr > from && cr[-1] == kCleanLf) {
-      from = cr + 1;  // LF CR: the CR is data
-      continue;
+  const char* first = FirstLineEnd(p, bound, p);
+  if (first == nullptr) return empty;
+  if (carried + size_t(first - line_start) >= limit) return empty;
+  const char* last = LastLineEnd(bound, p);
+  // No line from `first` to `last` reaches the limit when every stretch of
+  // half of it holds a line end: two of them, a stretch apart at most,
+  // then close every line between.
+  const size_t half = (limit - 1) / 2;
+  for (const char* at = first; size_t(last - at) >= limit;) {
+    const char* next = FirstLineEnd(at + half, last + 1, p);
+    if (size_t(next - at) >= 2 * half) {
+      // Perhaps a long line between: the run ends at the last line end
+      // before that stretch.
+      last = LastLineEnd(at + half, p);
+      break;
     }
-    if (carried_before + size_t(cr - begin) >= limit) break;
-    last_begin = begin;
-    last_end = cr;
-    if (lines < 3) ++lines;
-    stop = cr[1] == kCleanLf ? cr + 2 : cr + 1;
-    begin = from = stop;
-    carried_before = 0;
+    at = next;
   }
-  if (lines == 0) return empty;
 
   CleanRun run;
-  run.stop = stop;
-  run.line_start = stop;
-  run.lines = lines > 2 ? 2 : size_t(lines);
-  run.last_begin = last_begin;
-  run.last_end = last_end;
-  const char* nul = ScanFor(last_begin, last_end, 0x00);
-  if (nul != last_end) {
+  run.stop = AfterLineEnd(last);
+  run.line_start = run.stop;
+  run.last_end = last;
+  const char* before = LastLineEnd(last, p);
+  run.last_begin = before == nullptr ? line_start : AfterLineEnd(before);
+  run.lines = before == nullptr ? 1 : 2;
+  const char* nul = ScanFor(run.last_begin, run.last_end, 0x00);
+  if (nul != run.last_end) {
     // The last line loses its NULs on the exact path: the run stops at the
     // first of them, with that line open again (the open line itself, its
-    // start unchanged, when it was the only one).
+    // start unchanged, when it was the only one). The line before it is
+    // not known to be the last but one, so none is handed on.
     run.stop = nul;
-    run.line_start = last_begin;
-    run.lines = size_t(lines - 1 > 2 ? 2 : lines - 1);
+    run.line_start = run.last_begin;
+    run.lines = before == nullptr ? 0 : 1;
     run.last_begin = run.last_end = nullptr;
   }
   return run;

@@ -145,5 +145,28 @@ TEST(LineReaderProperty, AgreesNearTheLimit) {
   }
 }
 
+// Many ordinary lines with now and then one near or over the limit, read
+// in large blocks: a scan that checks the line lengths only now and then
+// must still find every line that is too long.
+TEST(LineReaderProperty, AgreesWithLongLinesAmongShortOnes) {
+  std::mt19937 random(2026);
+  for (int round = 0; round < 60; ++round) {
+    Text log;
+    int lines = 200 + random() % 2000;
+    for (int i = 0; i < lines; ++i) {
+      size_t length = 20 + random() % 60;
+      if (random() % 300 == 0) length = kLineLimit - 40 + random() % 80;
+      log += Text(length, char('a' + i % 26));
+      // LF CR keeps a line open across its CR now and then.
+      log += random() % 50 == 0 ? "\n\r" : "\r\n";
+    }
+    std::optional<size_t> fail_at;
+    DosError error;
+    size_t block_size = 4096 + random() % (3 * kLineLimit);
+    ExpectAgreement(log, fail_at, error, false, block_size, random, round);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace trovane

@@ -27,6 +27,27 @@ inline const char* ScanFor(const char* p, const char* end, char value) {
 #endif
 }
 
+// The last `value` in [begin, end), or nullptr.
+inline const char* ScanBackFor(const char* begin, const char* end, char value) {
+#if defined(__i386__) || defined(__x86_64__)
+  size_t n = size_t(end - begin);
+  if (n == 0) return nullptr;
+  const char* at = end - 1;
+  bool found;
+  // The same downwards (direction flag set, and cleared again at once).
+  asm("std\n\trepne scasb\n\tcld"
+      : "+D"(at), "+c"(n), "=@ccz"(found)
+      : "a"(value)
+      : "memory");
+  return found ? at + 1 : nullptr;
+#else
+  while (end != begin) {
+    if (*--end == value) return end;
+  }
+  return nullptr;
+#endif
+}
+
 }  // namespace trovane
 
 #endif  // TROVANE_FAXLOG_STRING_SCAN_H_
