@@ -35,12 +35,12 @@ endfunction()
 # in DOSBox, a run takes up to 33 KiB of heap (the last line's store, 32
 # KiB, the environment and the paths) and between 5 and 6 KiB of stack
 # (the DOS tests stop with "Stack overflow" at 5 KiB): the least data
-# segment is 34 KiB of heap and 7 KiB of stack above .bss, under 48 KiB
+# segment is 33.5 KiB of heap and 7 KiB of stack above .bss, under 48 KiB
 # in all, which is what DOS is asked for at least (crt/dos.ld). Where DOS
 # gives more, up to the whole segment, the heap has it. The build prints
 # what each segment holds at least.
 trovane_dos_link(trovane TROVANE HEAP_NEED 33792)
-target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8800
+target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8600
   -Wl,--defsym=__stack_reserve=0x1C00)
 
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
