@@ -444,6 +444,29 @@ else
   fail refused "exit code $status, files '$(ls mc11)': $(flat refused.err)"
 fi
 
+# 17. A log that is no file of a disk (a link to /dev/zero, a FIFO whose
+# writer stays) is refused at its open, at once, with 75; nothing is made.
+for kind in zero fifo; do
+  mkdir -p "odd_$kind/bg" "odd_$kind/mc"
+  if [ "$kind" = zero ]; then
+    ln -s /dev/zero "odd_$kind/bg/FAXIN.LOG"
+  else
+    mkfifo "odd_$kind/bg/FAXIN.LOG"
+    exec 7<>"odd_$kind/bg/FAXIN.LOG"
+  fi
+  # Under a time limit: a run that reads such a log never ends.
+  BGFAX=$(windows_path "$work/odd_$kind/bg") MCMAIL=$(windows_path "$work/odd_$kind/mc") \
+    timeout 30 "$here/wine_exec.sh" "$exe" 01 <empty.in >"odd_$kind.out" 2>"odd_$kind.err"
+  status=$?
+  [ "$kind" = fifo ] && exec 7>&-
+  if [ "$status" -eq 75 ] && [ -z "$(ls "odd_$kind/mc")" ] &&
+     flat "odd_$kind.out" | grep -Eq "$(report_regex 'Path/File access error')"; then
+    pass "a log that is $kind: refused at its open with 75"
+  else
+    fail "odd_$kind" "exit code $status: $(flat "odd_$kind.out")"
+  fi
+done
+
 # 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
