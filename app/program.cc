@@ -88,8 +88,10 @@ void DryRun(Runtime& runtime, const Text& designator) {
   CloseAll(runtime, kSiteCloseAll);
 }
 
-void UsageRun(Runtime& runtime) {
-  ShowUsageScreen(runtime.console);
+void UsageRun(Runtime& runtime, const CommandLine& command_line) {
+  ShowUsageScreen(runtime.console, command_line.asks_help
+                                       ? UsageScreen::kHelp
+                                       : UsageScreen::kNoTask);
   WaitForKey(runtime.console);
 }
 
@@ -204,7 +206,7 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   } else if (command_line.request == Request::kDryRun) {
     DryRun(runtime, command_line.designator);
   } else {
-    UsageRun(runtime);
+    UsageRun(runtime, command_line);
   }
 }
 
@@ -222,12 +224,12 @@ int RunProgram(Runtime& runtime) {
   // holds is given back however the run ends.
   const CommandLine command_line =
       ReadCommandLine(runtime.platform.system.CommandTail());
-  // Before the start-up check: asking for the version changes nothing in
-  // the system's state and nothing on the screen.
   // Refused before anything is read, written or drawn.
   if (command_line.request == Request::kRefused) {
     return RefusedRun(runtime.platform.system, command_line);
   }
+  // Before the start-up check: asking for the version changes nothing in
+  // the system's state and nothing on the screen.
   if (command_line.request == Request::kVersion) {
     VersionRun(runtime.platform.system);
     return 0;

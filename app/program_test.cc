@@ -206,10 +206,10 @@ TEST_F(ProgramTest, HelpIntoAFileIsTheUsageTextWithoutAWait) {
   }
 }
 
-// The usage text is the usage screen's 16 rows, line by line.
-TEST_F(ProgramTest, UsageTextHoldsTheScreensRows) {
+// The usage text is the help screen's 16 rows, line by line.
+TEST_F(ProgramTest, UsageTextHoldsTheHelpScreensRows) {
   fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
-  ASSERT_EQ(Run("\r"), 0);
+  ASSERT_EQ(Run(" --help\r"), 0);
   Text rows;
   for (int row = 1; row <= 16; ++row) {
     Text line = fake_.screen.RowText(row);
@@ -222,14 +222,22 @@ TEST_F(ProgramTest, UsageTextHoldsTheScreensRows) {
 }
 
 // Without an argument the usage screen is shown and waited for, whatever
-// standard output is.
+// standard output is; it is the help screen but for row 13, which stays
+// the frame's empty row.
 TEST_F(ProgramTest, NoArgumentIsTheUsageScreenEvenIntoAFile) {
   fake_.system.stdout_console = false;
   fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}};
   EXPECT_EQ(Run("\r"), 0);
   EXPECT_EQ(fake_.screen.RowText(1), Text(80, ' '));  // cleared
   EXPECT_TRUE(fake_.keyboard.type_ahead.empty());     // it waited for the key
-  EXPECT_EQ(fake_.system.stdout_bytes, UsageText("\r\n"));
+  Text expected = UsageText("\r\n");
+  const Text help_row =
+      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
+      "records.  ]";
+  const size_t at = expected.find(help_row);
+  ASSERT_NE(at, Text::npos);
+  expected.replace(at, help_row.size(), "[" + Text(78, ' ') + "]");
+  EXPECT_EQ(fake_.system.stdout_bytes, expected);
 }
 
 TEST_F(ProgramTest, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {

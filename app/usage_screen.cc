@@ -43,7 +43,7 @@ struct UsageLine {
   Text text;
 };
 
-std::vector<UsageLine> UsageLines() {
+std::vector<UsageLine> UsageLines(UsageScreen screen) {
   const Text empty = Framed("[");
   // Yellow on blue: the title block; bright white on blue: how to call the
   // program; bright white on black: the prompt.
@@ -62,11 +62,15 @@ std::vector<UsageLine> UsageLines() {
               " is a *TWO* digit task number... for example.. for task one:")},
       {15, 1, empty},
       {15, 1, Framed("[ C:\\Bgfax\\Trovane 01")},
-      // The sysop's own checks: what a run would append, without appending
-      // it, and what the file holds.
+      // A request for help also names the sysop's own checks (what a run
+      // would append, without appending it, and what the file holds) in
+      // the frame's last empty row; a run without a task keeps that row
+      // empty, as the screen has always been.
       {15, 1,
-       Framed("[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
-              "01: its records.")},
+       screen == UsageScreen::kHelp
+           ? Framed("[ TROVANE --dry-run 01: what a run would do.  TROVANE "
+                    "--list 01: its records.")
+           : empty},
       {15, 1, UsageRule()},
       {15, 0, ""},
       {15, 0, Prompt()},
@@ -75,10 +79,10 @@ std::vector<UsageLine> UsageLines() {
 
 }  // namespace
 
-void ShowUsageScreen(Console& console) {
+void ShowUsageScreen(Console& console, UsageScreen screen) {
   int foreground = -1;
   int background = -1;
-  for (const UsageLine& line : UsageLines()) {
+  for (const UsageLine& line : UsageLines(screen)) {
     if (line.foreground != foreground || line.background != background) {
       foreground = line.foreground;
       background = line.background;
@@ -91,7 +95,7 @@ void ShowUsageScreen(Console& console) {
 
 Text UsageText(const char* line_end) {
   Text text;
-  for (const UsageLine& line : UsageLines()) {
+  for (const UsageLine& line : UsageLines(UsageScreen::kHelp)) {
     text += line.text;
     text += line_end;
   }

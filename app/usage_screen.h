@@ -7,13 +7,18 @@
 
 namespace trovane {
 
+// The two forms of the screen: the one a run without a task number shows,
+// and the one a request for help (--help, -h, /?) shows, whose row 13 also
+// names --dry-run and --list.
+enum class UsageScreen { kNoTask, kHelp };
+
 // Writes the 16 lines of the framed help from where the cursor stands (row
 // 1, column 1 after the clear) in their three colour blocks; leaves the
 // colours at light grey on black and the cursor at column 1 below the
 // prompt line (row 17).
-void ShowUsageScreen(Console& console);
+void ShowUsageScreen(Console& console, UsageScreen screen);
 
-// The same 16 lines as plain code page 437 text, each followed by
+// The 16 lines of the help form as plain code page 437 text, each followed by
 // `line_end`: what a request for help writes where standard output is not
 // the screen.
 Text UsageText(const char* line_end);

@@ -14,8 +14,10 @@ namespace {
 using testing::FakePlatform;
 
 // The 16 lines as they should read, byte for byte (C4h single line, CDh
-// double line, AEh and AFh the angle quotes).
-std::vector<Text> ExpectedLines() {
+// double line, AEh and AFh the angle quotes). Only row 13 tells the two
+// forms apart: empty without a task, the sysop's checks on a request for
+// help.
+std::vector<Text> ExpectedLines(UsageScreen screen = UsageScreen::kNoTask) {
   const Text title = "[ Trovane " + Text(69, '\xC4') + "]";
   const Text usage = "[ Usage \xCD\xCD" + Text(69, '\xC4') + "]";
   const Text empty = "[" + Text(78, ' ') + "]";
@@ -35,9 +37,11 @@ std::vector<Text> ExpectedLines() {
           Text(7, ' ') + "]",
       empty,
       "[ C:\\Bgfax\\Trovane 01" + Text(58, ' ') + "]",
-      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
-      "records." +
-          Text(2, ' ') + "]",
+      screen == UsageScreen::kHelp
+          ? "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: "
+            "its records." +
+                Text(2, ' ') + "]"
+          : empty,
       usage,
       "",
       "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--",
@@ -56,18 +60,28 @@ class UsageScreenTest : public ::testing::Test {
 };
 
 TEST_F(UsageScreenTest, LineLengthsAsDesigned) {
-  const std::vector<Text> lines = ExpectedLines();
-  ASSERT_EQ(lines.size(), 16u);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const size_t want = (i == 3 || i == 14) ? 0 : (i == 15 ? 39 : 80);
-    EXPECT_EQ(lines[i].size(), want) << "row " << i + 1;
+  for (UsageScreen screen : {UsageScreen::kNoTask, UsageScreen::kHelp}) {
+    const std::vector<Text> lines = ExpectedLines(screen);
+    ASSERT_EQ(lines.size(), 16u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const size_t want = (i == 3 || i == 14) ? 0 : (i == 15 ? 39 : 80);
+      EXPECT_EQ(lines[i].size(), want) << "row " << i + 1;
+    }
   }
 }
 
-TEST_F(UsageScreenTest, EveryRowTextAndColour) {
+class UsageScreenFormTest : public UsageScreenTest,
+                            public ::testing::WithParamInterface<UsageScreen> {
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, UsageScreenFormTest,
+                         ::testing::Values(UsageScreen::kNoTask,
+                                           UsageScreen::kHelp));
+
+TEST_P(UsageScreenFormTest, EveryRowTextAndColour) {
   Start();
-  ShowUsageScreen(console_);
-  const std::vector<Text> lines = ExpectedLines();
+  ShowUsageScreen(console_, GetParam());
+  const std::vector<Text> lines = ExpectedLines(GetParam());
   for (int row = 1; row <= 16; ++row) {
     const Text& line = lines[row - 1];
     Text padded = line + Text(80 - line.size(), ' ');
@@ -96,7 +110,7 @@ TEST_F(UsageScreenTest, RedirectedOutputGetsTheLinesWithCrLf) {
   fake_.system.stdout_console = false;
   Start();
   fake_.screen.FillAll(Cell{'.', 0x07});
-  ShowUsageScreen(console_);
+  ShowUsageScreen(console_, UsageScreen::kNoTask);
   // The usage text goes out whole at the key wait's first poll.
   EXPECT_EQ(fake_.system.stdout_writes, 0);
   fake_.keyboard.type_ahead = {{0x0D, 0x1C}};
@@ -142,9 +156,17 @@ TEST_F(UsageScreenTest, RedirectedInputEndsTheWait) {
   EXPECT_TRUE(testing::RaisesEndOfInput([&] { WaitForKey(console_); }));
 }
 
+TEST_F(UsageScreenTest, HelpTextIsTheHelpFormsLines) {
+  Text expected;
+  for (const Text& line : ExpectedLines(UsageScreen::kHelp)) {
+    expected += line + "\n";
+  }
+  EXPECT_EQ(UsageText("\n"), expected);
+}
+
 TEST_F(UsageScreenTest, WaitMakesTheScreenVisibleFirst) {
   Start();
-  ShowUsageScreen(console_);
+  ShowUsageScreen(console_, UsageScreen::kNoTask);
   const int presents = fake_.screen.presents;
   fake_.keyboard.type_ahead = {{0x0D, 0x1C}};
   WaitForKey(console_);

@@ -1,5 +1,6 @@
 // The requests a new user types first, with the real program: --help, -h
-// and /? show the usage screen exactly as a run without an argument does;
+// and /? show the usage screen as a run without an argument does, with the
+// sysop's checks named in its row 13;
 // --version prints one plain line and leaves the terminal alone; an option
 // the program does not take is refused; anything else is still a task.
 #include <gtest/gtest.h>
@@ -64,6 +65,36 @@ UsageRun RunUsage(const std::vector<std::string>& args) {
   return result;
 }
 
+// A picture's rows, one text each (the cursor's line last).
+std::vector<std::string> Rows(const std::string& picture) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t end; (end = picture.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    rows.push_back(picture.substr(start, end - start));
+  }
+  rows.push_back(picture.substr(start));
+  return rows;
+}
+
+// The help screen is the usage screen of a run without an argument, cell
+// for cell and with the same cursor, but for row 13: empty in the frame
+// there, the two checks named here.
+void ExpectUsageScreenButRow13(const std::string& help,
+                               const std::string& plain) {
+  const std::vector<std::string> help_rows = Rows(help);
+  const std::vector<std::string> plain_rows = Rows(plain);
+  ASSERT_EQ(help_rows.size(), plain_rows.size());
+  for (size_t i = 0; i < help_rows.size(); ++i) {
+    if (i == 12) continue;
+    EXPECT_EQ(help_rows[i], plain_rows[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(plain_rows[12].substr(0, 81), "[" + std::string(78, ' ') + "]|");
+  EXPECT_EQ(help_rows[12].substr(0, 81),
+            "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: "
+            "its records.  ]|");
+}
+
 TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {
   TROVANE_SKIP_WITHOUT_TMUX();
   const UsageRun plain = RunUsage({});
@@ -72,8 +103,8 @@ TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {
   for (const char* request : {"--help", "-h", "/?"}) {
     SCOPED_TRACE(request);
     const UsageRun help = RunUsage({request});
-    EXPECT_EQ(help.waiting, plain.waiting);
-    EXPECT_EQ(help.after, plain.after);
+    ExpectUsageScreenButRow13(help.waiting, plain.waiting);
+    ExpectUsageScreenButRow13(help.after, plain.after);
     EXPECT_EQ(help.status, 0);
     // No transfer ran: no MCMAILP.INH, MCMAILH.INH or any other file.
     EXPECT_EQ(help.mcmail_files, 0u);

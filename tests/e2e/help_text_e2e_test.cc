@@ -13,11 +13,13 @@ namespace trovane::e2e {
 namespace {
 
 // The usage screen's 16 lines, with the frame's glyphs spelled by `line`
-// (─), `double_line` (═) and the quotes « and ».
+// (─), `double_line` (═) and the quotes « and ». A request for help names
+// the sysop's checks in row 13; without an argument that row is empty.
 std::vector<std::string> UsageLines(const std::string& line,
                                     const std::string& double_line,
                                     const std::string& open,
-                                    const std::string& close) {
+                                    const std::string& close,
+                                    bool help = true) {
   std::string rule;
   for (int i = 0; i < 69; ++i) rule += line;
   const std::string title = "[ Trovane " + rule + "]";
@@ -39,9 +41,10 @@ std::vector<std::string> UsageLines(const std::string& line,
           std::string(7, ' ') + "]",
       empty,
       "[ C:\\Bgfax\\Trovane 01" + std::string(58, ' ') + "]",
-      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
-      "records." +
-          std::string(2, ' ') + "]",
+      help ? "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
+             "01: its records." +
+                 std::string(2, ' ') + "]"
+           : empty,
       usage,
       "",
       "--" + line + line + double_line + double_line +
@@ -111,7 +114,8 @@ TEST(HelpTextE2eTest, NoArgumentIntoAFileIsTheUsageRun) {
       RunTrovane(RunOptions{.args = {}, .env = {"LANG=C.UTF-8"}});
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   std::string expected;
-  for (const std::string& l : UsageLines("\xC4", "\xCD", "\xAE", "\xAF")) {
+  for (const std::string& l :
+       UsageLines("\xC4", "\xCD", "\xAE", "\xAF", /*help=*/false)) {
     expected += l + "\r\n";
   }
   EXPECT_EQ(run.out, expected);

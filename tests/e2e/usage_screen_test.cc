@@ -16,8 +16,10 @@ using std::chrono::milliseconds;
 const std::string kPrompt =
     "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--";
 
-// The 16 lines of the usage screen, byte for byte.
-std::vector<std::string> UsageLines() {
+// The 16 lines of the usage screen, byte for byte. A request for help
+// names the sysop's checks in row 13; without an argument that row is the
+// frame's empty row, as the screen has always been.
+std::vector<std::string> UsageLines(bool help = false) {
   const std::string title = "[ Trovane " + std::string(69, '\xC4') + "]";
   const std::string usage = "[ Usage \xCD\xCD" + std::string(69, '\xC4') + "]";
   const std::string empty = "[" + std::string(78, ' ') + "]";
@@ -37,9 +39,10 @@ std::vector<std::string> UsageLines() {
           std::string(7, ' ') + "]",
       empty,
       "[ C:\\Bgfax\\Trovane 01" + std::string(58, ' ') + "]",
-      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
-      "records." +
-          std::string(2, ' ') + "]",
+      help ? "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
+             "01: its records." +
+                 std::string(2, ' ') + "]"
+           : empty,
       usage,
       "",
       kPrompt,
@@ -63,10 +66,22 @@ class UsageScreenE2eTest : public ::testing::Test {
   TmuxSession tmux_;
 };
 
-TEST_F(UsageScreenE2eTest, ScreenAsAPersonSeesIt) {
-  StartAndWait(Trovane({}));
+// Without an argument, and on a request for help in a terminal: the same
+// screen but for row 13.
+class UsageScreenFormE2eTest
+    : public UsageScreenE2eTest,
+      public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(Requests, UsageScreenFormE2eTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{"-h"},
+                                           std::vector<std::string>{"/?"}));
+
+TEST_P(UsageScreenFormE2eTest, ScreenAsAPersonSeesIt) {
+  StartAndWait(Trovane(GetParam()));
   const PaneScreen s = tmux_.Capture();
-  const std::vector<std::string> lines = UsageLines();
+  const std::vector<std::string> lines = UsageLines(!GetParam().empty());
   for (int row = 1; row <= 25; ++row) {
     const std::string line = row <= 16 ? lines[row - 1] : "";
     const int length = static_cast<int>(line.size());
