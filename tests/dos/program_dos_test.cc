@@ -430,11 +430,21 @@ TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   EXPECT_EQ(dos.Get("VERSION.TXT"), std::optional(with_dos_line_end));
   EXPECT_EQ(dos.Get("VEL.TXT"), std::optional(std::string("0\r\n")));
 
+  // The native usage run's lines, with the sysop's checks named in row 13
+  // as a request for help names them.
   RunResult usage = e2e::RunTrovane(RunOptions{.args = {}, .env = {}});
   ASSERT_EQ(usage.exit_code, 0);
-  EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(usage.out));
+  const std::string empty_row = "[" + std::string(78, ' ') + "]\r\n";
+  const std::string help_row =
+      "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
+      "records.  ]\r\n";
+  std::string help = usage.out;
+  const size_t row_13 = help.rfind(empty_row);
+  ASSERT_NE(row_13, std::string::npos);
+  help.replace(row_13, empty_row.size(), help_row);
+  EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(help));
   EXPECT_EQ(dos.Get("HEL.TXT"), std::optional(std::string("0\r\n")));
-  EXPECT_EQ(dos.Get("HELP2.TXT"), std::optional(usage.out));
+  EXPECT_EQ(dos.Get("HELP2.TXT"), std::optional(help));
 }
 
 TEST_F(DosProgramTest, TransferSummaryIsTheNativeOne) {

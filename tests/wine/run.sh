@@ -299,10 +299,15 @@ else
   fail usage "exit code $status: $(flat usage.out)"
 fi
 
-# 12b. --help, -h and /? are the usage run too; --version is one line.
+# 12b. --help, -h and /? are the usage run too, with the sysop's checks
+# named in the frame's row 13 (empty in a run without an argument);
+# --version is one line.
+help_row='[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its records.  ]'
+LC_ALL=C awk -v row="$help_row" 'NR == 13 { print row "\r"; next } { print }' usage.out >help_expected.out
 for request in --help -h /?; do
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run help key.in "$request"
-  if [ "$status" -eq 0 ] && cmp -s help.out usage.out && [ -z "$(ls mc7)" ]; then
+  if [ "$status" -eq 0 ] && cmp -s help.out help_expected.out && [ -z "$(ls mc7)" ] &&
+     ! cmp -s help.out usage.out; then
     pass "$request: the usage run's output, no file"
   else
     fail "help $request" "exit code $status: $(flat help.out)"
