@@ -61,6 +61,11 @@ CleanRun SkipCleanLinesGeneric(const char* p, const char* end,
 CleanRun SkipCleanLinesStrings(const char* p, const char* end,
                                const char* line_start, size_t carried,
                                size_t limit);
+// The same pass with the C library's memchr for the searches: what a
+// processor with wide vectors runs fastest (the x86-64 build's pass).
+CleanRun SkipCleanLinesSparse(const char* p, const char* end,
+                              const char* line_start, size_t carried,
+                              size_t limit);
 
 // Shared by the variants, which differ only in how they tell clean windows
 // from others.

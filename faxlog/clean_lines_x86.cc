@@ -132,6 +132,12 @@ CleanRun SkipCleanLines(const char* p, const char* end, const char* line_start,
   return variant(p, end, line_start, carried, limit);
 }
 
-const CleanLinesPass kBuildsCleanLinesPass = SkipCleanLines;
+// The line reader's pass is the sparse one: it searches every byte for
+// 1Ah only, with the C library's vector memchr, and CR only where it
+// needs a line end, where the windows test every byte against four rules.
+// On a 256 MiB log in the page cache that is 18 ms against 22 ms, beside
+// 17 ms for `cat` to copy it. The windows stay SkipCleanLines, which its
+// tests and the other variants hold to.
+const CleanLinesPass kBuildsCleanLinesPass = SkipCleanLinesSparse;
 
 }  // namespace trovane

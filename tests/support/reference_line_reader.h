@@ -34,6 +34,9 @@ inline constexpr LineScans kPortableScans{SkipCleanLinesGeneric,
 inline constexpr LineScans kStringScans{SkipCleanLinesStrings,
                                         FindSpecialByteStrings};
 inline constexpr LineScans kSearchOnly{nullptr, FindSpecialByteStrings};
+// The sparse pass on the C library's memchr, the x86-64 build's.
+inline constexpr LineScans kSparseScans{SkipCleanLinesSparse,
+                                        FindSpecialByteGeneric};
 
 // Each set of scans a reading is tried with, and its name.
 struct NamedScans {
@@ -44,7 +47,8 @@ inline const NamedScans kEveryScans[] = {
     {"the build's scans", {}},
     {"the portable scans", kPortableScans},
     {"the string scans", kStringScans},
-    {"the special-byte search alone", kSearchOnly}};
+    {"the special-byte search alone", kSearchOnly},
+    {"the sparse scans", kSparseScans}};
 
 // A log in memory. Reads hand over at most `most` bytes, or a random count
 // when `random` is given; the bytes before `fail_at` arrive, and the read
