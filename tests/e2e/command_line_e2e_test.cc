@@ -11,12 +11,12 @@
 #include "run_binary.h"
 #include "tmux_harness.h"
 #include "transfer_files.h"
+#include "usage_lines.h"
 
 namespace trovane::e2e {
 namespace {
 
-const std::string kPrompt =
-    "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--";
+const std::string kPrompt = UsagePrompt();
 
 // Every cell's glyph and colours, and the cursor, as one comparable text.
 std::string Picture(const PaneScreen& s) {
@@ -89,10 +89,8 @@ void ExpectUsageScreenButRow13(const std::string& help,
     if (i == 12) continue;
     EXPECT_EQ(help_rows[i], plain_rows[i]) << "row " << i + 1;
   }
-  EXPECT_EQ(plain_rows[12].substr(0, 81), "[" + std::string(78, ' ') + "]|");
-  EXPECT_EQ(help_rows[12].substr(0, 81),
-            "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: "
-            "its records.  ]|");
+  EXPECT_EQ(plain_rows[12].substr(0, 81), UsageLines(false)[12] + "|");
+  EXPECT_EQ(help_rows[12].substr(0, 81), UsageLines(true)[12] + "|");
 }
 
 TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {

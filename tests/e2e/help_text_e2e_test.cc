@@ -8,50 +8,10 @@
 
 #include "run_binary.h"
 #include "tmux_harness.h"
+#include "usage_lines.h"
 
 namespace trovane::e2e {
 namespace {
-
-// The usage screen's 16 lines, with the frame's glyphs spelled by `line`
-// (─), `double_line` (═) and the quotes « and ». A request for help names
-// the sysop's checks in row 13; without an argument that row is empty.
-std::vector<std::string> UsageLines(const std::string& line,
-                                    const std::string& double_line,
-                                    const std::string& open,
-                                    const std::string& close,
-                                    bool help = true) {
-  std::string rule;
-  for (int i = 0; i < 69; ++i) rule += line;
-  const std::string title = "[ Trovane " + rule + "]";
-  const std::string usage = "[ Usage " + double_line + double_line + rule + "]";
-  const std::string empty = "[" + std::string(78, ' ') + "]";
-  return {
-      title,
-      "[ A BGFAX   To Mcmail Lastuser Utility !" + std::string(39, ' ') + "]",
-      title,
-      "",
-      usage,
-      "[ Using Trovane is pretty simple, run it like this:" +
-          std::string(28, ' ') + "]",
-      empty,
-      "[ TROVANE tt" + std::string(67, ' ') + "]",
-      empty,
-      "[ where " + open + "tt" + close +
-          " is a *TWO* digit task number... for example.. for task one:" +
-          std::string(7, ' ') + "]",
-      empty,
-      "[ C:\\Bgfax\\Trovane 01" + std::string(58, ' ') + "]",
-      help ? "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
-             "01: its records." +
-                 std::string(2, ' ') + "]"
-           : empty,
-      usage,
-      "",
-      "--" + line + line + double_line + double_line +
-          "[ Press ENTER to continue ]" + double_line + double_line + line +
-          line + "--",
-  };
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -60,9 +20,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // U+2500, U+2550, U+00AB, U+00BB in UTF-8.
-const std::string kUtf8Text =
-    Joined(UsageLines("\xE2\x94\x80", "\xE2\x95\x90", "\xC2\xAB", "\xC2\xBB"));
-const std::string kAsciiText = Joined(UsageLines("-", "=", "<", ">"));
+const std::string kUtf8Text = Joined(UsageLines(
+    /*help=*/true, {"\xE2\x94\x80", "\xE2\x95\x90", "\xC2\xAB", "\xC2\xBB"}));
+const std::string kAsciiText =
+    Joined(UsageLines(/*help=*/true, {"-", "=", "<", ">"}));
 
 TEST(HelpTextE2eTest, IntoAFileInTheLocalesEncoding) {
   struct Case {
@@ -97,8 +58,7 @@ TEST(HelpTextE2eTest, IntoAPipeNeitherClearsNorWaits) {
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
   const PaneScreen s = tmux.Capture();
   EXPECT_EQ(s.RowBytes(1, 1, 7), "before ") << tmux.Dump();
-  const std::vector<std::string> lines =
-      UsageLines("\xC4", "\xCD", "\xAE", "\xAF");
+  const std::vector<std::string> lines = UsageLines(/*help=*/true);
   for (int i = 0; i < 16; ++i) {
     std::string row = s.RowBytes(2 + i);
     row.erase(row.find_last_not_of(' ') + 1);
@@ -114,8 +74,7 @@ TEST(HelpTextE2eTest, NoArgumentIntoAFileIsTheUsageRun) {
       RunTrovane(RunOptions{.args = {}, .env = {"LANG=C.UTF-8"}});
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   std::string expected;
-  for (const std::string& l :
-       UsageLines("\xC4", "\xCD", "\xAE", "\xAF", /*help=*/false)) {
+  for (const std::string& l : UsageLines(/*help=*/false)) {
     expected += l + "\r\n";
   }
   EXPECT_EQ(run.out, expected);

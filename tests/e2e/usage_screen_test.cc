@@ -7,47 +7,14 @@
 #include <thread>
 
 #include "tmux_harness.h"
+#include "usage_lines.h"
 
 namespace trovane::e2e {
 namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kPrompt =
-    "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--";
-
-// The 16 lines of the usage screen, byte for byte. A request for help
-// names the sysop's checks in row 13; without an argument that row is the
-// frame's empty row, as the screen has always been.
-std::vector<std::string> UsageLines(bool help = false) {
-  const std::string title = "[ Trovane " + std::string(69, '\xC4') + "]";
-  const std::string usage = "[ Usage \xCD\xCD" + std::string(69, '\xC4') + "]";
-  const std::string empty = "[" + std::string(78, ' ') + "]";
-  return {
-      title,
-      "[ A BGFAX   To Mcmail Lastuser Utility !" + std::string(39, ' ') + "]",
-      title,
-      "",
-      usage,
-      "[ Using Trovane is pretty simple, run it like this:" +
-          std::string(28, ' ') + "]",
-      empty,
-      "[ TROVANE tt" + std::string(67, ' ') + "]",
-      empty,
-      "[ where \xAEtt\xAF is a *TWO* digit task number... for example.. for "
-      "task one:" +
-          std::string(7, ' ') + "]",
-      empty,
-      "[ C:\\Bgfax\\Trovane 01" + std::string(58, ' ') + "]",
-      help ? "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list "
-             "01: its records." +
-                 std::string(2, ' ') + "]"
-           : empty,
-      usage,
-      "",
-      kPrompt,
-  };
-}
+const std::string kPrompt = UsagePrompt();
 
 class UsageScreenE2eTest : public ::testing::Test {
  protected:
@@ -180,7 +147,8 @@ TEST_F(UsageScreenE2eTest, RedirectedOutputGetsTheLinesAndTheScreenIsCleared) {
   tmux_.SendKeys({"Enter"});
   ASSERT_TRUE(tmux_.WaitForExit());
   std::string expected;
-  for (const std::string& line : UsageLines()) expected += line + "\r\n";
+  for (const std::string& line : UsageLines(/*help=*/false))
+    expected += line + "\r\n";
   EXPECT_EQ(ReadFile(dir_.File("out")), expected);
   const PaneScreen s = tmux_.Capture();
   EXPECT_EQ(s.RowBytes(1), std::string(80, ' '));

@@ -9,6 +9,7 @@
 
 #include "tmux_harness.h"
 #include "transfer_files.h"
+#include "usage_lines.h"
 
 namespace trovane::e2e {
 namespace {
@@ -18,8 +19,7 @@ const std::string kRule = std::string(5, '-') + std::string(15, '\xC4') +
                           std::string(5, '-');
 const std::string kSeparator = "-\xC4\xCD\xC4-";
 const std::string kIndent(26, ' ');
-const std::string kPrompt =
-    "--\xC4\xC4\xCD\xCD[ Press ENTER to continue ]\xCD\xCD\xC4\xC4--";
+const std::string kPrompt = UsagePrompt();
 
 struct Size {
   int width;
@@ -101,13 +101,12 @@ TEST_P(WideTerminalE2eTest, UsageScreenRowsAsOnThePc) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
   const PaneScreen s = tmux.Capture();
-  EXPECT_EQ(s.RowBytes(1),
-            Padded("[ Trovane " + std::string(69, '\xC4') + "]", size.width))
-      << tmux.Dump();
-  EXPECT_EQ(s.RowBytes(4), std::string(size.width, ' '));
-  EXPECT_EQ(s.RowBytes(5, 1, 10), "[ Usage \xCD\xCD");
-  EXPECT_EQ(s.RowBytes(14, 1, 10), "[ Usage \xCD\xCD");
-  EXPECT_EQ(s.RowBytes(16), Padded(kPrompt, size.width));
+  const std::vector<std::string> lines = UsageLines(/*help=*/false);
+  for (int row = 1; row <= 16; ++row) {
+    EXPECT_EQ(s.RowBytes(row), Padded(lines[row - 1], size.width))
+        << "row " << row << "\n"
+        << tmux.Dump();
+  }
   EXPECT_EQ(s.cursor_row, 17);
   EXPECT_EQ(s.cursor_col, 1);
 }
