@@ -20,7 +20,6 @@ namespace {
 
 using namespace fatal_stop_test;
 
-
 // ---- the report ----
 
 struct MessageCase {

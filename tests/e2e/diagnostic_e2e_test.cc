@@ -4,6 +4,7 @@
 // report on standard output stays as it is; a run that succeeds writes
 // nothing to standard error.
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>

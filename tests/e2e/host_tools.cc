@@ -34,6 +34,22 @@ std::string StraceUnusable() {
   return "";
 }
 
+std::vector<std::string> EnvironmentUnder(
+    const std::vector<std::string>& wrapper, std::vector<std::string> env) {
+#ifdef TROVANE_SHARED_RUNTIME
+  for (const std::string& word : wrapper) {
+    const size_t slash = word.rfind('/');
+    if (word.substr(slash == std::string::npos ? 0 : slash + 1) == "strace") {
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+      break;
+    }
+  }
+#else
+  (void)wrapper;
+#endif
+  return env;
+}
+
 std::vector<std::string> StraceWrapper(
     const std::vector<std::string>& injections) {
   std::vector<std::string> words{ToolPath("strace"), "-f", "-qq", "-o",

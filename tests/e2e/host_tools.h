@@ -18,6 +18,13 @@ std::string ToolPath(const std::string& name);
 // refused); empty when it can.
 std::string StraceUnusable();
 
+// The environment a run gets under `wrapper`. In a sanitizer build a
+// program run under strace goes without LeakSanitizer, which cannot work
+// under ptrace and would end the run with a failure of its own; everything
+// else of the sanitizers still checks the run.
+std::vector<std::string> EnvironmentUnder(
+    const std::vector<std::string>& wrapper, std::vector<std::string> env);
+
 // The words that run a program under strace with `injections` (each an
 // "-e inject=..." expression's value), tracing only the calls they name
 // and writing the trace nowhere. Threads and children are followed.

@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
 // input, output and error and the terminal take the four allowed): "Too
 // many files", not "File not found".
 TEST(OutOfHandles, TheLogIsTooManyFiles) {
+#ifdef TROVANE_SHARED_RUNTIME
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   TROVANE_SKIP_WITHOUT_TOOL("prlimit");
   TransferDirs dirs;
   dirs.WriteLog(SampleLog());

@@ -11,6 +11,8 @@
 
 #include <thread>
 
+#include "host_tools.h"
+
 namespace trovane::e2e {
 
 PtyProcess::PtyProcess(const PtyOptions& options) {
@@ -27,7 +29,8 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = options.env;
+  std::vector<std::string> env_text =
+      EnvironmentUnder(options.wrapper, options.env);
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

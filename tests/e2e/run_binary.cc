@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host_tools.h"
 #include "tmux_harness.h"
 
 namespace trovane::e2e {
@@ -109,8 +110,10 @@ TrovaneProcess::TrovaneProcess(const RunOptions& options,
   argv.push_back(program.data());
   for (std::string& arg : options_.args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env =
+      EnvironmentUnder(options_.wrapper, options_.env);
   std::vector<char*> envp;
-  for (std::string& entry : options_.env) envp.push_back(entry.data());
+  for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
   start_ = std::chrono::steady_clock::now();

@@ -67,6 +67,9 @@ constexpr int kMostCalls = 120;
 constexpr int kMostSignalCalls = 3 * 64;
 
 TEST(SystemCalls, ATypicalRunMakesFewCalls) {
+#ifdef TROVANE_SHARED_RUNTIME
+  GTEST_SKIP() << "the sanitizers' runtimes make calls of their own";
+#endif
   TROVANE_SKIP_WITHOUT_STRACE();
   TransferDirs dirs;
   dirs.WriteLog(TypicalLog());
