@@ -160,16 +160,14 @@ class System {
   // failure report and its key prompt go through on DOS, so that they
   // reach whatever DOS's console output reaches (CTTY, a remote console, a
   // program hooking INT 21h), wherever handle 1 leads. Hosts without it
-  // say no, and the console puts the bytes out itself.
-  virtual bool HasCharacterOutput() { return false; }
-  virtual void CharacterOutput(const char* bytes, size_t n) {
-    (void)bytes;
-    (void)n;
-  }
+  // say no (and CharacterOutput is then never called), and the console
+  // puts the bytes out itself.
+  virtual bool HasCharacterOutput() = 0;
+  virtual void CharacterOutput(const char* bytes, size_t n) = 0;
   // Code page 437 text as the host's text files and pipes hold it: the
   // locale's encoding on POSIX (UTF-8, or ASCII stand-ins elsewhere); the
-  // bytes themselves on DOS.
-  virtual Text HostText(const Text& cp437) { return cp437; }
+  // bytes themselves on DOS and Windows.
+  virtual Text HostText(const Text& cp437) = 0;
   // Bytes to handle 2, unchanged; what it does not take is lost.
   virtual void WriteStderr(const char* bytes, size_t n) = 0;
 };
@@ -236,11 +234,8 @@ class Disk {
   // would be tried. What only the creation itself can tell (a full
   // directory on DOS) is not known before.
   virtual DosError CheckNewFile(const Text& path) = 0;
-  // The file open on `handle`; unknown where the host cannot tell.
-  virtual FileId IdOf(Handle handle) {
-    (void)handle;
-    return {};
-  }
+  // The file open on `handle`; unknown ({}) where the host cannot tell.
+  virtual FileId IdOf(Handle handle) = 0;
   // Removes the file this run made at `path` (the file `made`, when its id
   // is known), but only when, held by this call alone with no sharing, it
   // is still empty and still that file: any other program that found the
@@ -253,7 +248,7 @@ class Disk {
   // for C:\BBS\FAXIN.LOG). A host whose names are case-exact looks names
   // up as spelled first; where names are case-blind (DOS, Windows) there
   // is nothing to do.
-  virtual void NoteSpelling(const Text& spelled) { (void)spelled; }
+  virtual void NoteSpelling(const Text& spelled) = 0;
   // The host's own name for a prepared path, for a message that names the
   // file: the path itself where DOS paths are the host's paths (DOS,
   // Windows). Never fails; what cannot be found is named as it would be.
@@ -261,10 +256,7 @@ class Disk {
   // The host's own words for a failure, where they add something to the
   // DOS message ("Read-only file system", "held by another program");
   // empty where they do not, and on DOS, whose messages are the program's.
-  virtual Text HostReason(const DosError& error) {
-    (void)error;
-    return Text();
-  }
+  virtual Text HostReason(const DosError& error) = 0;
 };
 
 // A character cell of the text screen.

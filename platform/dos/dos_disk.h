@@ -52,8 +52,20 @@ class DosDisk : public Disk {
   // opened it in between) only when it is empty. What DOS cannot close is
   // the moment between that close and the delete.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // DOS has no file ids.
+  FileId IdOf(Handle handle) override {
+    (void)handle;
+    return {};
+  }
+  // DOS names are case-blind: a spelling changes nothing.
+  void NoteSpelling(const Text& spelled) override { (void)spelled; }
   // DOS paths are the host's own.
   Text HostPathOf(const Text& path) override { return path; }
+  // DOS's own words are the program's messages.
+  Text HostReason(const DosError& error) override {
+    (void)error;
+    return Text();
+  }
   BlockBuffer ReadBlock() override {
     return BlockBuffer{block_, sizeof block_};
   }

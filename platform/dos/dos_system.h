@@ -28,6 +28,8 @@ class DosSystem : public System {
   bool HasCharacterOutput() override { return true; }
   void CharacterOutput(const char* bytes, size_t n) override;
   int ReadStdin() override;
+  // DOS's files and pipes hold code page 437 as it is.
+  Text HostText(const Text& cp437) override { return cp437; }
   // Five ticks of the BIOS clock (about a quarter of a second), waited out
   // with HLT between the timer's interrupts rather than in a busy loop.
   void ShortPause() override;

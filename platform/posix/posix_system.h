@@ -53,6 +53,12 @@ class PosixSystem : public System {
   // counts.
   void SetConsoleTerminal(int fd) { console_fd_ = fd; }
   void WriteStdout(const char* bytes, size_t n) override;
+  // No DOS character output: the console writes the report itself.
+  bool HasCharacterOutput() override { return false; }
+  void CharacterOutput(const char* bytes, size_t n) override {
+    (void)bytes;
+    (void)n;
+  }
   int ReadStdin() override;
   // About a quarter of a second.
   void ShortPause() override;

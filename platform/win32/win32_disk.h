@@ -56,6 +56,8 @@ class Win32Disk : public Disk {
   // (FILE_DISPOSITION_INFO): the name cannot lead to another file between
   // the look and the removal.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  // Windows names are case-blind: a spelling changes nothing.
+  void NoteSpelling(const Text& spelled) override { (void)spelled; }
   // A prepared DOS path is a Windows path as it stands.
   Text HostPathOf(const Text& path) override { return path; }
   // The system's message for the Win32 error code (FormatMessage), except

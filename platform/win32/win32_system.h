@@ -32,6 +32,15 @@ class Win32System : public System {
   bool StdinIsConsole() override;
   bool StdoutIsConsole() override;
   void WriteStdout(const char* bytes, size_t n) override;
+  // No DOS character output: the console writes the report itself.
+  bool HasCharacterOutput() override { return false; }
+  void CharacterOutput(const char* bytes, size_t n) override {
+    (void)bytes;
+    (void)n;
+  }
+  // The console and the files of a US Windows hold code page 437 (its OEM
+  // code page) as it is.
+  Text HostText(const Text& cp437) override { return cp437; }
   int ReadStdin() override;
   void ShortPause() override;
   // Windows' text files and its console end a line with CR LF.

@@ -172,6 +172,8 @@ class FakeDisk : public Disk {
   // missing directory.
   DosError CheckNewFile(const Text& path) override;
   FileId IdOf(Handle handle) override;
+  // The fake's names are case-blind, as DOS's: a spelling changes nothing.
+  void NoteSpelling(const Text& spelled) override { (void)spelled; }
   // Logged as "delete <path>", as Delete; refuses a file that is not empty
   // or not `made`.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;

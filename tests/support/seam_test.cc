@@ -31,6 +31,7 @@ namespace {
     skipped                                                 \
   };
 
+// The services whose answer differs from host to host, one macro each.
 #define TROVANE_LINE_END               \
   const char* HostLineEnd() override { \
     return "\n";                       \
@@ -41,47 +42,114 @@ namespace {
   }
 #define TROVANE_WRITE_STDERR \
   void WriteStderr(const char*, size_t) override {}
+#define TROVANE_HAS_CHARACTER_OUTPUT   \
+  bool HasCharacterOutput() override { \
+    return false;                      \
+  }
+#define TROVANE_CHARACTER_OUTPUT \
+  void CharacterOutput(const char*, size_t) override {}
+#define TROVANE_HOST_TEXT                    \
+  Text HostText(const Text& text) override { \
+    return text;                             \
+  }
 
 TROVANE_SYSTEM_WITHOUT(WithoutLineEnd,
-                       TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR)
+                       TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
+                               TROVANE_HOST_TEXT)
 TROVANE_SYSTEM_WITHOUT(WithoutStderrIsScreen,
-                       TROVANE_LINE_END TROVANE_WRITE_STDERR)
+                       TROVANE_LINE_END TROVANE_WRITE_STDERR
+                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
+                               TROVANE_HOST_TEXT)
 TROVANE_SYSTEM_WITHOUT(WithoutWriteStderr,
-                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN)
-TROVANE_SYSTEM_WITHOUT(
-    WithAll, TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR)
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
+                               TROVANE_HOST_TEXT)
+TROVANE_SYSTEM_WITHOUT(WithoutHasCharacterOutput,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_WRITE_STDERR TROVANE_CHARACTER_OUTPUT
+                               TROVANE_HOST_TEXT)
+TROVANE_SYSTEM_WITHOUT(WithoutCharacterOutput,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+                               TROVANE_HOST_TEXT)
+TROVANE_SYSTEM_WITHOUT(WithoutHostText,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+                               TROVANE_CHARACTER_OUTPUT)
+TROVANE_SYSTEM_WITHOUT(WithAll,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+                               TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT)
 
-TEST(Seam, EveryStandardErrorServiceIsTheBackendsToDecide) {
+TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<WithoutLineEnd>);
   EXPECT_TRUE(std::is_abstract_v<WithoutStderrIsScreen>);
   EXPECT_TRUE(std::is_abstract_v<WithoutWriteStderr>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutHasCharacterOutput>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutCharacterOutput>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutHostText>);
   EXPECT_FALSE(std::is_abstract_v<WithAll>);
 }
 
-// A Disk that decides every service but the host path.
-struct DiskWithoutHostPath : Disk {
-  int CurrentDrive() override { return 2; }
-  std::optional<Text> CurrentDirectory(int) override { return Text(); }
-  DosError Open(const Text&, Access, Sharing, Handle*) override { return {}; }
-  DosError CreateNew(const Text&, Handle*) override { return {}; }
-  DosError Read(Handle, char*, size_t, size_t*) override { return {}; }
-  DosError Write(Handle, const char*, size_t, size_t*) override { return {}; }
-  DosError Seek(Handle, int64_t, SeekFrom, int64_t*) override { return {}; }
-  DosError Truncate(Handle) override { return {}; }
-  DosError Commit(Handle) override { return {}; }
-  DosError Close(Handle) override { return {}; }
-  void FlushBuffers() override {}
-  BlockBuffer ReadBlock() override { return {}; }
-  DosError Delete(const Text&) override { return {}; }
-  DosError DeleteMadeFile(const Text&, const FileId&) override { return {}; }
-  DosError CheckNewFile(const Text&) override { return {}; }
-};
-struct DiskWithAll : DiskWithoutHostPath {
-  Text HostPathOf(const Text& path) override { return path; }
-};
+// A Disk that decides every service but the one named.
+#define TROVANE_DISK_WITHOUT(Name, skipped)                                    \
+  struct Name : Disk {                                                         \
+    int CurrentDrive() override { return 2; }                                  \
+    std::optional<Text> CurrentDirectory(int) override { return Text(); }      \
+    DosError Open(const Text&, Access, Sharing, Handle*) override {            \
+      return {};                                                               \
+    }                                                                          \
+    DosError CreateNew(const Text&, Handle*) override { return {}; }           \
+    DosError Read(Handle, char*, size_t, size_t*) override { return {}; }      \
+    DosError Write(Handle, const char*, size_t, size_t*) override {            \
+      return {};                                                               \
+    }                                                                          \
+    DosError Seek(Handle, int64_t, SeekFrom, int64_t*) override { return {}; } \
+    DosError Truncate(Handle) override { return {}; }                          \
+    DosError Commit(Handle) override { return {}; }                            \
+    DosError Close(Handle) override { return {}; }                             \
+    void FlushBuffers() override {}                                            \
+    BlockBuffer ReadBlock() override { return {}; }                            \
+    DosError Delete(const Text&) override { return {}; }                       \
+    DosError DeleteMadeFile(const Text&, const FileId&) override {             \
+      return {};                                                               \
+    }                                                                          \
+    DosError CheckNewFile(const Text&) override { return {}; }                 \
+    skipped                                                                    \
+  };
 
-TEST(Seam, TheHostPathIsTheBackendsToDecide) {
+#define TROVANE_HOST_PATH                      \
+  Text HostPathOf(const Text& path) override { \
+    return path;                               \
+  }
+#define TROVANE_ID_OF            \
+  FileId IdOf(Handle) override { \
+    return {};                   \
+  }
+#define TROVANE_NOTE_SPELLING \
+  void NoteSpelling(const Text&) override {}
+#define TROVANE_HOST_REASON                   \
+  Text HostReason(const DosError&) override { \
+    return Text();                            \
+  }
+
+TROVANE_DISK_WITHOUT(DiskWithoutHostPath,
+                     TROVANE_ID_OF TROVANE_NOTE_SPELLING TROVANE_HOST_REASON)
+TROVANE_DISK_WITHOUT(DiskWithoutIdOf, TROVANE_HOST_PATH TROVANE_NOTE_SPELLING
+                                          TROVANE_HOST_REASON)
+TROVANE_DISK_WITHOUT(DiskWithoutNoteSpelling,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON)
+TROVANE_DISK_WITHOUT(DiskWithoutHostReason,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING)
+TROVANE_DISK_WITHOUT(DiskWithAll, TROVANE_HOST_PATH TROVANE_ID_OF
+                                      TROVANE_NOTE_SPELLING TROVANE_HOST_REASON)
+
+TEST(Seam, EveryHostDependentDiskServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostPath>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutIdOf>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutNoteSpelling>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostReason>);
   EXPECT_FALSE(std::is_abstract_v<DiskWithAll>);
 }
 
