@@ -164,7 +164,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
     }
     lines.Flush();
     problem = ErrorText(run.number);
-    code = run.number >= 1 && run.number <= 255 ? run.number : 255;
+    code = ExitCodeOf(run.number);
   } else if (walk.not_records) {
     problem = walk.whole_end == 0 ? Text("not Lastuser records")
                                   : "not Lastuser records from byte " +

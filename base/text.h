@@ -2,12 +2,28 @@
 #ifndef TROVANE_BASE_TEXT_H_
 #define TROVANE_BASE_TEXT_H_
 
+#include <cstdint>
 #include <string>
 
 namespace trovane {
 
 // A counted byte string in code page 437; any byte value may occur.
 using Text = std::string;
+
+// A whole number in decimal digits, "-" first when it is negative: the
+// numbers of the program's own lines (no printf, which the DOS build and
+// the freestanding core do without).
+inline Text DecimalText(int64_t value) {
+  Text digits;
+  const bool negative = value < 0;
+  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
+  do {
+    digits.insert(digits.begin(), char('0' + rest % 10));
+    rest /= 10;
+  } while (rest > 0);
+  if (negative) digits.insert(digits.begin(), '-');
+  return digits;
+}
 
 }  // namespace trovane
 

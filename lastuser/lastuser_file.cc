@@ -217,6 +217,22 @@ void PrepareForAppend(Runtime& runtime, Channel& channel) {
   channel.output = true;
 }
 
+// The file open on `handle` as channel 1, a plain channel (not an output
+// one): a failure, or the close, closes the handle and writes nothing.
+void AttachPlainChannel(Runtime& runtime, Handle handle) {
+  Channel channel;
+  channel.handle = handle;
+  runtime.channels.Attach(kFileChannel, channel);
+}
+
+// The Lastuser path prepared and noted as the file in hand; the same for the
+// append, the dry run and the listing. The deny-write sharing mode came
+// with DOS 3.0; without it the file cannot be kept from other writers.
+Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
+  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
+  return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+}
+
 // Read-only, others may read but not write: a file another program is
 // writing is waited for as the append waits for it, and writers are kept
 // out only while a read lasts.
@@ -228,9 +244,7 @@ void OpenForListing(Runtime& runtime, const Text& prepared) {
     RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
                      /*in_progress=*/0);
   }
-  Channel channel;
-  channel.handle = handle;
-  runtime.channels.Attach(kFileChannel, channel);
+  AttachPlainChannel(runtime, handle);
 }
 
 // The listing's reads: the file let go before the lines are written, and
@@ -259,18 +273,15 @@ class ListingReads final : public RecordVisitor {
 }  // namespace
 
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
-  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
   AppendCheck check;
-  check.prepared = PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  check.prepared = PrepareLastuserPath(runtime, path);
   Made made_here;
   Handle handle =
       OpenOrCreate(runtime, check.prepared, &made_here, Missing::kCheckOnly);
   if (handle == kWouldCreate) return check;
   check.exists = true;
-  // A plain channel, never an output one: its close writes nothing.
-  Channel channel;
-  channel.handle = handle;
-  runtime.channels.Attach(kFileChannel, channel);
+  // Never an output channel: its close writes nothing.
+  AttachPlainChannel(runtime, handle);
   check.position = FindAppendPosition(runtime, handle).position;
   check.walk = WalkRecords(runtime, check.position, nullptr);
   CloseChannel(runtime, kFileChannel, kSiteCloseAll);
@@ -279,9 +290,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink) {
-  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
-  const Text prepared =
-      PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  const Text prepared = PrepareLastuserPath(runtime, path);
   OpenForListing(runtime, prepared);
   const int64_t end =
       FindAppendPosition(runtime, runtime.channels.Get(kFileChannel).handle)
@@ -294,10 +303,7 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
 }
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
-  // The deny-write sharing mode came with DOS 3.0; without it the file
-  // cannot be kept from other writers.
-  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
-  Text prepared = PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  const Text prepared = PrepareLastuserPath(runtime, path);
   Made made_here;
   Handle handle = OpenOrCreate(runtime, prepared, &made_here);
   // Until the append position is known the channel is a plain one: a

@@ -3,30 +3,23 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "lastuser/record_layout.h"
 #include "runtime/close.h"
 
 namespace trovane {
 namespace {
 
-// The constant bytes of Mcmail's Lastuser record. Their meaning to Mcmail
-// is its own; these are the bytes it expects at these places.
-constexpr char kRecordLead = 0x13;  // first byte of every record
-constexpr int kLeadZeros = 13;      // 00h bytes after it
-constexpr int kSlotWidth = 40;      // text bytes of a slot
-constexpr char kField7Lead = 0x05;  // full length of Field7
-constexpr int kField7Zeros = 6;     // 00h bytes after Field7
-constexpr char kField1Lead = 0x0B;  // Field1 + year + two spaces, full
-constexpr const char* kRecordEnd = "  ";
+using namespace record_layout;
 
 // One length byte, the text, then spaces up to the slot width. The log
 // columns give no field more than 20 bytes, so the slot never cuts one;
 // a longer text would be cut at the slot width so that every slot keeps its
 // place in the record.
 Text Slot(const Text& text) {
-  Text shown = text.substr(0, kSlotWidth);
+  Text shown = text.substr(0, kSlotText);
   Text slot(1, static_cast<char>(shown.size()));
   slot += shown;
-  slot.append(kSlotWidth - shown.size(), ' ');
+  slot.append(kSlotText - shown.size(), ' ');
   return slot;
 }
 
@@ -34,8 +27,8 @@ Text Slot(const Text& text) {
 // digits keeps its last four, so that the record keeps its length.
 Text YearDigits(int year) {
   int value = ((year % 10000) + 10000) % 10000;
-  Text digits(4, '0');
-  for (size_t i = 4; i-- > 0; value /= 10) {
+  Text digits(kYearDigits, '0');
+  for (size_t i = kYearDigits; i-- > 0; value /= 10) {
     digits[i] = static_cast<char>('0' + value % 10);
   }
   return digits;
@@ -44,17 +37,17 @@ Text YearDigits(int year) {
 // The record as the sequence of pieces it is written in.
 std::vector<Text> RecordPieces(const LogFields& fields, int year) {
   return {
-      Text(1, kRecordLead),
+      Text(1, char(kRecordLead)),
       Text(kLeadZeros, '\0'),
       // The slots' order is Mcmail's, not the order of the log columns.
       Slot(fields.Field46),
       Slot(fields.Field72),
       Slot(fields.Field18),
       Slot(fields.Field33),
-      Text(1, kField7Lead),
+      Text(1, char(kField7LeadByte)),
       fields.Field7,
       Text(kField7Zeros, '\0'),
-      Text(1, kField1Lead),
+      Text(1, char(kField1LeadByte)),
       fields.Field1,
       YearDigits(year),
       kRecordEnd,

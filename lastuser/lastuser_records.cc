@@ -4,25 +4,15 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "lastuser/record_layout.h"
 #include "runtime/file_errors.h"
 
 namespace trovane {
 namespace {
 
 // The record's constant bytes and places, as the record writer lays them
-// out (lastuser_record.cc).
-constexpr uint8_t kRecordLead = 0x13;
-constexpr size_t kLeadZeros = 13;
-constexpr size_t kFirstSlot = 14;
-constexpr size_t kSlotSize = 41;  // the length byte and 40 bytes of text
-constexpr size_t kSlots = 4;
-constexpr uint8_t kLongestSlotText = 0x14;
-constexpr size_t kField7Lead = 178;  // 05h
-constexpr uint8_t kField7LeadByte = 0x05;
-constexpr size_t kFieldMost = 5;  // Field7 and Field1
-constexpr size_t kField7Zeros = 6;
-constexpr uint8_t kField1LeadByte = 0x0B;
-constexpr size_t kYearDigits = 4;
+// out.
+using namespace record_layout;
 constexpr uint8_t kEndOfFileByte = 0x1A;
 
 // The bytes at a record's place, each looked at once; a place beyond the
@@ -64,9 +54,9 @@ Check EndsWithField1Of(const Bytes& b, size_t field1, size_t l1, bool at_end,
     if (!b.Has(at)) return Check::kUnknown;
     if (b[at] < '0' || b[at] > '9') return Check::kNo;
   }
-  for (size_t i = 0; i < 2; ++i, ++at) {
+  for (size_t i = 0; i < kRecordEndSize; ++i, ++at) {
     if (!b.Has(at)) return Check::kUnknown;
-    if (b[at] != ' ') return Check::kNo;
+    if (b[at] != kRecordEnd[i]) return Check::kNo;
   }
   // `at` is the record's end.
   if (at == n && at_end) return Check::kYes;
@@ -195,7 +185,8 @@ RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
   for (size_t l1 = 0; l1 <= kFieldMost; ++l1) {
     switch (EndsWithField1Of(b, field1_lead + 1, l1, at_end, n)) {
       case Check::kYes:
-        return {RecordScan::kWhole, field1_lead + 1 + l1 + kYearDigits + 2};
+        return {RecordScan::kWhole,
+                field1_lead + 1 + l1 + kYearDigits + kRecordEndSize};
       case Check::kLoose:
         if (!has_loose) loose = l1;
         has_loose = true;
@@ -208,7 +199,8 @@ RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
   // A whole record with something else after it: the record is listed,
   // and what follows it is not a record.
   if (has_loose) {
-    return {RecordScan::kWhole, field1_lead + 1 + loose + kYearDigits + 2};
+    return {RecordScan::kWhole,
+            field1_lead + 1 + loose + kYearDigits + kRecordEndSize};
   }
   return NotARecord();
 }
@@ -224,7 +216,7 @@ Text RecordLine(int64_t number, const char* record, size_t length) {
   size_t l7 = 0;
   while (l7 < kFieldMost && field7[l7] != '\0') ++l7;
   const size_t field1 = kField7Lead + 1 + l7 + kField7Zeros + 1;
-  const size_t l1 = length - field1 - kYearDigits - 2;
+  const size_t l1 = length - field1 - kYearDigits - kRecordEndSize;
   // The date and its year, the time, then the slots in the log's column
   // order, but for the widest (Field46), which comes last so that its
   // padding is cut.
@@ -247,18 +239,6 @@ Text RecordLine(int64_t number, const char* record, size_t length) {
   }
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
-}
-
-Text DecimalText(int64_t value) {
-  Text digits;
-  const bool negative = value < 0;
-  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
-  do {
-    digits.insert(digits.begin(), char('0' + rest % 10));
-    rest /= 10;
-  } while (rest > 0);
-  if (negative) digits.insert(digits.begin(), '-');
-  return digits;
 }
 
 RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lastuser/record_layout.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -20,7 +21,8 @@ namespace trovane {
 
 // The longest record (202 bytes) and the start of the next one: what must
 // be in view to find where a record ends.
-inline constexpr size_t kRecordLookahead = 202 + 14;
+inline constexpr size_t kRecordLookahead =
+    record_layout::kLongestRecord + record_layout::kFirstSlot;
 
 // What the bytes at a record's place hold.
 struct RecordScan {
@@ -73,9 +75,6 @@ class RecordVisitor {
 // append position is sought; no block buffer of kRecordLookahead bytes is
 // "Out of memory".
 RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor);
-
-// A whole number in decimal digits, "-" first when it is negative.
-Text DecimalText(int64_t value);
 
 }  // namespace trovane
 

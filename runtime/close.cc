@@ -41,12 +41,10 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
   }
   // The cut is a write of 0 bytes on DOS, which a disk may take without
   // shrinking the file (DOSBox's FAT drive does so): only the size tells.
-  const auto old_size =
-      file.append_position + static_cast<int64_t>(old_tail.size());
   int64_t size = 0;
   if (disk.Seek(file.handle, 0, SeekFrom::kEnd, &size).ok() &&
-      size != old_size) {
-    runtime.uncut = {true, size, old_size};
+      size != expected) {
+    runtime.uncut = {true, size, expected};
     return false;
   }
   file.written = false;

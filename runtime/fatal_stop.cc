@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kPrompt = "Hit any key to return to system";
 
-// Exit codes are one byte; a number outside 1-255 must not read as success.
 constexpr int kHighestExitCode = 255;
 
 void ReportLineEnd(Runtime& runtime) {
@@ -53,16 +52,6 @@ void KeyPrompt(Runtime& runtime) {
   ReportLineEnd(runtime);
 }
 
-Text Decimal(int64_t value) {
-  if (value < 0) return "-" + Decimal(-value);
-  Text digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value > 0);
-  return digits;
-}
-
 // The file that was to be put back as it was is longer than it was: part
 // of the run's bytes stayed in it, and the BBS that reads it must be told.
 // Standard error gets it where it is not the screen's terminal; on DOS it
@@ -75,10 +64,10 @@ void WriteUncutLine(Runtime& runtime) {
     const Text words =
         runtime.uncut.size < 0
             ? "could not be put back as it was (" +
-                  Decimal(runtime.uncut.old_size) +
+                  DecimalText(runtime.uncut.old_size) +
                   " bytes): part of the run's record may be in it"
-            : "not put back as it was: " + Decimal(runtime.uncut.size) +
-                  " bytes long, was " + Decimal(runtime.uncut.old_size);
+            : "not put back as it was: " + DecimalText(runtime.uncut.size) +
+                  " bytes long, was " + DecimalText(runtime.uncut.old_size);
     Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
                             system.HostLineEnd());
     system.WriteStderr(line.data(), line.size());
@@ -131,6 +120,10 @@ int FatalStop(Runtime& runtime, int number, CallSite site) {
     KeyPrompt(runtime);
   }
   RestoreStartUpState(runtime);
+  return ExitCodeOf(number);
+}
+
+int ExitCodeOf(int number) {
   return (number >= 1 && number <= kHighestExitCode) ? number
                                                      : kHighestExitCode;
 }

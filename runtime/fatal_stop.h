@@ -24,6 +24,11 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site);
 // 1-255.
 int FatalStop(Runtime& runtime, int number, CallSite site);
 
+// The exit code of a run that failed with error `number`: the number
+// itself, 255 for one outside 1-255 (exit codes are one byte, and a failure
+// must not read as success).
+int ExitCodeOf(int number);
+
 // Ctrl-Break checking as it was found, device-error interception off, the
 // cursor shown in its shape from start at the logical cursor. The same at
 // the end of a run and after the fatal stop; safe to repeat.

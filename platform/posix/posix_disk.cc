@@ -67,37 +67,45 @@ bool LockingUnsupported(int error) {
          error == ENOSYS;
 }
 
-// Takes the deny-write locks on a fresh descriptor. A descriptor opened for
-// writing takes exclusive locks; a read-only one, shared locks (which still
-// keep writers that lock out).
-DosError TakeSharingLocks(int fd, Access access) {
-  bool exclusive = access != Access::kRead;
+// Takes the deny-write locks on a fresh descriptor: an open-file-description
+// lock over the whole file and, where it does not collide with that, a
+// flock(). Exclusive locks for a descriptor opened for writing; shared ones
+// for a read-only one (which still keep writers that lock out). Never
+// waits. Answers 0, or the errno of the refusal, with nothing of the locks
+// left held. Async-signal-safe: the fatal-signal handler locks through it.
+int LockAgainstWriters(int fd, bool exclusive) {
   struct flock range = {};
   range.l_type = exclusive ? F_WRLCK : F_RDLCK;
   range.l_whence = SEEK_SET;
   range.l_start = 0;
   range.l_len = 0;  // to the end of the file, however it grows
 #ifdef F_OFD_SETLK
-  int command = F_OFD_SETLK;
+  const int command = F_OFD_SETLK;
 #else
-  int command = F_SETLK;
+  const int command = F_SETLK;
 #endif
   if (fcntl(fd, command, &range) != 0 && !LockingUnsupported(errno)) {
-    return FromErrno(HostOperation::kLock);
+    return errno;
   }
   if (!OnNfs(fd)) {
     int result = RetryInterrupted(
         [&] { return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); });
     if (result != 0 && !LockingUnsupported(errno)) {
-      DosError error = FromErrno(HostOperation::kLock);
-      // The descriptor stays open for the next try; until then it must
+      const int refused = errno;
+      // The descriptor may stay open for the next try; until then it must
       // not keep others out with the half it got.
       range.l_type = F_UNLCK;
       fcntl(fd, command, &range);
-      return error;
+      return refused;
     }
   }
-  return {};
+  return 0;
+}
+
+DosError TakeSharingLocks(int fd, Access access) {
+  const int refused = LockAgainstWriters(fd, access != Access::kRead);
+  if (refused == 0) return {};
+  return DosErrorFromErrno(refused, HostOperation::kLock);
 }
 
 DosError AccessDenied() {
@@ -114,6 +122,13 @@ DosError SharingViolation() {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The directory a host path's last name is in; "/" for one in the root.
+std::string DirectoryOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/")
+                                                  : host_path.substr(0, slash);
 }
 
 FileId IdOfStat(const struct stat& info) {
@@ -148,9 +163,8 @@ void ForgetMade() {
 
 void NoteMade(const std::string& host_path, int fd) {
   ForgetMade();
-  size_t slash = host_path.rfind('/');
-  std::string directory = slash == 0 ? "/" : host_path.substr(0, slash);
-  std::string name = host_path.substr(slash + 1);
+  const std::string directory = DirectoryOf(host_path);
+  const std::string name = host_path.substr(host_path.rfind('/') + 1);
   struct stat info;
   if (name.size() >= sizeof g_made.name || fstat(fd, &info) != 0) return;
   g_made.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -180,25 +194,12 @@ void RemoveMadeOnSignal() {
     if (fd < 0) return;
     own = true;
   }
-  {
-    // The locks, on the run's own descriptor too: it may not have them
-    // all yet, and another holder may be about to write its record.
-    struct flock range = {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-    const int command = F_OFD_SETLK;
-#else
-    const int command = F_SETLK;
-#endif
-    bool locked = fcntl(fd, command, &range) == 0 || LockingUnsupported(errno);
-    if (locked && !OnNfs(fd)) {
-      locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || LockingUnsupported(errno);
-    }
-    if (!locked || fstat(fd, &held) != 0 || !IsMade(held)) {
-      if (own) close(fd);
-      return;
-    }
+  // The locks, on the run's own descriptor too: it may not have them all
+  // yet, and another holder may be about to write its record.
+  if (LockAgainstWriters(fd, /*exclusive=*/true) != 0 ||
+      fstat(fd, &held) != 0 || !IsMade(held)) {
+    if (own) close(fd);
+    return;
   }
   struct stat named;
   if (held.st_size == 0 &&
@@ -384,12 +385,8 @@ Text PosixDisk::HostReason(const DosError& error) {
 DosError PosixDisk::CheckNewFile(const Text& path) {
   HostPath host = ResolveNew(path, spelled_);
   if (!host.error.ok()) return host.error;
-  // The directory the new file would go in; "/" for one in the root.
-  const size_t slash = host.path.rfind('/');
-  const std::string directory = slash == 0 || slash == std::string::npos
-                                    ? std::string("/")
-                                    : host.path.substr(0, slash);
-  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+  // The directory the new file would go in.
+  if (access(DirectoryOf(host.path).c_str(), W_OK | X_OK) != 0) {
     return FromErrno(HostOperation::kCreate);
   }
   return {};

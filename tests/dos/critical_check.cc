@@ -11,20 +11,14 @@
 
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
 
 namespace {
 
 using trovane::dos::CriticalErrorHandler;
 using trovane::dos::Registers;
 
-void Emit(const std::string& text) {
-  Registers r;
-  r.ax = 0x4000;
-  r.bx = 1;
-  r.cx = static_cast<uint16_t>(text.size());
-  r.dx = trovane::dos::Near(text.data());
-  trovane::dos::Dos(r);
-}
+using trovane::dos::tool::Emit;
 
 std::string Hex(unsigned value, int digits) {
   std::string text(digits, '0');

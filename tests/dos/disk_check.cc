@@ -9,6 +9,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_disk.h"
+#include "tests/dos/dos_tool.h"
 #include "tests/support/disk_contract.h"
 
 namespace {
@@ -19,14 +20,7 @@ using trovane::dos::Dos;
 using trovane::dos::Near;
 using trovane::dos::Registers;
 
-void Emit(const std::string& text) {
-  Registers r;
-  r.ax = 0x4000;
-  r.bx = 1;
-  r.cx = static_cast<uint16_t>(text.size());
-  r.dx = Near(text.data());
-  Dos(r);
-}
+using trovane::dos::tool::Emit;
 
 // An INT 21h call on a NUL-terminated name in DS:DX; AX on success, -1
 // with carry.

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
 
 using trovane::dos::Dos;
-using trovane::dos::PeekByte;
 using trovane::dos::Registers;
 
 namespace {
@@ -17,25 +17,10 @@ constexpr uint16_t kBlock = 4096;
 char block[kBlock];
 char name[128];
 
-// The first word of the command tail, as an ASCIIZ name.
-void TakeName() {
-  uint16_t psp = trovane::dos::PspSegment();
-  int length = PeekByte(psp, 0x80);
-  int at = 0;
-  int i = 0;
-  while (i < length && PeekByte(psp, 0x81 + i) == ' ') ++i;
-  while (i < length && at < 127) {
-    uint8_t c = PeekByte(psp, 0x81 + i++);
-    if (c == ' ' || c == '\r') break;
-    name[at++] = static_cast<char>(c);
-  }
-  name[at] = 0;
-}
-
 }  // namespace
 
 int main(int, char**) {
-  TakeName();
+  trovane::dos::tool::FirstWordOfTail(name, sizeof name);
   if (name[0] == 0) return 2;
   Registers open;
   open.ax = 0x3D00;  // read only, compatibility mode, as the program opens

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
 
 using trovane::dos::Dos;
 using trovane::dos::PeekByte;
@@ -17,25 +18,10 @@ constexpr int kCells = 80 * 25;
 uint8_t dump[kCells * 2 + 5];
 char name[128];
 
-// The first word of the command tail, as an ASCIIZ name.
-void TakeName() {
-  uint16_t psp = trovane::dos::PspSegment();
-  int length = PeekByte(psp, 0x80);
-  int at = 0;
-  int i = 0;
-  while (i < length && PeekByte(psp, 0x81 + i) == ' ') ++i;
-  while (i < length && at < 127) {
-    uint8_t c = PeekByte(psp, 0x81 + i++);
-    if (c == ' ' || c == '\r') break;
-    name[at++] = static_cast<char>(c);
-  }
-  name[at] = 0;
-}
-
 }  // namespace
 
 int main(int, char**) {
-  TakeName();
+  trovane::dos::tool::FirstWordOfTail(name, sizeof name);
   if (name[0] == 0) return 2;
   Registers mode;
   mode.ax = 0x0F00;

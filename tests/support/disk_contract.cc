@@ -15,15 +15,6 @@ Text Hex(unsigned value) {
   return digits + "h";
 }
 
-Text Decimal(uint64_t value) {
-  Text digits;
-  do {
-    digits.insert(digits.begin(), char('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 void Expect(Verdict& verdict, bool held, const Text& what) {
   if (!held) verdict.failures.push_back(what);
 }
@@ -63,7 +54,7 @@ void ExpectContents(Verdict& verdict, DiskBench& bench, const Text& name,
     verdict.failures.push_back(name + " is gone");
   } else {
     Expect(verdict, *now == bytes,
-           name + " holds " + Decimal(now->size()) + " bytes \"" + *now +
+           name + " holds " + DecimalText(now->size()) + " bytes \"" + *now +
                "\", not \"" + bytes + "\"");
   }
 }
@@ -110,7 +101,7 @@ void CreateNewMakesAnEmptyFileToWriteAndRead(DiskBench& bench,
   ExpectContents(verdict, bench, "NEW.DAT", "");
   size_t written = 0;
   ExpectOk(verdict, disk.Write(handle, "xyz", 3, &written), "the write");
-  Expect(verdict, written == 3, "the write took " + Decimal(written));
+  Expect(verdict, written == 3, "the write took " + DecimalText(written));
   int64_t position = -1;
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kStart, &position),
            "the seek");
@@ -160,7 +151,7 @@ void HeldDenyWriteIsRefusedAfterTheWait(DiskBench& bench, Verdict& verdict) {
     Expect(verdict,
            waited >= kSharingWaitLimit - kLongestRetryPause &&
                waited <= kSharingWaitLimit + kLongestRetryPause,
-           "the refusal came after " + Decimal(uint64_t(waited)) +
+           "the refusal came after " + DecimalText(int64_t(waited)) +
                " us, not after about 2 s");
   }
   bench.LetGo();
@@ -201,8 +192,9 @@ void AFullDiskTakesAShortWrite(DiskBench& bench, Verdict& verdict) {
   size_t written = sizeof record;
   DosError error = disk.Write(handle, record, sizeof record, &written);
   ExpectOk(verdict, error, "the write on the full disk");
-  Expect(verdict, written < sizeof record,
-         "the write on the full disk took all " + Decimal(written) + " bytes");
+  Expect(
+      verdict, written < sizeof record,
+      "the write on the full disk took all " + DecimalText(written) + " bytes");
   disk.Close(handle);
 }
 
@@ -219,23 +211,24 @@ void WritesAndTruncateAtThePosition(DiskBench& bench, Verdict& verdict) {
   int64_t position = -1;
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
            "the seek to the end");
-  Expect(verdict, position == 10, "the end is at " + Decimal(position));
+  Expect(verdict, position == 10, "the end is at " + DecimalText(position));
   ExpectOk(verdict, disk.Seek(handle, 4, SeekFrom::kStart, &position),
            "the seek from the start");
   size_t written = 0;
   ExpectOk(verdict, disk.Write(handle, "ab", 2, &written), "the write");
-  Expect(verdict, written == 2, "the write took " + Decimal(written));
+  Expect(verdict, written == 2, "the write took " + DecimalText(written));
   ExpectOk(verdict, disk.Seek(handle, -1, SeekFrom::kCurrent, &position),
            "the seek back");
-  Expect(verdict, position == 5, "the seek back reached " + Decimal(position));
+  Expect(verdict, position == 5,
+         "the seek back reached " + DecimalText(position));
   ExpectOk(verdict, disk.Truncate(handle), "the truncation");
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kCurrent, &position),
            "the seek after the truncation");
   Expect(verdict, position == 5,
-         "the truncation moved the position to " + Decimal(position));
+         "the truncation moved the position to " + DecimalText(position));
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
            "the seek to the new end");
-  Expect(verdict, position == 5, "the new end is at " + Decimal(position));
+  Expect(verdict, position == 5, "the new end is at " + DecimalText(position));
   ExpectOk(verdict, disk.Close(handle), "the close");
   ExpectContents(verdict, bench, "CUT.DAT", "0123a");
 }
@@ -265,18 +258,19 @@ void ReadBlockIsOneBufferForTheDisksLife(DiskBench& bench, Verdict& verdict) {
   Expect(verdict, block.data != nullptr, "the block has no memory");
   if (block.data == nullptr) return;
   Expect(verdict, block.size == bench.BlockSize(),
-         "the block is " + Decimal(block.size) + " bytes, not " +
-             Decimal(bench.BlockSize()));
+         "the block is " + DecimalText(block.size) + " bytes, not " +
+             DecimalText(bench.BlockSize()));
   Expect(verdict,
          reinterpret_cast<uintptr_t>(block.data) % bench.BlockAlignment() == 0,
-         "the block does not start on a " + Decimal(bench.BlockAlignment()) +
-             "-byte boundary");
+         "the block does not start on a " +
+             DecimalText(bench.BlockAlignment()) + "-byte boundary");
   // Every byte can be written and read back.
   for (size_t i = 0; i < block.size; ++i) block.data[i] = char(i % 251);
   size_t wrong = 0;
   for (size_t i = 0; i < block.size; ++i)
     wrong += block.data[i] != char(i % 251);
-  Expect(verdict, wrong == 0, Decimal(wrong) + " bytes of the block changed");
+  Expect(verdict, wrong == 0,
+         DecimalText(wrong) + " bytes of the block changed");
   BlockBuffer again = disk.ReadBlock();
   Expect(verdict, again.data == block.data && again.size == block.size,
          "the second call gave another block");
@@ -306,10 +300,10 @@ void ReadGivesTheBytesThenNone(DiskBench& bench, Verdict& verdict) {
   ExpectOk(verdict, disk.Read(handle, block.data, block.size, &got),
            "the read");
   Expect(verdict, Text(block.data, got) == "A\r\nB\r\n",
-         "the read gave " + Decimal(got) + " bytes");
+         "the read gave " + DecimalText(got) + " bytes");
   ExpectOk(verdict, disk.Read(handle, block.data, block.size, &got),
            "the read at the end");
-  Expect(verdict, got == 0, "the read at the end gave " + Decimal(got));
+  Expect(verdict, got == 0, "the read at the end gave " + DecimalText(got));
   size_t written = 0;
   Expect(verdict, !disk.Write(handle, "x", 1, &written).ok() || written == 0,
          "a file open for reading took a write");
