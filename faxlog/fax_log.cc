@@ -45,7 +45,14 @@ Text ReadFaxLog(Runtime& runtime, const Text& path) {
   // memory is taken before the log is opened, and it is static, so a
   // raise below leaves nothing to free.
   static Text line;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // Its bytes are the reader's to write; none is read before it is
+  // written, so they are not cleared first (32 KiB of fresh pages a run
+  // would touch for nothing).
+  line.resize_and_overwrite(kLineStoreSize, [](char*, size_t n) { return n; });
+#else
   line.assign(kLineStoreSize, '\0');
+#endif
   LogFile file(disk);
   LineReader reader(file, block, line.data());
 

@@ -26,29 +26,37 @@ class MemoryReserve {
  public:
   static constexpr size_t kRetryPart = 32 * 1024;
   static constexpr size_t kReportPart = 32 * 1024;
+  // What a typical run allocates after the reserve, with room to spare;
+  // below glibc's thresholds for mapping a block of its own (128 KiB) and
+  // for giving the top of the heap back.
+  static constexpr size_t kRunRoom = 96 * 1024;
 
-  // Takes the reserve (touching every page, so that it is really the
-  // run's) and installs the handler that gives it back.
+  // Takes the reserve and installs the handler that gives it back. The
+  // pages are not touched: what a limit on the address space counts is the
+  // allocation, and a page first written only when the reserve is needed
+  // costs a run that never needs it nothing.
   static void Take() {
 #if defined(__GLIBC__)
     // The heap grows by what is asked, not by a further 128 KiB each time:
     // with the address space nearly used up, that pad alone is refused.
     mallopt(M_TOP_PAD, 0);
 #endif
-    retry_ = Touched(std::malloc(kRetryPart), kRetryPart);
-    report_ = Touched(std::malloc(kReportPart), kReportPart);
+    retry_ = std::malloc(kRetryPart);
+    report_ = std::malloc(kReportPart);
+#if defined(__GLIBC__)
+    // Without the pad each step of the heap is a call of its own, and a
+    // run takes some ten: the room a run needs is taken in one step here
+    // and given back to the heap at once (the heap keeps it, being below
+    // the trim threshold), so the run's allocations find it there. Where
+    // the address space has no room for it, the heap grows step by step
+    // as before.
+    void* volatile room = std::malloc(kRunRoom);
+    std::free(room);
+#endif
     std::set_new_handler(OnNoMemory);
   }
 
  private:
-  static void* Touched(void* block, size_t size) {
-    if (block != nullptr) {
-      for (size_t at = 0; at < size; at += 512) {
-        static_cast<volatile char*>(block)[at] = 0;
-      }
-    }
-    return block;
-  }
   static void OnNoMemory() {
     if (retry_ != nullptr) {
       std::free(retry_);

@@ -16,6 +16,7 @@ struct State {
   int takers = 0;
   struct sigaction saved[kMaxSignal] = {};
   bool changed[kMaxSignal] = {};
+  bool to_the_end = false;
 };
 
 State g_state;
@@ -47,20 +48,29 @@ void OnFatalSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// One call a signal: the new disposition goes in and the old one comes
+// back in the same call. Every signal is held meanwhile (TakeFatalSignals),
+// so none reaches the handler given for a moment to a signal that turns
+// out to have been ignored.
 void Change(int signal_number, void (*handler)(int)) {
   if (signal_number <= 0 || signal_number >= kMaxSignal) return;
   if (g_state.changed[signal_number]) return;
-  struct sigaction old {};
-  if (sigaction(signal_number, nullptr, &old) != 0) return;
-  // Ignored by whoever started the run (nohup): it stays ignored.
-  if (old.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   // No other signal of the run breaks into the give-back.
   sigfillset(&action.sa_mask);
   action.sa_flags = handler == SIG_IGN ? 0 : SA_RESETHAND | SA_NODEFER;
-  if (sigaction(signal_number, &action, nullptr) != 0) return;
-  g_state.saved[signal_number] = old;
+  struct sigaction old {};
+  if (sigaction(signal_number, &action, &old) != 0) return;
+  // Ignored by whoever started the run (nohup): it stays ignored, and a
+  // pending one is dropped as it would have been.
+  if (old.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &old, nullptr);
+    return;
+  }
+  // Kept to the end, nothing is ever put back, and the old disposition
+  // is not written down either.
+  if (!g_state.to_the_end) g_state.saved[signal_number] = old;
   g_state.changed[signal_number] = true;
 }
 
@@ -81,6 +91,10 @@ void RunGiveBackSteps() {
 
 void TakeFatalSignals() {
   if (g_state.takers++ > 0) return;
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   // The Ctrl-Break keys' signals, ignored before the terminal is touched:
   // none of them can end the run between its raw mode and the start-up's
   // break state.
@@ -93,10 +107,19 @@ void TakeFatalSignals() {
     Change(signal_number, OnFatalSignal);
   }
 #endif
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void KeepFatalSignalsToTheEnd() {
+  g_state.to_the_end = true;
 }
 
 void GiveBackFatalSignals() {
   if (g_state.takers == 0 || --g_state.takers > 0) return;
+  // The process ends with the run: its handlers stay to the exit, with
+  // nothing left to give back, and a signal in the last moments still
+  // ends it by that signal.
+  if (g_state.to_the_end) return;
   for (int signal_number = 1; signal_number < kMaxSignal; ++signal_number) {
     if (!g_state.changed[signal_number]) continue;
     sigaction(signal_number, &g_state.saved[signal_number], nullptr);

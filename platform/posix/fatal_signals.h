@@ -29,9 +29,10 @@ void AddGiveBackStep(GiveBackStep step);
 void TakeFatalSignals();
 void GiveBackFatalSignals();
 
-// SIGINT and SIGQUIT: ignored (false), or ending the run as the other
-// fatal signals do (true), unless they were ignored at the start.
-void SetBreakSignalsEndTheRun(bool end);
+// For a run that is the whole process: the last give-back leaves the
+// dispositions as they are, since the process ends right after and
+// putting back some 50 of them would only cost its exit the calls.
+void KeepFatalSignalsToTheEnd();
 
 // Runs the give-back steps now (what the handler does before it ends the
 // process); for tests.

@@ -136,6 +136,16 @@ HostPath ResolveDirectory(const Parsed& parsed) {
       result.error = Code(kDosPathNotFound);
       return result;
     }
+    // The usual case first: a directory there as its source spells it,
+    // which one stat shows. It is what the lookup below would find too,
+    // as a name that stat finds is an entry; any other answer takes the
+    // lookup's way.
+    std::string next = Join(result.path, parsed.spelled[i]);
+    struct stat info;
+    if (stat(next.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      result.path = next;
+      continue;
+    }
     Entry entry = FindEntry(result.path, parsed.spelled[i], components[i]);
     result.error = entry.error;
     if (!result.error.ok()) return result;
@@ -143,8 +153,7 @@ HostPath ResolveDirectory(const Parsed& parsed) {
       result.error = Code(kDosPathNotFound);
       return result;
     }
-    std::string next = Join(result.path, entry.found);
-    struct stat info;
+    next = Join(result.path, entry.found);
     if (stat(next.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       result.error = Code(kDosPathNotFound);
       return result;

@@ -9,6 +9,8 @@ namespace trovane {
 int RunOnHost(int argc, char** argv, int (*program)(Platform&)) {
   // Before anything of the run is built.
   MemoryReserve::Take();
+  // The run is the whole process.
+  posix::KeepFatalSignalsToTheEnd();
   posix::PosixPlatform machine(argc, argv);
   return RunOnHostedMachine(machine, program);
 }

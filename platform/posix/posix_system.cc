@@ -83,18 +83,34 @@ PosixSystem::~PosixSystem() {
 }
 
 std::vector<Text> PosixSystem::Environment() {
+  size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  // Counted first: the list is made once, not grown and moved entry by
+  // entry.
   std::vector<Text> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
-  }
+  entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) entries.emplace_back(environ[i]);
   return entries;
 }
 
-int PosixSystem::CurrentYear() {
-  std::time_t now = std::time(nullptr);
+int LocalYearAt(std::time_t now) {
+  // A zone's offset from UTC, daylight saving included, stays below 25
+  // hours (POSIX's TZ allows no more): two days from either end of the
+  // UTC year, the local date is in the same year.
+  std::tm utc = {};
+  if (gmtime_r(&now, &utc) != nullptr) {
+    const int year = utc.tm_year + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last_day = leap ? 365 : 364;  // tm_yday of December 31
+    if (utc.tm_yday >= 2 && utc.tm_yday <= last_day - 2) return year;
+  }
   std::tm local = {};
   if (localtime_r(&now, &local) == nullptr) return 1980;
   return local.tm_year + 1900;
+}
+
+int PosixSystem::CurrentYear() {
+  return LocalYearAt(std::time(nullptr));
 }
 
 void PosixSystem::SetBreakChecking(bool on) {

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <ctime>
+
 #include "platform/platform.h"
 
 namespace trovane::posix {
@@ -22,6 +24,12 @@ Text CommandTailFromArguments(int argc, const char* const* argv);
 // closed handle thus counts as redirected to the null device: input at its
 // end, output gone. Returns a bit (1 << handle) for each one it filled.
 int FillClosedStandardHandles();
+
+// The year of the local date at `now`. Away from New Year it is the year
+// in UTC, whatever the time zone, as no zone is a day or more away from
+// UTC; only within two days of New Year is the zone asked (which reads
+// its file, /etc/localtime, in a run that would not otherwise need it).
+int LocalYearAt(std::time_t now);
 
 class PosixSystem : public System {
  public:

@@ -83,6 +83,44 @@ TEST(PosixSystemTest, VersionAndYear) {
   EXPECT_EQ(system.CurrentYear(), local.tm_year + 1900);
 }
 
+// The year without the zone's file, against the C library's local date,
+// around New Year and away from it, in the zones furthest from UTC that
+// the C library takes, one with daylight saving, and UTC.
+TEST(PosixSystemTest, LocalYearMatchesTheLocalDateInEveryZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  // New Year in UTC: 2023 and 2024 follow common years, 2025 a leap
+  // year, and 2101 the common year 2100.
+  const std::time_t new_years[] = {1672531200, 1704067200, 1735689600,
+                                   4133980800};
+  const long hours[] = {-24 * 40, -72, -49, -48, -47, -25, -24, -23, -1,     0,
+                        1,        23,  24,  25,  47,  48,  49,  72,  24 * 40};
+  for (const char* zone :
+       {"UTC0", "<+24>-24", "<-24>24", "<+14>-14", "<-12>12",
+        "EST5EDT,M3.2.0,M11.1.0", "<+23>-23<+24>,M1.1.0,M12.5.0"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (std::time_t new_year : new_years) {
+      for (long hour : hours) {
+        for (long second : {-1L, 0L, 1L}) {
+          const std::time_t at = new_year + hour * 3600 + second;
+          std::tm local;
+          ASSERT_NE(localtime_r(&at, &local), nullptr);
+          EXPECT_EQ(LocalYearAt(at), local.tm_year + 1900)
+              << zone << ", " << hour << " h " << second << " s from "
+              << new_year;
+        }
+      }
+    }
+  }
+  if (saved != nullptr) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 void Marker(int) {}
 
 sighandler_t Disposition(int signal_number) {
