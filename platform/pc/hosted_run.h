@@ -27,8 +27,7 @@ class MemoryReserve {
   static constexpr size_t kRetryPart = 32 * 1024;
   static constexpr size_t kReportPart = 32 * 1024;
   // What a typical run allocates after the reserve, with room to spare;
-  // below glibc's thresholds for mapping a block of its own (128 KiB) and
-  // for giving the top of the heap back.
+  // below glibc's threshold for giving the top of the heap back (128 KiB).
   static constexpr size_t kRunRoom = 96 * 1024;
 
   // Takes the reserve and installs the handler that gives it back. The
@@ -37,21 +36,20 @@ class MemoryReserve {
   // costs a run that never needs it nothing.
   static void Take() {
 #if defined(__GLIBC__)
-    // The heap grows by what is asked, not by a further 128 KiB each time:
-    // with the address space nearly used up, that pad alone is refused.
-    mallopt(M_TOP_PAD, 0);
+    // The room the rest of the run allocates comes with the reserve, as
+    // the pad of the step that takes it: each further step of the heap
+    // would be a call of its own, and a run would take some ten.
+    mallopt(M_TOP_PAD, kRunRoom);
 #endif
     retry_ = std::malloc(kRetryPart);
     report_ = std::malloc(kReportPart);
 #if defined(__GLIBC__)
-    // Without the pad each step of the heap is a call of its own, and a
-    // run takes some ten: the room a run needs is taken in one step here
-    // and given back to the heap at once (the heap keeps it, being below
-    // the trim threshold), so the run's allocations find it there. Where
-    // the address space has no room for it, the heap grows step by step
-    // as before.
-    void* volatile room = std::malloc(kRunRoom);
-    std::free(room);
+    // From here on the heap grows by what is asked, not by a further pad
+    // each time: with the address space nearly used up, the pad alone is
+    // what is refused. So too for the reserve, if its step was refused.
+    mallopt(M_TOP_PAD, 0);
+    if (retry_ == nullptr) retry_ = std::malloc(kRetryPart);
+    if (report_ == nullptr) report_ = std::malloc(kReportPart);
 #endif
     std::set_new_handler(OnNoMemory);
   }

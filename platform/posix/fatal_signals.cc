@@ -52,14 +52,9 @@ void OnFatalSignal(int signal_number) {
 // back in the same call. Every signal is held meanwhile (TakeFatalSignals),
 // so none reaches the handler given for a moment to a signal that turns
 // out to have been ignored.
-void Change(int signal_number, void (*handler)(int)) {
+void Change(int signal_number, const struct sigaction& action) {
   if (signal_number <= 0 || signal_number >= kMaxSignal) return;
   if (g_state.changed[signal_number]) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  // No other signal of the run breaks into the give-back.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = handler == SIG_IGN ? 0 : SA_RESETHAND | SA_NODEFER;
   struct sigaction old {};
   if (sigaction(signal_number, &action, &old) != 0) return;
   // Ignored by whoever started the run (nohup): it stays ignored, and a
@@ -98,13 +93,22 @@ void TakeFatalSignals() {
   // The Ctrl-Break keys' signals, ignored before the terminal is touched:
   // none of them can end the run between its raw mode and the start-up's
   // break state.
-  Change(SIGINT, SIG_IGN);
-  Change(SIGQUIT, SIG_IGN);
-  for (int signal_number : kEnding) Change(signal_number, OnFatalSignal);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigfillset(&ignore.sa_mask);
+  Change(SIGINT, ignore);
+  Change(SIGQUIT, ignore);
+  // No other signal of the run breaks into the give-back.
+  struct sigaction ending {};
+  ending.sa_handler = OnFatalSignal;
+  sigfillset(&ending.sa_mask);
+  ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal_number : kEnding) Change(signal_number, ending);
 #ifdef SIGRTMIN
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
+  const int last_real_time = SIGRTMAX;
+  for (int signal_number = SIGRTMIN; signal_number <= last_real_time;
        ++signal_number) {
-    Change(signal_number, OnFatalSignal);
+    Change(signal_number, ending);
   }
 #endif
   sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -215,12 +215,20 @@ void RemoveMadeOnSignal() {
 }  // namespace
 
 std::optional<Text> DosFormOfWorkingDirectory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+  // A buffer on the stack first: a path of any usual length fits it.
+  char first[4096];
+  Text directory;
+  if (getcwd(first, sizeof first) != nullptr) {
+    directory = first;
+  } else {
     if (errno != ERANGE) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
+    std::vector<char> buffer(2 * sizeof first);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return std::nullopt;
+      buffer.resize(buffer.size() * 2);
+    }
+    directory = buffer.data();
   }
-  Text directory = buffer.data();
   // getcwd can answer "(unreachable)/..." for a directory outside the
   // process's root.
   if (directory.empty() || directory[0] != '/') return std::nullopt;
@@ -318,8 +326,8 @@ DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
     close(opened);
     return AccessDenied();
   }
-  int flags = fcntl(opened, F_GETFL);
-  if (flags >= 0) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  // Of the flags F_SETFL can change, the open set O_NONBLOCK alone.
+  fcntl(opened, F_SETFL, 0);
   if (access == Access::kRead) NoteReadLimit(opened, info.st_size);
   *fd = opened;
   return {};

@@ -132,8 +132,14 @@ void PosixScreen::Fill(int top, int bottom, uint8_t attr) {
   top = std::max(top, 1);
   // The whole PC screen cleared: the terminal's rows below it go blank too.
   bottom = bottom >= kPcHeight ? height_ : std::min(bottom, height_);
-  for (int row = top; row <= bottom; ++row) {
-    for (int col = 1; col <= width_; ++col) Put(row, col, Cell{0x20, attr});
+  // Whole rows, so one run of the grid: filled at once rather than a cell
+  // at a time (a clear is 2,000 cells).
+  if (top <= bottom) {
+    const size_t first = Index(top, 1);
+    const size_t end = Index(bottom, width_) + 1;
+    std::fill(cells_.begin() + first, cells_.begin() + end, Cell{0x20, attr});
+    std::fill(touched_.begin() + first, touched_.begin() + end, true);
+    any_touched_ = true;
   }
   // What is written into the blanked rows from now on is new: it is
   // printed on lines of its own, from the first of them.

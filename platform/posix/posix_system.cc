@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "platform/pc/ascii_stand_ins.h"
@@ -96,13 +97,15 @@ std::vector<Text> PosixSystem::Environment() {
 int LocalYearAt(std::time_t now) {
   // A zone's offset from UTC, daylight saving included, stays below 25
   // hours (POSIX's TZ allows no more): two days from either end of the
-  // UTC year, the local date is in the same year.
-  std::tm utc = {};
-  if (gmtime_r(&now, &utc) != nullptr) {
-    const int year = utc.tm_year + 1900;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int last_day = leap ? 365 : 364;  // tm_yday of December 31
-    if (utc.tm_yday >= 2 && utc.tm_yday <= last_day - 2) return year;
+  // UTC year, the local date is in the same year. The UTC date is worked
+  // out here, as gmtime would read the zone's file all the same.
+  using namespace std::chrono;
+  const sys_days day = floor<days>(system_clock::from_time_t(now));
+  const year utc_year = year_month_day(day).year();
+  const sys_days first = utc_year / January / 1;
+  const sys_days last = utc_year / December / 31;
+  if (day - first >= days(2) && last - day >= days(2)) {
+    return int(utc_year);
   }
   std::tm local = {};
   if (localtime_r(&now, &local) == nullptr) return 1980;
