@@ -1,17 +1,21 @@
 // Signals that would end the run, and what is given back before it ends.
 //
-// Taken first, before the terminal is touched: SIGINT and SIGQUIT are
-// ignored (the Ctrl-Break state; PosixSystem's break checking turns them
-// into signals that end the run again), and every other signal whose
-// default action ends the process (SIGTERM, SIGHUP, SIGALRM, SIGUSR1,
-// SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, the real-time signals, ...) gets a
-// handler that runs the give-back steps with async-signal-safe calls only
-// (the terminal's settings and cursor, an empty file the run made) and
-// then ends the process by the same signal, with its default action. A
-// signal ignored at the start (nohup) stays ignored. SIGPIPE and SIGXFSZ
-// are ignored by PosixSystem; SIGKILL and SIGSTOP cannot be caught; the
-// faults of the program itself (SIGSEGV, SIGBUS, ...) are handled as well,
-// so that the terminal is given back even then.
+// Taken when there is first something to give back: by the terminal
+// before it is touched, by the disk before it makes a file. Then SIGINT
+// and SIGQUIT are ignored (the Ctrl-Break state; PosixSystem's break
+// checking turns them into signals that end the run again), and every
+// other signal whose default action ends the process (SIGTERM, SIGHUP,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, the real-time
+// signals, ...) gets a handler that runs the give-back steps with
+// async-signal-safe calls only (the terminal's settings and cursor, an
+// empty file the run made) and then ends the process by the same signal,
+// with its default action. A signal ignored at the start (nohup) stays
+// ignored. SIGPIPE and SIGXFSZ are ignored by PosixSystem; SIGKILL and
+// SIGSTOP cannot be caught; the faults of the program itself (SIGSEGV,
+// SIGBUS, ...) are handled as well, so that the terminal is given back
+// even then. A run with nothing to give back (no terminal, no file made)
+// leaves every disposition as it found it: a signal ends it as it would
+// end any program.
 //
 // Taking and giving back nest: the dispositions are put back when the last
 // taker gives them back.

@@ -358,6 +358,12 @@ DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
+  // From the first file made on, a signal that ends the run removes it
+  // while it is still empty: the handlers go in before it is there.
+  if (!took_signals_) {
+    TakeFatalSignals();
+    took_signals_ = true;
+  }
   // Normal attributes: 0666 less the umask, as any new file.
   int fd = RetryInterrupted([&] {
     return open(host.path.c_str(),
@@ -402,6 +408,7 @@ DosError PosixDisk::CheckNewFile(const Text& path) {
 
 PosixDisk::~PosixDisk() {
   ForgetMade();
+  if (took_signals_) GiveBackFatalSignals();
   if (block_ != nullptr) munmap(block_, kHostBlockSize);
 }
 

@@ -88,6 +88,9 @@ class PosixDisk : public Disk {
 
   char* block_ = nullptr;
   Text spelled_;
+  // The signals that would end the run were taken for a file this disk
+  // made (fatal_signals.h), and are given back with it.
+  bool took_signals_ = false;
   static inline MonotonicClock own_clock_;
   SharingRetry retry_;
 };

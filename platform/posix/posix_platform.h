@@ -17,8 +17,7 @@ namespace trovane::posix {
 class PosixPlatform {
  public:
   PosixPlatform(int argc, const char* const* argv)
-      : signals_(),
-        closed_handles_(FillClosedStandardHandles()),
+      : closed_handles_(FillClosedStandardHandles()),
         system_(argc, argv),
         screen_(terminal_, StyleOfThisProcess()),
         keyboard_(terminal_) {
@@ -36,13 +35,10 @@ class PosixPlatform {
   void Restore() { terminal_.Restore(); }
 
  private:
-  // Taken first, before the terminal is touched, and given back last.
-  struct SignalGuard {
-    SignalGuard() { TakeFatalSignals(); }
-    ~SignalGuard() { GiveBackFatalSignals(); }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-  } signals_;
+  // The signals that would end the run are taken by whatever has something
+  // to give back when one does (fatal_signals.h): the terminal before it
+  // is touched, the disk before it makes a file. A run with neither, its
+  // screen text redirected to an existing file, leaves them as they were.
   // Before anything is opened: no file of ours may become handle 0, 1 or 2.
   int closed_handles_;
   // The terminal first: it is given back last, after everything drawn on it.

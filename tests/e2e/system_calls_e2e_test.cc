@@ -56,15 +56,19 @@ std::string TypicalLog() {
   return log;
 }
 
-// Measured at 95 calls besides the signal dispositions on Linux 6.18 with
+// Measured at 78 calls besides the signal dispositions on Linux 6.18 with
 // glibc 2.36 (about 40 of them the dynamic loader's and the C library's
 // start); a directory read of each of the two paths' components alone
-// would add more than 30, the screen text a byte at a time 340.
-constexpr int kMostCalls = 120;
-// The dispositions of the signals that would end the run are taken and
-// given back (platform/posix/fatal_signals.cc): at most a query, a change
-// and a give-back for each of Linux's 64 signals.
-constexpr int kMostSignalCalls = 3 * 64;
+// would add more than 30, the screen text a byte at a time 340, the
+// time-zone file 7.
+constexpr int kMostCalls = 95;
+// With no terminal and the Lastuser file there already, nothing would need
+// giving back if a signal ended the run, so the dispositions of the
+// signals that end it are left alone (platform/posix/fatal_signals.h):
+// what is left is SIGPIPE and SIGXFSZ ignored and SIGINT and SIGQUIT as
+// the Ctrl-Break state, each set and put back. Taking them all would be
+// some fifty calls more.
+constexpr int kMostSignalCalls = 12;
 
 TEST(SystemCalls, ATypicalRunMakesFewCalls) {
 #ifdef TROVANE_SHARED_RUNTIME
