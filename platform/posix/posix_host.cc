@@ -2,6 +2,7 @@
 // returns (the signal handlers give it back on the others).
 #include "platform/host.h"
 #include "platform/pc/hosted_run.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/posix_platform.h"
 
 namespace trovane {

@@ -5,7 +5,6 @@
 #define TROVANE_PLATFORM_POSIX_POSIX_PLATFORM_H_
 
 #include "platform/platform.h"
-#include "platform/posix/fatal_signals.h"
 #include "platform/posix/posix_disk.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_screen.h"
