@@ -131,6 +131,21 @@ HostPath ResolveDirectory(const Parsed& parsed) {
   const std::vector<std::string>& components = parsed.components;
   HostPath result;
   result.path.assign(1, '/');  // the root of drive C:
+  // The usual case in one call: every directory there as its source
+  // spells it. A stat of the whole path resolves each of its directories
+  // as the walk below would, one by one, so its answer is the walk's.
+  std::string whole = result.path;
+  bool whole_named = true;
+  for (size_t i = 0; i + 1 < components.size() && whole_named; ++i) {
+    whole_named = !components[i].empty();
+    whole = Join(whole, parsed.spelled[i]);
+  }
+  struct stat whole_info;
+  if (whole_named && components.size() > 1 &&
+      stat(whole.c_str(), &whole_info) == 0 && S_ISDIR(whole_info.st_mode)) {
+    result.path = whole;
+    return result;
+  }
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     if (components[i].empty()) {
       result.error = Code(kDosPathNotFound);

@@ -215,8 +215,9 @@ void RemoveMadeOnSignal() {
 }  // namespace
 
 std::optional<Text> DosFormOfWorkingDirectory() {
-  // A buffer on the stack first: a path of any usual length fits it.
-  char first[4096];
+  // A small buffer on the stack first: a path of any usual length fits
+  // it, and it costs neither an allocation nor a fresh page of stack.
+  char first[512];
   Text directory;
   if (getcwd(first, sizeof first) != nullptr) {
     directory = first;
