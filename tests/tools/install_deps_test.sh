@@ -105,7 +105,7 @@ check "old cmake: sudo line names cmake" \
 # Not Debian: names what to install, exit 1, no apt-get.
 run bare "$fedora" demo FAKE_UID=0
 check "fedora: exit 1" '[ $status = 1 ]'
-check "fedora: names the compiler" 'grep -q "a C++20 compiler" "$work/out"'
+check "fedora: names the compiler" 'grep -q "a C++23 compiler" "$work/out"'
 check "fedora: names CMake" 'grep -q "CMake 3.25 or later" "$work/out"'
 check "fedora: no apt-get" '[ ! -f "$work/apt-calls" ]'
 
