@@ -56,12 +56,13 @@ std::string TypicalLog() {
   return log;
 }
 
-// Measured at 78 calls besides the signal dispositions on Linux 6.18 with
+// Measured at 70 calls besides the signal dispositions on Linux 6.18 with
 // glibc 2.36 (about 40 of them the dynamic loader's and the C library's
 // start); a directory read of each of the two paths' components alone
-// would add more than 30, the screen text a byte at a time 340, the
-// time-zone file 7.
-constexpr int kMostCalls = 95;
+// would add more than 30, the screen text a byte at a time 340, a stat of
+// each directory of the two paths 10, the time-zone file 7 (read only
+// around New Year).
+constexpr int kMostCalls = 90;
 // With no terminal and the Lastuser file there already, nothing would need
 // giving back if a signal ended the run, so the dispositions of the
 // signals that end it are left alone (platform/posix/fatal_signals.h):
