@@ -38,6 +38,7 @@ class PosixPlatform {
   // to give back when one does (fatal_signals.h): the terminal before it
   // is touched, the disk before it makes a file. A run with neither, its
   // screen text redirected to an existing file, leaves them as they were.
+
   // Before anything is opened: no file of ours may become handle 0, 1 or 2.
   int closed_handles_;
   // The terminal first: it is given back last, after everything drawn on it.
