@@ -77,7 +77,8 @@ PosixScreen::PosixScreen(PosixTerminal& terminal, TerminalStyle style)
   const size_t count = static_cast<size_t>(width_) * height_;
   cells_.assign(count, Cell{});
   touched_.assign(count, false);
-  sent_.assign(count, Sent{});
+  // What was sent is kept from the first Present on: a run without a
+  // terminal never sends anything.
 }
 
 bool PosixScreen::Inside(int row, int col) const {
@@ -177,7 +178,7 @@ std::string PosixScreen::Render(After* after) const {
   for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     const Cell cell = cells_[i];
-    if (sent_[i].known && sent_[i].cell == cell) continue;
+    if (!sent_.empty() && sent_[i].known && sent_[i].cell == cell) continue;
     const int row = static_cast<int>(i / width_) + 1;
     const int col = static_cast<int>(i % width_) + 1;
     // Beyond the terminal's edge: drawing there would wrap or scroll it.
@@ -284,6 +285,7 @@ std::string PosixScreen::RenderLines(After* after) const {
 }
 
 void PosixScreen::Commit(const After& after) {
+  if (sent_.empty()) sent_.assign(cells_.size(), Sent{});
   for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
     if (!touched_[i]) continue;
     sent_[i] = Sent{cells_[i], true};
