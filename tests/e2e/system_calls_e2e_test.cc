@@ -6,6 +6,7 @@
 // count over the bound.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,8 @@ struct CallCount {
   int total = 0;
   std::map<std::string, int> by_name;
   int writes_to_stdout = 0;
+  int path_stats = 0;  // stats of a name, not of an open descriptor
+  int zone_file = 0;   // calls that name the time-zone file
 };
 
 CallCount CountCalls(const std::string& trace) {
@@ -44,8 +47,28 @@ CallCount CountCalls(const std::string& trace) {
     if (match[1] == "write" && match[2].str().rfind("1,", 0) == 0) {
       ++count.writes_to_stdout;
     }
+    const std::string name = match[1];
+    if ((name == "newfstatat" || name == "stat" || name == "lstat" ||
+         name == "statx") &&
+        match[2].str().find("\"/") != std::string::npos) {
+      ++count.path_stats;
+    }
+    if (line.find("localtime") != std::string::npos ||
+        line.find("zoneinfo") != std::string::npos) {
+      ++count.zone_file;
+    }
   }
   return count;
+}
+
+// Two days or more from New Year in UTC, where no time zone's local date
+// is in another year: the run then has no need of the zone's file.
+bool FarFromNewYear() {
+  using namespace std::chrono;
+  const sys_days today = floor<days>(system_clock::now());
+  const year this_year = year_month_day(today).year();
+  return today - sys_days(this_year / January / 1) >= days(2) &&
+         sys_days(this_year / December / 31) - today >= days(2);
 }
 
 // About 8 KB of ordinary lines, the sample line last.
@@ -102,6 +125,14 @@ TEST(SystemCalls, ATypicalRunMakesFewCalls) {
   EXPECT_EQ(count.by_name["getdents64"], 0) << calls;
   // The log is read in blocks, not lines: its bytes and the end.
   EXPECT_LE(count.by_name["read"], 8) << calls;
+  // Each path's directories in one stat, and its file's name: the log's,
+  // and the Lastuser file's as the task spells it, then upper-cased. A
+  // stat of each directory on the way would add the scratch directory's
+  // depth for each path.
+  EXPECT_LE(count.path_stats, 5) << calls;
+  if (FarFromNewYear()) {
+    EXPECT_EQ(count.zone_file, 0) << calls;
+  }
 }
 
 }  // namespace
