@@ -30,7 +30,9 @@ binary=$(realpath "${1:-build/trovane}")
 dos_build=$(realpath "${2:-build-dos}")
 scratch=${3:-${TMPDIR:-/tmp}/trovane-floors}
 rounds=${BENCH_ROUNDS:-200}
-big_rounds=$((rounds / 10 > 10 ? rounds / 10 : 10))
+# A 256 MiB round is some 0.15 s, and the least of fifty is steadier
+# than of twenty on a machine that others share.
+big_rounds=$((rounds / 4 > 10 ? rounds / 4 : 10))
 
 if [ ! -x "$binary" ]; then
   echo "no trovane at $binary; build it first" >&2
