@@ -74,11 +74,17 @@ printf '%-44s %10s  %s\n' "typical run (8 KB log, tmpfs)" "$(ms "$t_us")" \
 grep -q "LAST OF typical" "$typical/mcmail/MCMAIL1.INH" ||
   { echo "  the typical run did not append the log's last line" >&2; verdict=1; }
 if command -v strace >/dev/null; then
+  # As timed, onto the file the first run made; then a run that makes it.
+  count_calls() {
+    BGFAX="$typical/bgfax" MCMAIL="$typical/mcmail" \
+      strace -f -c -o "$typical/strace" "$binary" 01 </dev/null >/dev/null 2>&1 &&
+      awk '/total$/ { print $(NF-2) }' "$typical/strace"
+  }
+  appending=$(count_calls)
   rm -f "$typical/mcmail"/*
-  calls=$(BGFAX="$typical/bgfax" MCMAIL="$typical/mcmail" \
-    strace -f -c -o "$typical/strace" "$binary" 01 </dev/null >/dev/null 2>&1 &&
-    awk '/total$/ { print $(NF-2) }' "$typical/strace")
-  printf '%-44s %10s\n' "  its system calls (strace -c)" "${calls:-?}"
+  making=$(count_calls)
+  printf '%-44s %10s\n' "  its system calls (strace -c)" \
+    "${appending:-?} appending, ${making:-?} making the file"
 fi
 above "$typical_ratio" 1.3 && { echo "  goal: at most 1.3x" >&2; verdict=1; }
 
