@@ -61,7 +61,10 @@ last_line() {
 tmp=/dev/shm
 [ -d "$tmp" ] && [ -w "$tmp" ] || tmp=$scratch
 typical=$(mktemp -d "$tmp/trovane-typical.XXXXXX")
-trap 'rm -rf "$typical"' EXIT
+# The 256 MiB run's Lastuser file goes there too: the record's fsync on a
+# disk would be the disk's time, not the log's (some 2 ms on this one).
+big_mcmail=$(mktemp -d "$tmp/trovane-big.XXXXXX")
+trap 'rm -rf "$typical" "$big_mcmail"' EXIT
 mkdir -p "$typical/bgfax" "$typical/mcmail"
 { head -n 99 "$block"; last_line typical; } \
   >"$typical/bgfax/FAXIN.LOG"
@@ -91,23 +94,22 @@ above "$typical_ratio" 1.3 && { echo "  goal: at most 1.3x" >&2; verdict=1; }
 # ---- 2. the 256 MiB log ----
 
 big="$scratch/256MiB"
-mkdir -p "$big/mcmail"
+mkdir -p "$big"
 if [ ! -f "$big/.complete" ]; then
   echo "making the 256 MiB log ..." >&2
   for ((i = 0; i < 256; i++)); do cat "$block"; done >"$big/FAXIN.LOG"
   last_line 256MiB >>"$big/FAXIN.LOG"
   touch "$big/.complete"
 fi
-rm -f "$big/mcmail"/*
-read -r b_us c_us w_us < <(BGFAX="$big" MCMAIL="$big/mcmail" \
+read -r b_us c_us w_us < <(BGFAX="$big" MCMAIL="$big_mcmail" \
   python3 "$here/alternate.py" "$big_rounds" -- "$binary" 01 \
   -- cat "$big/FAXIN.LOG" -- wc -l "$big/FAXIN.LOG" | awk '{ print $1 }' |
   paste -sd' ')
-grep -q "LAST OF 256MiB" "$big/mcmail/MCMAIL1.INH" ||
+grep -q "LAST OF 256MiB" "$big_mcmail/MCMAIL1.INH" ||
   { echo "  the 256 MiB run did not append the log's last line" >&2; verdict=1; }
 rss=0
 if [ -x /usr/bin/time ]; then
-  rss=$(BGFAX="$big" MCMAIL="$big/mcmail" /usr/bin/time -f '%M' \
+  rss=$(BGFAX="$big" MCMAIL="$big_mcmail" /usr/bin/time -f '%M' \
     "$binary" 01 </dev/null 2>&1 >/dev/null | tail -n 1)
 fi
 big_ratio=$(ratio "$b_us" "$c_us")
