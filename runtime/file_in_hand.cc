@@ -37,12 +37,12 @@ void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
 Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
                        const Text& path, CallSite site) {
   in_hand.Note(source, path, /*is_prepared=*/false);
-  Text prepared = PreparePath(disk, path, site);
+  PreparedPath prepared = PreparePathAndSpelling(disk, path, site);
   // The names as the variable spells them are the ones looked for first
   // on a host whose names are case-exact.
-  disk.NoteSpelling(SpellingOfPreparedPath(disk, path, site));
-  in_hand.Note(source, prepared, /*is_prepared=*/true);
-  return prepared;
+  disk.NoteSpelling(prepared.spelling);
+  in_hand.Note(source, prepared.path, /*is_prepared=*/true);
+  return std::move(prepared.path);
 }
 
 Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,

@@ -80,7 +80,7 @@ bool IsValid(const std::vector<Text>& components, size_t full_length) {
 
 namespace {
 
-Text Prepare(Disk& disk, const Text& path, CallSite site, bool upper_case) {
+PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
   int drive = disk.CurrentDrive();
   Text rest = path;
   if (path.size() >= 2 && path[1] == ':') {
@@ -107,30 +107,35 @@ Text Prepare(Disk& disk, const Text& path, CallSite site, bool upper_case) {
     AddComponents(rest, components);
   }
 
-  Text prepared;
-  prepared += char('A' + drive);
-  prepared += ":\\";
+  // The names as spelled; what makes a name bad does not depend on case.
+  PreparedPath prepared;
+  Text& spelling = prepared.spelling;
+  spelling += char('A' + drive);
+  spelling += ":\\";
   for (size_t i = 0; i < components.size(); ++i) {
-    Text& component = components[i];
-    if (upper_case) {
-      std::transform(component.begin(), component.end(), component.begin(),
-                     UpperCase);
-    }
-    if (i > 0) prepared += '\\';
-    prepared += component;
+    if (i > 0) spelling += '\\';
+    spelling += components[i];
   }
-  if (!IsValid(components, prepared.size())) Raise(kBadFileName, site);
+  if (!IsValid(components, spelling.size())) Raise(kBadFileName, site);
+  prepared.path = spelling;
+  std::transform(prepared.path.begin(), prepared.path.end(),
+                 prepared.path.begin(), UpperCase);
   return prepared;
 }
 
 }  // namespace
 
+PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path,
+                                    CallSite site) {
+  return Prepare(disk, path, site);
+}
+
 Text PreparePath(Disk& disk, const Text& path, CallSite site) {
-  return Prepare(disk, path, site, /*upper_case=*/true);
+  return Prepare(disk, path, site).path;
 }
 
 Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site) {
-  return Prepare(disk, path, site, /*upper_case=*/false);
+  return Prepare(disk, path, site).spelling;
 }
 
 }  // namespace trovane

@@ -28,6 +28,14 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site);
 // takes; it raises as PreparePath does.
 Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site);
 
+// Both at once, from one answer of the current directory.
+struct PreparedPath {
+  Text path;      // as PreparePath gives it
+  Text spelling;  // as SpellingOfPreparedPath gives it
+};
+PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path,
+                                    CallSite site);
+
 }  // namespace trovane
 
 #endif  // TROVANE_RUNTIME_PATH_PREPARATION_H_
