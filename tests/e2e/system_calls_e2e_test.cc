@@ -79,7 +79,7 @@ std::string TypicalLog() {
   return log;
 }
 
-// Measured at 70 calls besides the signal dispositions on Linux 6.18 with
+// Measured at 68 calls besides the signal dispositions on Linux 6.18 with
 // glibc 2.36 (about 40 of them the dynamic loader's and the C library's
 // start); a directory read of each of the two paths' components alone
 // would add more than 30, the screen text a byte at a time 340, a stat of
