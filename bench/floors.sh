@@ -131,7 +131,7 @@ if [ -n "$dos_missing" ]; then
   echo "DOS: skipped, $dos_missing"
 else
   machine=$(mktemp -d "$scratch/dos.XXXXXX")
-  trap 'rm -rf "$typical" "$machine"' EXIT
+  trap 'rm -rf "$typical" "$big_mcmail" "$machine"' EXIT
   mkdir -p "$machine/c/LOG" "$machine/c/MC" "$machine/home"
   { cat "$block" "$block" | head -c 2097152; last_line 2MiB; } \
     >"$machine/c/LOG/FAXIN.LOG"
