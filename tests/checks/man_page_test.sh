@@ -11,16 +11,8 @@ if ! command -v groff >/dev/null 2>&1; then
   echo "man page test skipped: groff missing (Debian package groff-base)"
   exit 77
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/man-page-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check WHAT CONDITION
-  if eval "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL $1"
-  fi
-}
+name=man-page
+. "${0%/*}/../support/checks.sh"
 
 check "the footer names Trovane $version" \
   'grep -Eq "^\.TH TROVANE 1 \"[^\"]+\" \"Trovane $version\" " "$page"'
@@ -47,5 +39,4 @@ done
 check "78 columns: no line is wider" 'awk "length > 78 { exit 1 }" "$work/78"'
 awk 'length > 78 { print "    " length ": " $0 }' "$work/78"
 
-echo "man page: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish "man page"

@@ -4,16 +4,8 @@
 #   check_release_test.sh SOURCE_DIR
 set -u
 tool=$1/tools/check-release
-work=$(mktemp -d "${TMPDIR:-/tmp}/check-release-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check WHAT CONDITION
-  if eval "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL $1"; echo "--- output:"; cat "$work/out"; echo "---"
-  fi
-}
+name=check-release
+. "${0%/*}/../support/checks.sh"
 
 line78=$(printf '%078d' 0)
 # name | content (printf format) | accepted
@@ -44,5 +36,4 @@ cmake -DSOURCE="$1/docs/zip-readme.txt" -DTARGET="$work/README.TXT" \
 sh "$tool" text "$work/README.TXT" >"$work/out" 2>&1
 check "docs/zip-readme.txt fits DOS and Windows" '[ $? = 0 ]'
 
-echo "check-release: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish "check-release"

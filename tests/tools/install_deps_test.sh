@@ -5,16 +5,8 @@
 #   install_deps_test.sh SOURCE_DIR
 set -u
 script=$1/tools/install-deps
-work=$(mktemp -d "${TMPDIR:-/tmp}/install-deps-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check WHAT CONDITION
-  if eval "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL $1"; echo "--- output:"; cat "$work/out"; echo "---"
-  fi
-}
+name=install-deps
+. "${0%/*}/../support/checks.sh"
 
 # Writes a stand-in script: always a new file of the test's own, never
 # through whatever may stand at that name (a link into the system's tools,
@@ -132,5 +124,4 @@ check "test set names groff-base" \
 run full "$debian" nonsense
 check "unknown set: exit 2" '[ $status = 2 ]'
 
-echo "install-deps: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish "install-deps"

@@ -7,16 +7,8 @@
 set -u
 tool=$1/tools/install-tree
 build=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/install-tree-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check WHAT CONDITION
-  if eval "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL $1"; echo "--- output:"; cat "$work/out"; echo "---"
-  fi
-}
+name=install-tree
+. "${0%/*}/../support/checks.sh"
 listing() { (cd "$1" && find . | LC_ALL=C sort); }
 
 # A prefix that does not exist yet: afterwards it is gone again.
@@ -72,5 +64,4 @@ rm -f "$work/record"
 sh "$tool" uninstall "$prefix" "$work/record" >"$work/out" 2>&1
 check "no record: nothing to do, said so" '[ $? = 0 ] && grep -q "Nothing to uninstall" "$work/out"'
 
-echo "install-tree: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish "install-tree"

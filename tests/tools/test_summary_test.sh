@@ -5,16 +5,8 @@
 #   test_summary_test.sh SOURCE_DIR
 set -u
 tool=$1/tools/test-summary
-work=$(mktemp -d "${TMPDIR:-/tmp}/test-summary-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-check() {  # check WHAT CONDITION
-  if eval "$2"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)); echo "FAIL $1"; echo "--- output:"; cat "$work/out"; echo "---"
-  fi
-}
+name=test-summary
+. "${0%/*}/../support/checks.sh"
 
 # As ctest --output-junit writes them.
 cat >"$work/native.xml" <<'XML'
@@ -81,5 +73,4 @@ sh "$tool" native="$work/native-good.xml" windows="$work/missing.xml" >"$work/ou
 check "a suite without results: exit 1" '[ $? = 1 ]'
 check "a suite without results: named" 'grep -q "^windows: no test results" "$work/out"'
 
-echo "test-summary: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish "test-summary"
