@@ -64,6 +64,18 @@ bool Made(Verdict& verdict, bool made, const Text& what) {
   return made;
 }
 
+// Makes `name` holding `bytes` and opens it: the handle, or -1 when the
+// bench could not make it or the open failed (the verdict says which).
+Handle MadeAndOpened(DiskBench& bench, Verdict& verdict, const Text& name,
+                     const Text& bytes, Access access, Sharing sharing) {
+  if (!Made(verdict, bench.MakeFile(name, bytes), name)) return -1;
+  Handle handle = -1;
+  DosError opened =
+      bench.disk().Open(bench.PathOf(name), access, sharing, &handle);
+  ExpectOk(verdict, opened, "the open");
+  return opened.ok() ? handle : -1;
+}
+
 void OpenOfAMissingFile(DiskBench& bench, Verdict& verdict) {
   Handle handle = -1;
   Disk& disk = bench.disk();
@@ -199,15 +211,10 @@ void AFullDiskTakesAShortWrite(DiskBench& bench, Verdict& verdict) {
 }
 
 void WritesAndTruncateAtThePosition(DiskBench& bench, Verdict& verdict) {
-  if (!Made(verdict, bench.MakeFile("CUT.DAT", "0123456789"), "CUT.DAT")) {
-    return;
-  }
   Disk& disk = bench.disk();
-  Handle handle = -1;
-  DosError opened = disk.Open(bench.PathOf("CUT.DAT"), Access::kReadWrite,
-                              Sharing::kDenyWrite, &handle);
-  ExpectOk(verdict, opened, "the open");
-  if (!opened.ok()) return;
+  const Handle handle = MadeAndOpened(bench, verdict, "CUT.DAT", "0123456789",
+                                      Access::kReadWrite, Sharing::kDenyWrite);
+  if (handle < 0) return;
   int64_t position = -1;
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
            "the seek to the end");
@@ -234,13 +241,10 @@ void WritesAndTruncateAtThePosition(DiskBench& bench, Verdict& verdict) {
 }
 
 void CommitPutsTheBytesOnTheDisk(DiskBench& bench, Verdict& verdict) {
-  if (!Made(verdict, bench.MakeFile("LOG.DAT", "old"), "LOG.DAT")) return;
   Disk& disk = bench.disk();
-  Handle handle = -1;
-  DosError opened = disk.Open(bench.PathOf("LOG.DAT"), Access::kReadWrite,
-                              Sharing::kDenyWrite, &handle);
-  ExpectOk(verdict, opened, "the open");
-  if (!opened.ok()) return;
+  const Handle handle = MadeAndOpened(bench, verdict, "LOG.DAT", "old",
+                                      Access::kReadWrite, Sharing::kDenyWrite);
+  if (handle < 0) return;
   int64_t position = -1;
   ExpectOk(verdict, disk.Seek(handle, 0, SeekFrom::kEnd, &position),
            "the seek to the end");
@@ -285,15 +289,10 @@ void ReadBlockIsOneBufferForTheDisksLife(DiskBench& bench, Verdict& verdict) {
 }
 
 void ReadGivesTheBytesThenNone(DiskBench& bench, Verdict& verdict) {
-  if (!Made(verdict, bench.MakeFile("FAXIN.LOG", "A\r\nB\r\n"), "FAXIN.LOG")) {
-    return;
-  }
   Disk& disk = bench.disk();
-  Handle handle = -1;
-  DosError opened = disk.Open(bench.PathOf("FAXIN.LOG"), Access::kRead,
-                              Sharing::kCompatibility, &handle);
-  ExpectOk(verdict, opened, "the open");
-  if (!opened.ok()) return;
+  const Handle handle = MadeAndOpened(bench, verdict, "FAXIN.LOG", "A\r\nB\r\n",
+                                      Access::kRead, Sharing::kCompatibility);
+  if (handle < 0) return;
   BlockBuffer block = disk.ReadBlock();
   if (block.data == nullptr) return;
   size_t got = 0;
