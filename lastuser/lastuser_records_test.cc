@@ -14,6 +14,22 @@ namespace {
 
 using testing::World;
 
+// The world's Lastuser file open for reading on file channel 1, as the
+// walk finds it.
+bool OpenOnChannel(World& world) {
+  Handle handle = -1;
+  if (!world.fake.disk
+           .Open(testing::kPrepared, Access::kRead, Sharing::kDenyWrite,
+                 &handle)
+           .ok()) {
+    return false;
+  }
+  Channel channel;
+  channel.handle = handle;
+  world.channels.Attach(kFileChannel, channel);
+  return true;
+}
+
 LogFields FieldsWith(const Text& field7, const Text& field1) {
   LogFields f = testing::SampleFields();
   f.Field7 = field7;
@@ -162,14 +178,7 @@ TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
     world.fake.disk.AddFile(testing::kPrepared, file +
                                                     "\x1A"
                                                     "after");
-    Handle handle = -1;
-    ASSERT_TRUE(world.fake.disk
-                    .Open(testing::kPrepared, Access::kRead,
-                          Sharing::kDenyWrite, &handle)
-                    .ok());
-    Channel channel;
-    channel.handle = handle;
-    world.channels.Attach(kFileChannel, channel);
+    ASSERT_TRUE(OpenOnChannel(world));
     Gathered gathered;
     RecordWalk walk =
         WalkRecords(world.runtime, int64_t(file.size()), &gathered);
@@ -204,14 +213,7 @@ TEST(WalkRecordsTest, StopsAtAPartOrAtBytesNoRecordHolds) {
     World world;
     world.fake.disk.block_size = kRecordLookahead;
     world.fake.disk.AddFile(testing::kPrepared, c.file);
-    Handle handle = -1;
-    ASSERT_TRUE(world.fake.disk
-                    .Open(testing::kPrepared, Access::kRead,
-                          Sharing::kDenyWrite, &handle)
-                    .ok());
-    Channel channel;
-    channel.handle = handle;
-    world.channels.Attach(kFileChannel, channel);
+    ASSERT_TRUE(OpenOnChannel(world));
     RecordWalk walk =
         WalkRecords(world.runtime, int64_t(c.file.size()), nullptr);
     EXPECT_EQ(walk.records, c.records) << c.file.size();

@@ -134,8 +134,4 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site) {
   return Prepare(disk, path, site).path;
 }
 
-Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site) {
-  return Prepare(disk, path, site).spelling;
-}
-
 }  // namespace trovane

@@ -23,15 +23,12 @@ inline constexpr size_t kMaxPreparedPath = 129;
 // than kMaxPreparedPath characters. Both report `site`.
 Text PreparePath(Disk& disk, const Text& path, CallSite site);
 
-// The same full path with the case of `path` and of the current directory
-// kept: how the source spelled the names. For a path that PreparePath
-// takes; it raises as PreparePath does.
-Text SpellingOfPreparedPath(Disk& disk, const Text& path, CallSite site);
-
-// Both at once, from one answer of the current directory.
+// The same preparation, with the path also as its source spelled the
+// names: the same full path with the case of `path` and of the current
+// directory kept. One answer of the current directory serves both.
 struct PreparedPath {
   Text path;      // as PreparePath gives it
-  Text spelling;  // as SpellingOfPreparedPath gives it
+  Text spelling;  // the case kept
 };
 PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path,
                                     CallSite site);

@@ -170,7 +170,7 @@ TEST(PreparePathCurrentDirectory, IsUpperCased) {
 // The spelling of a prepared path: the same full path, the case of the
 // path and of the current directory kept, for a host whose names are
 // case-exact.
-TEST(SpellingOfPreparedPath, KeepsTheCase) {
+TEST(PreparePathAndSpelling, KeepsTheCase) {
   testing::FakeDisk disk;
   disk.current_drive = 3;
   disk.current_directories = {{2, "Bbs\\Node1"}, {3, "fax\\in"}};
@@ -183,10 +183,12 @@ TEST(SpellingOfPreparedPath, KeepsTheCase) {
       {"C:Logs/faxin.log", "C:\\Bbs\\Node1\\Logs\\faxin.log"},
   };
   for (const auto& c : cases) {
-    Text spelled = SpellingOfPreparedPath(disk, c.path, kSite);
+    const PreparedPath both = PreparePathAndSpelling(disk, c.path, kSite);
+    const Text& spelled = both.spelling;
     EXPECT_EQ(spelled, c.spelled) << c.path;
     // The same path as the prepared one, but for case.
-    Text prepared = PreparePath(disk, c.path, kSite);
+    const Text& prepared = both.path;
+    EXPECT_EQ(prepared, PreparePath(disk, c.path, kSite)) << c.path;
     ASSERT_EQ(prepared.size(), spelled.size()) << c.path;
     for (size_t i = 0; i < prepared.size(); ++i) {
       EXPECT_EQ(prepared[i],

@@ -20,6 +20,7 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "lastuser/lastuser_file.h"
+#include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
 #include "platform/posix/posix_disk.h"
@@ -69,17 +70,6 @@ struct RealRun {
   }
 };
 
-LogFields Fields() {
-  LogFields f;
-  f.Field33 = "5551234";
-  f.Field46 = "ACME FAX";
-  f.Field72 = "3";
-  f.Field18 = "14400";
-  f.Field1 = "12:34";
-  f.Field7 = "05/06";
-  return f;
-}
-
 Text Pattern(size_t n) {
   Text text;
   for (size_t i = 0; i < n; ++i) text += char('a' + i % 26);
@@ -116,10 +106,11 @@ TEST_P(RealAppend, RecordLandsAtTheAppendPosition) {
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree), "01")), 0);
   EXPECT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(c.append));
-  ASSERT_EQ(run.WriteAndClose(Fields()), 0);
+  ASSERT_EQ(run.WriteAndClose(testing::SampleFields()), 0);
   const Text old = c.contents.value_or("");
-  EXPECT_EQ(tree.Contents("MCMAIL1.INH"),
-            old.substr(0, c.append) + LastuserRecord(Fields(), 2026));
+  EXPECT_EQ(
+      tree.Contents("MCMAIL1.INH"),
+      old.substr(0, c.append) + LastuserRecord(testing::SampleFields(), 2026));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,9 +129,9 @@ TEST(RealLastuserFile, TwoRunsBackToBack) {
   for (int run_number = 0; run_number < 2; ++run_number) {
     RealRun run;
     ASSERT_EQ(run.Open(path), 0);
-    ASSERT_EQ(run.WriteAndClose(Fields()), 0);
+    ASSERT_EQ(run.WriteAndClose(testing::SampleFields()), 0);
   }
-  const Text record = LastuserRecord(Fields(), 2026);
+  const Text record = LastuserRecord(testing::SampleFields(), 2026);
   EXPECT_EQ(tree.Contents("MCMAIL1.INH"), record + record);
 }
 
@@ -151,9 +142,9 @@ TEST(RealLastuserFile, ExistingNameInAnotherCaseIsUsed) {
   tree.MakeFile("Mcmail1.Inh", "old");
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree), "1")), 0);
-  ASSERT_EQ(run.WriteAndClose(Fields()), 0);
+  ASSERT_EQ(run.WriteAndClose(testing::SampleFields()), 0);
   EXPECT_EQ(tree.Contents("Mcmail1.Inh"),
-            "old" + LastuserRecord(Fields(), 2026));
+            "old" + LastuserRecord(testing::SampleFields(), 2026));
   EXPECT_FALSE(tree.Exists("MCMAIL1.INH"));
 }
 
@@ -285,7 +276,7 @@ TEST(RealLastuserFile, SecondOpeningInTheSameProcessIsRefused) {
   RealRun second;
   EXPECT_EQ(second.Open(path), kPermissionDenied);
   EXPECT_FALSE(second.channels.AnyOpen());
-  ASSERT_EQ(first.WriteAndClose(Fields()), 0);
+  ASSERT_EQ(first.WriteAndClose(testing::SampleFields()), 0);
   // Once the first has closed it, the file is free again.
   RealRun third;
   EXPECT_EQ(third.Open(path), 0);
@@ -308,7 +299,8 @@ TEST(RealLastuserFile, ARunWaitingOnAFileItsMakerRemovesStillAppends) {
   int waiter_close = -1;
   std::thread second([&] {
     waiter_open = waiter.Open(path);
-    if (waiter_open == 0) waiter_close = waiter.WriteAndClose(Fields());
+    if (waiter_open == 0)
+      waiter_close = waiter.WriteAndClose(testing::SampleFields());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   // The maker fails (say its summary could not be shown): the fatal stop's
@@ -320,7 +312,8 @@ TEST(RealLastuserFile, ARunWaitingOnAFileItsMakerRemovesStillAppends) {
 
   EXPECT_EQ(waiter_open, 0);
   EXPECT_EQ(waiter_close, 0);
-  EXPECT_EQ(tree.Contents("MCMAIL1.INH"), LastuserRecord(Fields(), 2026));
+  EXPECT_EQ(tree.Contents("MCMAIL1.INH"),
+            LastuserRecord(testing::SampleFields(), 2026));
 }
 
 // ---- a full disk ----
@@ -389,7 +382,7 @@ TEST_P(RealFullDisk, LeavesTheFileAsItWasAndIsDiskFull) {
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree) + "\\SMALL", "1")), 0);
   ASSERT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(append));
-  EXPECT_EQ(run.WriteAndClose(Fields()), kDiskFull);
+  EXPECT_EQ(run.WriteAndClose(testing::SampleFields()), kDiskFull);
   EXPECT_FALSE(run.channels.AnyOpen());
   EXPECT_EQ(tree.Contents("small/MCMAIL1.INH"), old);
 }
