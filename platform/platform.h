@@ -170,6 +170,14 @@ class System {
   virtual Text HostText(const Text& cp437) = 0;
   // Bytes to handle 2, unchanged; what it does not take is lost.
   virtual void WriteStderr(const char* bytes, size_t n) = 0;
+  // Holds off, from HoldSignals to LetSignalsIn, every signal of the host
+  // that could end or interrupt the run: what lies between the two (the
+  // record's write, its commit, the put-back of a write that failed) is
+  // done whole, and a signal that came meanwhile acts once the file is
+  // consistent again. The calls nest; the last LetSignalsIn lets them in.
+  // A host with no such signals does nothing.
+  virtual void HoldSignals() = 0;
+  virtual void LetSignalsIn() = 0;
 };
 
 // The buffer a file is read through in blocks (the fax log's): memory the

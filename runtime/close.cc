@@ -51,44 +51,89 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
   return true;
 }
 
-void WritePending(Runtime& runtime, int channel, CallSite site,
-                  bool in_progress) {
+namespace {
+
+// How the section that hands the pending output to the disk ended.
+enum class Handed { kWhole, kRefused, kShort, kCommitRefused };
+
+struct HandOver {
+  Handed end = Handed::kWhole;
+  DosError error;
+};
+
+// Hands the pending output to the disk and, for a close, commits it: one
+// section that no signal of the host enters, so that a signal that would
+// end the run (a shutdown's SIGTERM, a hang-up) can stop neither a write
+// half-way (the kernel ends a write that crosses a page when one arrives)
+// nor a put-back before it is done. The file is whole at the section's
+// end, the output in or the file as it was; a signal that came meanwhile
+// acts then, before anything is raised.
+HandOver HandPendingToDisk(Runtime& runtime, int channel, bool commit) {
+  System& system = runtime.platform.system;
+  Disk& disk = runtime.platform.disk;
   Channel& file = runtime.channels.Get(channel);
   FixedBytes<kChannelBufferSize>& pending = runtime.channels.Pending();
   FixedBytes<kChannelBufferSize> data = pending;
   pending.clear();
-  if (data.empty()) return;
-  size_t written = 0;
-  DosError error = runtime.platform.disk.Write(file.handle, data.data(),
-                                               data.size(), &written);
-  // Bytes of the run are in the file when the disk took any, and may be
-  // when the write was refused; a full disk that took none left it as it
-  // was, whether or not it can be cut back afterwards.
-  if (!error.ok() || written > 0) file.written = true;
-  if (!error.ok()) {
-    RestoreOldContents(runtime, channel);
-    RaiseFileFailure(runtime, error, FileOperation::kWrite, site,
-                     in_progress ? channel : 0);
+  HandOver result;
+  system.HoldSignals();
+  if (!data.empty()) {
+    size_t written = 0;
+    result.error = disk.Write(file.handle, data.data(), data.size(), &written);
+    // Bytes of the run are in the file when the disk took any, and may be
+    // when the write was refused; a full disk that took none left it as it
+    // was, whether or not it can be cut back afterwards.
+    if (!result.error.ok() || written > 0) file.written = true;
+    if (!result.error.ok()) {
+      result.end = Handed::kRefused;
+    } else if (written < data.size()) {
+      result.end = Handed::kShort;
+    }
   }
-  if (written < data.size()) {
-    // The disk took less than it was given: the disk is full. The file is
-    // closed at once, so the close step has nothing more to do with it.
-    RestoreOldContents(runtime, channel);
-    ReleaseChannel(runtime, channel);
-    Raise(kDiskFull, site);
+  if (result.end == Handed::kWhole && commit) {
+    // The record must survive a power cut once the run has said it is done.
+    result.error = disk.Commit(file.handle);
+    if (!result.error.ok()) result.end = Handed::kCommitRefused;
   }
+  if (result.end != Handed::kWhole) RestoreOldContents(runtime, channel);
+  system.LetSignalsIn();
+  return result;
+}
+
+// Raises what the hand-over met, the file put back already.
+void RaiseHandOver(Runtime& runtime, int channel, CallSite site,
+                   bool in_progress, const HandOver& handed) {
+  switch (handed.end) {
+    case Handed::kWhole: return;
+    case Handed::kRefused:
+      RaiseFileFailure(runtime, handed.error, FileOperation::kWrite, site,
+                       in_progress ? channel : 0);
+    case Handed::kShort:
+      // The disk took less than it was given: the disk is full. The file
+      // is closed at once, so the close step has nothing more to do with
+      // it.
+      ReleaseChannel(runtime, channel);
+      Raise(kDiskFull, site);
+    case Handed::kCommitRefused:
+      RaiseFileFailure(runtime, handed.error, FileOperation::kCommit, site,
+                       channel);
+  }
+}
+
+}  // namespace
+
+void WritePending(Runtime& runtime, int channel, CallSite site,
+                  bool in_progress) {
+  if (runtime.channels.Pending().empty()) return;
+  RaiseHandOver(runtime, channel, site, in_progress,
+                HandPendingToDisk(runtime, channel, /*commit=*/false));
 }
 
 void CloseChannel(Runtime& runtime, int channel, CallSite site) {
   Disk& disk = runtime.platform.disk;
   if (runtime.channels.Get(channel).output) {
-    WritePending(runtime, channel, site, /*in_progress=*/true);
-    // The record must survive a power cut once the run has said it is done.
-    DosError error = disk.Commit(runtime.channels.Get(channel).handle);
-    if (!error.ok()) {
-      RestoreOldContents(runtime, channel);
-      RaiseFileFailure(runtime, error, FileOperation::kCommit, site, channel);
-    }
+    RaiseHandOver(runtime, channel, site, /*in_progress=*/true,
+                  HandPendingToDisk(runtime, channel, /*commit=*/true));
   }
   // Written and committed: the record is in, whatever the close says.
   const Channel& file = runtime.channels.Get(channel);

@@ -59,6 +59,14 @@ class CloseTest : public ::testing::Test {
     return testing::RaisedNumber(
         kSiteCloseAll, [&] { CloseChannel(runtime_, 1, kSiteCloseAll); });
   }
+  // Every change of the file (the output, its commit, a put-back) came in
+  // one section that no signal could enter, and the signals were let in
+  // again before the run went on, a raise included.
+  void ExpectOneHeldSection() {
+    EXPECT_EQ(fake_.system.signal_holds, 1);
+    EXPECT_EQ(fake_.system.signals_held, 0);
+    EXPECT_EQ(fake_.disk.changes_unheld, Log{});
+  }
   Text& file() { return fake_.disk.files[kFile]; }
   Log& log() { return fake_.disk.log; }
 
@@ -72,6 +80,7 @@ TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
   EXPECT_EQ(Close(), 0);
   EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
   EXPECT_EQ(file(), kOld.substr(0, 10) + kRecord);
+  ExpectOneHeldSection();
   EXPECT_FALSE(channels_.IsOpen(1));
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
 }
@@ -109,6 +118,7 @@ TEST_P(CloseFailure, PutsTheFileBackAndReleasesByTheRules) {
   fake_.disk.next[c.op] = {c.error};
   EXPECT_EQ(Close(), c.number);
   EXPECT_EQ(file(), kOld);
+  ExpectOneHeldSection();
   EXPECT_EQ(channels_.IsOpen(1), !c.released);
   EXPECT_EQ(fake_.disk.OpenHandles(), c.released ? 0 : 1);
   if (!c.released) {
@@ -150,6 +160,7 @@ TEST_P(ShortWrite, IsDiskFullWithTheFileClosedAndAsItWas) {
   fake_.disk.write_room = GetParam();
   EXPECT_EQ(Close(), kDiskFull);
   EXPECT_EQ(file(), kOld);
+  ExpectOneHeldSection();
   EXPECT_FALSE(channels_.IsOpen(1));
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
   EXPECT_EQ(log().back(), "close");
@@ -180,6 +191,7 @@ TEST_F(CloseTest, MidRunWriteIsNotInProgress) {
   });
   EXPECT_TRUE(channels_.IsOpen(1));
   EXPECT_EQ(file(), kOld);
+  ExpectOneHeldSection();
 }
 
 TEST_F(CloseTest, WritePendingSucceedsQuietly) {

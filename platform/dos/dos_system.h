@@ -40,6 +40,10 @@ class DosSystem : public System {
   // gets the failure line there.
   bool StderrIsScreen() override;
   void WriteStderr(const char* bytes, size_t n) override;
+  // DOS sends a program no signals: Ctrl-Break is the only one, and with
+  // extended checking off a file's write never looks for it.
+  void HoldSignals() override {}
+  void LetSignalsIn() override {}
 
  private:
   CriticalErrorHandler& critical_;

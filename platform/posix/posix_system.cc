@@ -83,6 +83,18 @@ PosixSystem::~PosixSystem() {
   sigaction(SIGXFSZ, &saved_file_size_, nullptr);
 }
 
+void PosixSystem::HoldSignals() {
+  if (signals_held_++ > 0) return;
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &mask_before_hold_);
+}
+
+void PosixSystem::LetSignalsIn() {
+  if (signals_held_ == 0 || --signals_held_ > 0) return;
+  sigprocmask(SIG_SETMASK, &mask_before_hold_, nullptr);
+}
+
 std::vector<Text> PosixSystem::Environment() {
   size_t count = 0;
   while (environ != nullptr && environ[count] != nullptr) ++count;

@@ -77,6 +77,11 @@ class PosixSystem : public System {
   // The same test as for handles 0 and 1.
   bool StderrIsScreen() override;
   void WriteStderr(const char* bytes, size_t n) override;
+  // Every signal that can be blocked is, from the first HoldSignals to the
+  // last LetSignalsIn; then the mask the run had is put back, and what came
+  // meanwhile is delivered. SIGKILL and SIGSTOP cannot be held.
+  void HoldSignals() override;
+  void LetSignalsIn() override;
 
  private:
   Text tail_;
@@ -91,6 +96,8 @@ class PosixSystem : public System {
   struct sigaction saved_quit_ = {};
   struct sigaction saved_pipe_ = {};
   struct sigaction saved_file_size_ = {};
+  int signals_held_ = 0;
+  sigset_t mask_before_hold_ = {};
 };
 
 }  // namespace trovane::posix

@@ -17,6 +17,22 @@ BOOL WINAPI IgnoreBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
+// Signalled while no section of the record runs (Win32System::HoldSignals).
+HANDLE g_section_over = nullptr;
+// Windows ends a process whose console is closed five seconds after the
+// event, handlers or not; a section (a write, a commit) takes far less.
+constexpr DWORD kSectionWaitMs = 4000;
+
+// Called first for every console event, on a thread of its own: the event
+// waits for the section to end, then goes on to the next handler, which
+// swallows a break or lets the default one end the process.
+BOOL WINAPI WaitOutSection(DWORD) {
+  if (g_section_over != nullptr) {
+    WaitForSingleObject(g_section_over, kSectionWaitMs);
+  }
+  return FALSE;
+}
+
 // A handle is the console when it is a character device that answers to
 // the console's own calls: the NUL device and serial ports do not.
 bool IsConsole(HANDLE handle) {
@@ -34,6 +50,11 @@ Win32System::Win32System()
       stderr_(GetStdHandle(STD_ERROR_HANDLE)) {}
 
 Win32System::~Win32System() {
+  if (g_section_over != nullptr) {
+    SetConsoleCtrlHandler(WaitOutSection, FALSE);
+    CloseHandle(g_section_over);
+    g_section_over = nullptr;
+  }
   if (!break_checking_) SetConsoleCtrlHandler(IgnoreBreak, FALSE);
   if (intercepting_) SetErrorMode(saved_error_mode_);
 }
@@ -89,6 +110,22 @@ void Win32System::InterceptDeviceErrors(bool on) {
     SetErrorMode(saved_error_mode_);
   }
   intercepting_ = on;
+}
+
+void Win32System::HoldSignals() {
+  if (signals_held_++ > 0) return;
+  if (g_section_over == nullptr) {
+    // Manual reset, signalled: no section runs yet.
+    g_section_over = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (g_section_over == nullptr) return;
+    SetConsoleCtrlHandler(WaitOutSection, TRUE);
+  }
+  ResetEvent(g_section_over);
+}
+
+void Win32System::LetSignalsIn() {
+  if (signals_held_ == 0 || --signals_held_ > 0) return;
+  if (g_section_over != nullptr) SetEvent(g_section_over);
 }
 
 bool Win32System::StdinIsConsole() {

@@ -49,6 +49,13 @@ class Win32System : public System {
   // that console.
   bool StderrIsScreen() override;
   void WriteStderr(const char* bytes, size_t n) override;
+  // Closing the console window, logging off or shutting down ends the
+  // process once its control handlers return: from the first HoldSignals
+  // to the last LetSignalsIn, a handler of the run's keeps such an event
+  // waiting (within the few seconds Windows allows it) until the section
+  // is over. TerminateProcess cannot be held.
+  void HoldSignals() override;
+  void LetSignalsIn() override;
 
  private:
   void* stdin_;  // HANDLEs of the standard input, output and error
@@ -57,6 +64,7 @@ class Win32System : public System {
   bool break_checking_ = true;
   bool intercepting_ = false;
   unsigned saved_error_mode_ = 0;
+  int signals_held_ = 0;
   // What ReadStdin has read ahead from a redirected standard input.
   std::array<char, 4096> input_{};
   size_t input_next_ = 0;

@@ -51,6 +51,8 @@ class PtyProcess {
   PtyProcess& operator=(const PtyProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // The process started: the program, or the wrapper it runs under.
+  pid_t pid() const { return pid_; }
   // Reads what the program sends until `text` is among it; false after the
   // timeout.
   bool WaitForOutput(

@@ -135,9 +135,16 @@ DosError FakeDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   return {};
 }
 
+void FakeDisk::NoteChange() {
+  if (system != nullptr && system->signals_held == 0) {
+    changes_unheld.push_back(log.back());
+  }
+}
+
 DosError FakeDisk::Write(Handle handle, const char* buffer, size_t n,
                          size_t* written) {
   log.push_back("write " + std::to_string(n));
+  NoteChange();
   if (DosError e = Scripted(kWrite); !e.ok()) return e;
   OpenFile& file = handles_.at(handle);
   if (file.access == Access::kRead) return DosCode(kDosAccessDenied);
@@ -165,6 +172,7 @@ DosError FakeDisk::Seek(Handle handle, int64_t offset, SeekFrom from,
 
 DosError FakeDisk::Truncate(Handle handle) {
   log.push_back("truncate");
+  NoteChange();
   if (DosError e = Scripted(kTruncate); !e.ok()) return e;
   OpenFile& file = handles_.at(handle);
   if (!truncate_keeps_size) files[file.path].resize(file.position);
@@ -173,6 +181,7 @@ DosError FakeDisk::Truncate(Handle handle) {
 
 DosError FakeDisk::Commit(Handle) {
   log.push_back("commit");
+  NoteChange();
   return Scripted(kCommit);
 }
 

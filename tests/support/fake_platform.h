@@ -89,6 +89,13 @@ class FakeSystem : public System {
     stderr_bytes.append(bytes, n);
     both_bytes.append(bytes, n);
   }
+  // How deep the signals are held now, and how many holds began from none.
+  int signals_held = 0;
+  int signal_holds = 0;
+  void HoldSignals() override {
+    if (signals_held++ == 0) ++signal_holds;
+  }
+  void LetSignalsIn() override { --signals_held; }
 };
 
 // Files and directories keyed by prepared DOS path ("C:\BBS\MCMAIL1.INH").
@@ -143,6 +150,11 @@ class FakeDisk : public Disk {
 
   // What happened, in order ("open C:\X r", "write 202", "close", ...).
   std::vector<std::string> log;
+  // The system whose signal hold the changes of a file are looked at
+  // against (FakePlatform's own), and those of its entries of `log` that
+  // changed a file (a write, a cut, a commit) while no signal was held.
+  const FakeSystem* system = nullptr;
+  std::vector<std::string> changes_unheld;
   int buffer_flushes = 0;
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
   bool IsOpenFile(const Text& path) const;
@@ -195,6 +207,7 @@ class FakeDisk : public Disk {
     int64_t position = 0;
   };
   DosError Scripted(Op op);
+  void NoteChange();
   Text Parent(const Text& path) const;
   std::map<Handle, OpenFile> handles_;
   std::vector<char> block_;
@@ -256,6 +269,9 @@ class FakeKeyboard : public Keyboard {
 };
 
 struct FakePlatform {
+  FakePlatform() { disk.system = &system; }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
   FakeSystem system;
   FakeDisk disk;
   FakeScreen screen;

@@ -52,32 +52,40 @@ namespace {
   Text HostText(const Text& text) override { \
     return text;                             \
   }
+#define TROVANE_HOLD_SIGNALS     \
+  void HoldSignals() override {} \
+  void LetSignalsIn() override {}
 
 TROVANE_SYSTEM_WITHOUT(WithoutLineEnd,
                        TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
                            TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT)
+                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutStderrIsScreen,
                        TROVANE_LINE_END TROVANE_WRITE_STDERR
                            TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT)
+                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutWriteStderr,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT)
+                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutHasCharacterOutput,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_WRITE_STDERR TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT)
+                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutCharacterOutput,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT)
+                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutHostText,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
-                               TROVANE_CHARACTER_OUTPUT)
-TROVANE_SYSTEM_WITHOUT(WithAll,
+                               TROVANE_CHARACTER_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithAll, TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+                 TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
+                     TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
+
+TROVANE_SYSTEM_WITHOUT(WithoutHoldSignals,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
                                TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT)
@@ -89,6 +97,7 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<WithoutHasCharacterOutput>);
   EXPECT_TRUE(std::is_abstract_v<WithoutCharacterOutput>);
   EXPECT_TRUE(std::is_abstract_v<WithoutHostText>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutHoldSignals>);
   EXPECT_FALSE(std::is_abstract_v<WithAll>);
 }
 
