@@ -53,70 +53,56 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
 
 namespace {
 
-// How the section that hands the pending output to the disk ended.
-enum class Handed { kWhole, kRefused, kShort, kCommitRefused };
-
-struct HandOver {
-  Handed end = Handed::kWhole;
-  DosError error;
-};
-
 // Hands the pending output to the disk and, for a close, commits it: one
 // section that no signal of the host enters, so that a signal that would
 // end the run (a shutdown's SIGTERM, a hang-up) can stop neither a write
 // half-way (the kernel ends a write that crosses a page when one arrives)
 // nor a put-back before it is done. The file is whole at the section's
 // end, the output in or the file as it was; a signal that came meanwhile
-// acts then, before anything is raised.
-HandOver HandPendingToDisk(Runtime& runtime, int channel, bool commit) {
+// acts then, before anything is raised. A write that is refused or falls
+// short, or a commit that is refused, puts the file back as it was when
+// it was opened, then raises: a short write is "Disk full" with the file
+// closed at once; a refusal goes by the file rules, releasing the file
+// when it is `in_progress` (being closed).
+void HandPendingToDisk(Runtime& runtime, int channel, CallSite site,
+                       bool in_progress, bool commit) {
   System& system = runtime.platform.system;
   Disk& disk = runtime.platform.disk;
   Channel& file = runtime.channels.Get(channel);
   FixedBytes<kChannelBufferSize>& pending = runtime.channels.Pending();
-  FixedBytes<kChannelBufferSize> data = pending;
-  pending.clear();
-  HandOver result;
+  const size_t size = pending.size();
+  DosError error;
+  FileOperation operation = FileOperation::kWrite;
+  bool fell_short = false;
   system.HoldSignals();
-  if (!data.empty()) {
+  if (size > 0) {
     size_t written = 0;
-    result.error = disk.Write(file.handle, data.data(), data.size(), &written);
+    error = disk.Write(file.handle, pending.data(), size, &written);
+    // Emptied before anything is raised: output whose writing failed is
+    // never tried again.
+    pending.clear();
     // Bytes of the run are in the file when the disk took any, and may be
     // when the write was refused; a full disk that took none left it as it
     // was, whether or not it can be cut back afterwards.
-    if (!result.error.ok() || written > 0) file.written = true;
-    if (!result.error.ok()) {
-      result.end = Handed::kRefused;
-    } else if (written < data.size()) {
-      result.end = Handed::kShort;
-    }
+    if (!error.ok() || written > 0) file.written = true;
+    fell_short = error.ok() && written < size;
   }
-  if (result.end == Handed::kWhole && commit) {
+  if (commit && error.ok() && !fell_short) {
     // The record must survive a power cut once the run has said it is done.
-    result.error = disk.Commit(file.handle);
-    if (!result.error.ok()) result.end = Handed::kCommitRefused;
+    error = disk.Commit(file.handle);
+    operation = FileOperation::kCommit;
   }
-  if (result.end != Handed::kWhole) RestoreOldContents(runtime, channel);
+  if (fell_short || !error.ok()) RestoreOldContents(runtime, channel);
   system.LetSignalsIn();
-  return result;
-}
-
-// Raises what the hand-over met, the file put back already.
-void RaiseHandOver(Runtime& runtime, int channel, CallSite site,
-                   bool in_progress, const HandOver& handed) {
-  switch (handed.end) {
-    case Handed::kWhole: return;
-    case Handed::kRefused:
-      RaiseFileFailure(runtime, handed.error, FileOperation::kWrite, site,
-                       in_progress ? channel : 0);
-    case Handed::kShort:
-      // The disk took less than it was given: the disk is full. The file
-      // is closed at once, so the close step has nothing more to do with
-      // it.
-      ReleaseChannel(runtime, channel);
-      Raise(kDiskFull, site);
-    case Handed::kCommitRefused:
-      RaiseFileFailure(runtime, handed.error, FileOperation::kCommit, site,
-                       channel);
+  if (fell_short) {
+    // The disk took less than it was given: the disk is full. The file is
+    // closed at once, so the close step has nothing more to do with it.
+    ReleaseChannel(runtime, channel);
+    Raise(kDiskFull, site);
+  }
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, operation, site,
+                     in_progress ? channel : 0);
   }
 }
 
@@ -125,15 +111,14 @@ void RaiseHandOver(Runtime& runtime, int channel, CallSite site,
 void WritePending(Runtime& runtime, int channel, CallSite site,
                   bool in_progress) {
   if (runtime.channels.Pending().empty()) return;
-  RaiseHandOver(runtime, channel, site, in_progress,
-                HandPendingToDisk(runtime, channel, /*commit=*/false));
+  HandPendingToDisk(runtime, channel, site, in_progress, /*commit=*/false);
 }
 
 void CloseChannel(Runtime& runtime, int channel, CallSite site) {
   Disk& disk = runtime.platform.disk;
   if (runtime.channels.Get(channel).output) {
-    RaiseHandOver(runtime, channel, site, /*in_progress=*/true,
-                  HandPendingToDisk(runtime, channel, /*commit=*/true));
+    HandPendingToDisk(runtime, channel, site, /*in_progress=*/true,
+                      /*commit=*/true);
   }
   // Written and committed: the record is in, whatever the close says.
   const Channel& file = runtime.channels.Get(channel);
