@@ -11,11 +11,15 @@ set_source_files_properties(${dos_dir}/crt/runtime.cc PROPERTIES
 # Links `target` (an executable of this build) as NAME.EXE, then prints
 # its segments' sizes from the linker map and fails the build when they
 # pass their limits (segment_sizes.cmake); HEAP_NEED is the heap a run of
-# the program must have.
+# the program must have, CODE_LIMIT the most code it may take (its whole
+# segment when not given).
 function(trovane_dos_link target name)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEAP_NEED" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEAP_NEED;CODE_LIMIT" "")
   if(NOT arg_HEAP_NEED)
     set(arg_HEAP_NEED 0)
+  endif()
+  if(NOT arg_CODE_LIMIT)
+    set(arg_CODE_LIMIT 65536)
   endif()
   target_sources(${target} PRIVATE ${dos_crt_sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -27,7 +31,7 @@ function(trovane_dos_link target name)
             ${CMAKE_BINARY_DIR}/${name}.EXE
     COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/${name}.map
             -DNAME=${name}.EXE -DHEAP_NEED=${arg_HEAP_NEED}
-            -P ${dos_dir}/segment_sizes.cmake
+            -DCODE_LIMIT=${arg_CODE_LIMIT} -P ${dos_dir}/segment_sizes.cmake
     COMMENT "Writing ${name}.EXE")
 endfunction()
 
@@ -38,8 +42,9 @@ endfunction()
 # segment is 33.5 KiB of heap and 7 KiB of stack above .bss, under 48 KiB
 # in all, which is what DOS is asked for at least (crt/dos.ld). Where DOS
 # gives more, up to the whole segment, the heap has it. The build prints
-# what each segment holds at least.
-trovane_dos_link(trovane TROVANE HEAP_NEED 33792)
+# what each segment holds at least. The program's code keeps 3.5 KiB of its
+# segment free, room for what it is to do next.
+trovane_dos_link(trovane TROVANE HEAP_NEED 33792 CODE_LIMIT 62000)
 target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8600
   -Wl,--defsym=__stack_reserve=0x1C00)
 

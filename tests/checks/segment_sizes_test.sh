@@ -23,9 +23,10 @@ map() {
 MAP
 }
 
-# check <name> <heap need> <pass|fail> <text the output must hold>
+# check <name> <heap need> <pass|fail> <text the output must hold> [code limit]
 check() {
   output=$(cmake -DMAP="$scratch/T.map" -DNAME=T.EXE -DHEAP_NEED="$2" \
+                 ${5:+-DCODE_LIMIT="$5"} \
                  -P "$source_dir/platform/dos/segment_sizes.cmake" 2>&1)
   status=$?
   if { [ "$3" = pass ] && [ $status -ne 0 ]; } ||
@@ -43,6 +44,13 @@ check "a program that fits" 33792 pass \
   "T.EXE: code 42608 of 65536 bytes; data segment: data 1904, .bss 4500, heap 38632, stack 20480"
 map 00010010 00001914 0000affc
 check "code beyond its segment" 0 fail "the code is 65552 bytes, more than one segment"
+check "code beyond its segment and its limit" 0 fail \
+  "the code is 65552 bytes, more than one segment" 62000
+map 0000f234 00001914 0000affc
+check "code within its segment but beyond its limit" 0 fail \
+  "the code is 62004 bytes, more than the 62000 it may take" 62000
+map 0000f230 00001914 0000affc
+check "code at its limit" 0 pass "T.EXE: code 62000 of 65536 bytes" 62000
 map 0000a670 00003914 0000affc
 check "a heap below what a run needs" 33792 fail \
   "the heap is 30440 bytes, less than the 33792 a run needs"
