@@ -48,12 +48,14 @@ target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8600
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
 # READ4K and TICKS are `make bench`'s: the floor of reading a file on DOS,
 # and a clock in the machine's own time.
-foreach(tool scrdump keyin runtime_check critical_check disk_check read4k ticks conhook)
+foreach(tool scrdump keyin runtime_check critical_check critical_run disk_check read4k ticks conhook)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)
   elseif(tool STREQUAL critical_check)
     set(name CRITCHK)
+  elseif(tool STREQUAL critical_run)
+    set(name CRITRUN)
   elseif(tool STREQUAL disk_check)
     set(name DISKCHK)
   endif()
