@@ -8,21 +8,23 @@
 // header with ATTRIBUTE. After code 00h it raises it once more, code 00h,
 // during the program's next buffer flush (function 0Dh).
 //
-// A handler that answers (returns to the hook) gets what DOS gives after
-// "fail": the call fails with 53h; a flush's answer is followed by the
-// flush itself. The hook keeps what a test needs to see, and FILE gets one
-// line, hexadecimal:
+// A handler that answers (returns to the hook) gets what DOS makes of the
+// answer: "abort", and "fail" where DOS has none (before 3.1) or the call
+// does not allow it, end the program at once through 4Ch with errorlevel
+// 0; any other answer fails the call with 53h. A flush's answer is
+// followed by the flush itself. The hook keeps what a test needs to see, and
+// FILE gets one line, hexadecimal:
 //   errorlevel EL end T returns N answer AL flush F flushal AL first FN
-//   prompts P ended E break B vector V
+//   prompts P ended E break B vector V aborted A
 // (the program's exit code and how it ended (4Dh), how often the handler
 // came back from a raise outside the flush and its last answer there, how
 // often it answered a flush's raise and how, the first function the
 // program called after a raise it did not come back from, how many key
 // waits (0C07h) it made, whether it ended through 4Ch, and there BREAK's
 // state and whether INT 24h held the vector it had before the program
-// ran), then every byte the program wrote through function 06h. Each key
-// wait (0C07h) is given an Enter in the type-ahead and goes to DOS as 07h,
-// which keeps it. The parent turns
+// ran), whether the hook ended it for the handler's answer, then every byte the
+// program wrote through function 06h. Each key wait (0C07h) is given an Enter
+// in the type-ahead and goes to DOS as 07h, which keeps it. The parent turns
 // BREAK on before the run and puts its own state back after it. Exit code
 // 250 when the program cannot be run, 251 when FILE cannot be written.
 #include <cstdint>
@@ -71,6 +73,8 @@ cr_prompts: .byte 0
 cr_ended: .byte 0
 cr_break: .byte 0
 cr_v24: .word 0, 0
+cr_fail_exists: .byte 0
+cr_aborted: .byte 0
 # A device header as DOS passes one in BP:SI: the attribute word at 4.
 cr_header: .word 0xFFFF, 0xFFFF, 0, 0, 0
   .ascii "DEVICE  "
@@ -190,6 +194,22 @@ critrun_int21:
 6:
   incb %cs:cr_returns
   movb %al, %cs:cr_answer
+  # What DOS makes of the answer: "abort" (2), and "fail" (3) where DOS
+  # has none (before 3.1) or the call does not allow it, end the program
+  # at once, errorlevel 0; anything else fails the call.
+  cmpb $2, %al
+  je 5f
+  cmpb $3, %al
+  jne 4f
+  cmpb $0, %cs:cr_fail_exists
+  je 5f
+  testb $0x08, %cs:cr_ah
+  jnz 4f
+5:
+  movb $1, %cs:cr_aborted
+  movw $0x4C00, %ax
+  jmp 9f
+4:
   popw %ax
   popw %bx
   popw %cx
@@ -224,7 +244,7 @@ uint8_t CrByte(uint16_t code, const void* symbol) {
 
 extern "C" {
 extern uint8_t cr_returns, cr_answer, cr_flushes, cr_flush_al, cr_first,
-    cr_prompts, cr_ended, cr_break;
+    cr_prompts, cr_ended, cr_break, cr_aborted;
 extern uint16_t cr_v24[2];
 }
 
@@ -355,6 +375,11 @@ int main(int, char**) {
   CR_SET_WORD("cr_code", numbers[2]);
   CR_SET_BYTE("cr_ah", numbers[3]);
   CR_SET_WORD("cr_header+4", numbers[4]);
+  Registers version;
+  version.ax = 0x3000;
+  Dos(version);
+  CR_SET_BYTE("cr_fail_exists",
+              (version.al() << 8 | version.ah()) >= 0x030A ? 1 : 0);
   uint16_t code;
   asm volatile("movw %%cs, %0" : "=r"(code));
   critrun_count = 0;
@@ -388,7 +413,8 @@ int main(int, char**) {
                      HexText(CrByte(code, &cr_prompts), 2) + " ended " +
                      HexText(CrByte(code, &cr_ended), 2) + " break " +
                      HexText(CrByte(code, &cr_break), 2) + " vector " +
-                     (vector_back ? "01" : "00") + "\r\n";
+                     (vector_back ? "01" : "00") + " aborted " +
+                     HexText(CrByte(code, &cr_aborted), 2) + "\r\n";
 
   Registers create;
   create.ax = 0x3C00;
