@@ -7,7 +7,7 @@
 // its first DOS call after leaving must be above 0Ch (59h from 3.0 on,
 // 30h before); and the run must end as after any failure: the table's
 // number as errorlevel, the report and the key prompt through function
-// 06h, BREAK and INT 24h as they were before the run.
+// 06h, BREAK and INT 24h as they were before the run, the cursor shown.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -93,9 +93,9 @@ std::optional<Outcome> Parse(const std::string& bytes) {
 }
 
 TEST(DosCriticalErrorRun, TheHandlerLeavesDosAndTheRunEndsWithItsReport) {
-  if (!DosBoxAvailable({"TROVANE.EXE", "CRITRUN.EXE"})) {
-    GTEST_SKIP() << DosBoxMissing({"TROVANE.EXE", "CRITRUN.EXE"});
-  }
+  const std::vector<std::string> programs{"TROVANE.EXE", "CRITRUN.EXE",
+                                          "SCRDUMP.EXE"};
+  if (!DosBoxAvailable(programs)) GTEST_SKIP() << DosBoxMissing(programs);
   const std::string log =
       e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
   std::vector<std::unique_ptr<DosMachine>> machines;
@@ -104,7 +104,7 @@ TEST(DosCriticalErrorRun, TheHandlerLeavesDosAndTheRunEndsWithItsReport) {
   for (size_t v = 0; v < std::size(kVersions); ++v) {
     machines.push_back(std::make_unique<DosMachine>());
     DosMachine& dos = *machines[v];
-    dos.Install({"TROVANE.EXE", "CRITRUN.EXE"});
+    dos.Install(programs);
     dos.Put("BGFAX\\FAXIN.LOG", log);
     dos.MakeDirectory("MCMAIL");
     std::vector<std::string> batch{
@@ -119,6 +119,8 @@ TEST(DosCriticalErrorRun, TheHandlerLeavesDosAndTheRunEndsWithItsReport) {
                         std::to_string(fail) + ".TXT " + Hex(raise.function) +
                         " 1 " + Hex(raise.code) + " " + Hex(raise.ah | fail) +
                         " " + Hex(raise.attribute) + " C:\\TROVANE.EXE 01");
+        batch.push_back("SCRDUMP S" + std::to_string(r) + "_" +
+                        std::to_string(fail) + ".BIN");
       }
     }
     threads.emplace_back([&runs, &dos, v, batch] {
@@ -158,6 +160,13 @@ TEST(DosCriticalErrorRun, TheHandlerLeavesDosAndTheRunEndsWithItsReport) {
         const std::string report = std::string("\r\n") + raise.message +
                                    " in module TROVANE  at address ";
         EXPECT_EQ(o->kept.substr(0, report.size()), report) << o->kept;
+        // The cursor shown again, as at any end.
+        auto screen = ParseScreenDump(
+            machines[v]
+                ->Get("S" + name.substr(1, name.size() - 5) + ".BIN")
+                .value_or(""));
+        ASSERT_TRUE(screen.has_value());
+        EXPECT_FALSE(screen->cursor_hidden);
         const std::string prompt = "\r\nHit any key to return to system\r\n";
         EXPECT_TRUE(o->kept.size() >= prompt.size() &&
                     o->kept.compare(o->kept.size() - prompt.size(),
