@@ -37,13 +37,13 @@ extern uint16_t trovane_int24_data_segment;
 //    write-protected disk), a failure is answered "ignore" (AL = 0) and
 //    the handler returns to DOS. This is the only answer it ever gives a
 //    call of the program.
-// 2. Any other failure is recorded (its code, and whether a character
-//    device failed) and the handler leaves DOS for good. It gives no
-//    answer, as none is safe on every DOS: "fail" (3) exists only from
-//    DOS 3.1 on, and DOS turns a "fail" that the call does not allow (AH
-//    bit 3 clear) into "abort", which would end the run at once, without
-//    its report, with BREAK, the vectors and the cursor left as the run
-//    had them and errorlevel 0.
+// 2. Any other failure makes the handler leave DOS for good (each is
+//    recorded first: its code, and whether a character device failed).
+//    It gives no answer, as none is safe on every DOS: "fail" (3) exists
+//    only from DOS 3.1 on, and DOS turns a "fail" that the call does not
+//    allow (AH bit 3 clear) into "abort", which would end the run at
+//    once, without its report, with BREAK, the vectors and the cursor
+//    left as the run had them and errorlevel 0.
 // 3. Leaving DOS: the INT 24h call's return is dropped and the program's
 //    registers are popped from what DOS pushed, which puts SS:SP back
 //    where the program's INT 21h left it, at that call's return.
@@ -80,13 +80,7 @@ trovane_int24:
   pushw %bx
   movw %cs:trovane_int24_data_segment, %bx
   movw %bx, %ds
-  # Step 1: the flush's failures are ignored.
-  cmpb $0, trovane_critical_ignore
-  je 1f
-  movb $0, %al
-  jmp 4f
-1:
-  # Step 2: the record.
+  # The record (the flush's too, which the backend then forgets).
   movw %di, %bx
   movb %bl, trovane_critical_code
   movb $1, trovane_critical_seen
@@ -100,6 +94,12 @@ trovane_int24:
   jz 2f
   movb $1, trovane_critical_character
 2:
+  # Step 1: the flush's failures are ignored.
+  cmpb $0, trovane_critical_ignore
+  je 1f
+  movb $0, %al
+  jmp 4f
+1:
   # The CS of the INT 21h call's return: SP+26 on entry, 6 bytes pushed.
   pushw %bp
   movw %sp, %bp
