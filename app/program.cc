@@ -243,7 +243,7 @@ int RunProgram(Runtime& runtime) {
     HelpTextRun(runtime.platform.system);
     return 0;
   }
-  if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
+  if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
   if (!run.failed()) {

@@ -116,6 +116,29 @@ TEST_F(ProgramTest, TransferRunShowsSummaryAndAppendsOneRecord) {
   EXPECT_EQ(fake_.keyboard.waits, 0);
 }
 
+// Too old a DOS refuses the run with the line of the start-up check and
+// exit code 3, the DOS program's refusal of a processor older than the
+// 386 too: a batch file must not take it for a transfer (0). Nothing is
+// read, drawn or changed. DOS 1.x, which has no errorlevel, ends silently.
+TEST_F(ProgramTest, TooOldADosEndsWithTheRefusalsExitCode) {
+  struct Old {
+    DosVersion version;
+    Text out;
+  };
+  for (const Old& old : {Old{{2, 0}, "\r\nRequires DOS 2.10 or later"},
+                         Old{{2, 9}, "\r\nRequires DOS 2.10 or later"},
+                         Old{{1, 25}, ""}}) {
+    SCOPED_TRACE(old.version.minor);
+    fake_.system.version = old.version;
+    fake_.system.stdout_bytes.clear();
+    EXPECT_EQ(Run(" 01\r"), 3);
+    EXPECT_EQ(fake_.system.stdout_bytes, old.out);
+    EXPECT_FALSE(fake_.system.intercepting);
+    EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAIL1.INH"), 0u);
+    EXPECT_EQ(fake_.screen.Get(1, 1), (Cell{'#', 0x4F}));
+  }
+}
+
 TEST_F(ProgramTest, EmptyTailShowsUsageAndWaitsForOneKey) {
   fake_.keyboard.type_ahead = {BiosKey{'x', 0x2D}, BiosKey{'y', 0x15}};
   EXPECT_EQ(Run("   \r"), 0);

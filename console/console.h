@@ -82,6 +82,18 @@ class Console {
   // 1 of the next row, or of the same row on the bottom row of the text
   // window. Scrolls nothing and writes nothing.
   void MoveCursorForLineEnd();
+  // A line of standard error that DOS writes on the screen (through its
+  // own console output, at its cursor), after the report: DOS's cursor is
+  // put at the logical cursor first where the report has not put it there
+  // (standard output redirected, the report in its file), as the line
+  // belongs where the report would stand. Writes nothing.
+  void PlaceScreenLine();
+  // The logical cursor's move for that line: `columns` glyphs from the
+  // logical cursor, which the video BIOS wraps at the screen's width, then
+  // its line end; so a line longer than a row moves it by every row it
+  // takes, each as a line end of the report moves it (none below the text
+  // window's bottom row).
+  void MoveCursorForScreenLine(size_t columns);
   // End of run: the screen cursor shown again in its shape from start and
   // placed at the logical cursor; a cursor in the pending column is moved
   // on to column 1 of the next row first, as the PC's BIOS leaves it (on

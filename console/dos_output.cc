@@ -99,6 +99,21 @@ void Console::MoveCursorForLineEnd() {
   if (row_ < WindowBottom()) ++row_;
 }
 
+void Console::PlaceScreenLine() {
+  // On the screen the report has placed DOS's cursor, which has followed
+  // DOS's output since.
+  if (stdout_is_console_ && teletype_synced_) return;
+  platform_.screen.PlaceCursor(row_, std::min(column_, Width()));
+}
+
+void Console::MoveCursorForScreenLine(size_t columns) {
+  SyncTeletype();
+  const size_t start = static_cast<size_t>(std::min(column_, Width())) - 1;
+  const size_t rows = (start + columns) / static_cast<size_t>(Width()) + 1;
+  column_ = 1;
+  for (size_t i = 0; i < rows && row_ < WindowBottom(); ++i) ++row_;
+}
+
 void Console::Restore() {
   // A PC never shows its cursor in the pending column: the BIOS has already
   // moved it on to the start of the next row (scrolling the screen on the

@@ -231,3 +231,61 @@ TEST(DosCharacterOutputTest, TheReportGoesThroughDos) {
 
 }  // namespace
 }  // namespace trovane
+
+namespace trovane {
+namespace {
+
+// Standard error's line after the report, which DOS writes at its own
+// cursor and the video BIOS wraps at 80 columns: the logical cursor moves
+// by every row the line takes (an 80-column line ends with the BIOS cursor
+// already on the next row, so its line end makes two), never below the
+// bottom row. On the screen DOS's cursor is where the report left it;
+// redirected, the line is put at the logical cursor.
+TEST(DosCharacterOutputTest, AScreenLineMovesTheCursorByTheRowsItTakes) {
+  struct Line {
+    size_t columns;
+    int line_ends;  // before the report; the line starts on the row below
+    int rows;       // it moves the cursor by: the rows it takes with its
+                    // line end, down to the text window's bottom row (24)
+  };
+  const Line lines[] = {{0, 1, 1},    {50, 1, 1},   {79, 1, 1},  {80, 1, 2},
+                        {81, 1, 2},   {160, 1, 3},  {164, 1, 3}, {240, 1, 4},
+                        {164, 19, 3}, {164, 21, 1}, {164, 22, 0}};
+  for (bool console_output : {true, false}) {
+    for (const Line& line : lines) {
+      SCOPED_TRACE(
+          std::string(console_output ? "on the screen, " : "redirected, ") +
+          std::to_string(line.columns) + " columns after " +
+          std::to_string(line.line_ends) + " line ends");
+      FakePlatform fake;
+      fake.system.character_output = true;
+      fake.system.stdout_console = console_output;
+      Console console(fake.platform);
+      console.SettleFlags();
+      console.ClearScreen();
+      for (int i = 0; i < line.line_ends; ++i) {
+        console.WriteStandardOutput("\r\n");
+        console.MoveCursorForLineEnd();
+      }
+      console.WriteStandardOutput(kReport);
+      console.WriteStandardOutput("\r\n");
+      console.MoveCursorForLineEnd();
+      const int before = std::min(2 + line.line_ends, 24);
+      ASSERT_EQ(console.row(), before);
+      fake.screen.cursor_row = fake.screen.cursor_col = 0;
+      console.PlaceScreenLine();
+      if (console_output) {
+        EXPECT_EQ(fake.screen.cursor_row, 0);  // left where DOS has it
+      } else {
+        EXPECT_EQ(fake.screen.cursor_row, before);
+        EXPECT_EQ(fake.screen.cursor_col, 1);
+      }
+      console.MoveCursorForScreenLine(line.columns);
+      EXPECT_EQ(console.row(), before + line.rows);
+      EXPECT_EQ(console.column(), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trovane

@@ -68,10 +68,18 @@ void WriteUncutLine(Runtime& runtime) {
                   " bytes): part of the run's record may be in it"
             : "not put back as it was: " + DecimalText(runtime.uncut.size) +
                   " bytes long, was " + DecimalText(runtime.uncut.old_size);
-    Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                            system.HostLineEnd());
+    const char* line_end = system.HostLineEnd();
+    Text line =
+        FailureLine(runtime.in_hand, runtime.platform.disk, words, line_end);
+    // On the screen the line stands at the logical cursor and may take
+    // more than one row: the cursor follows every row it takes.
+    if (on_screen) runtime.console.PlaceScreenLine();
     system.WriteStderr(line.data(), line.size());
-    if (on_screen) runtime.console.MoveCursorForLineEnd();
+    if (on_screen) {
+      size_t end = 0;
+      while (line_end[end] != 0) ++end;
+      runtime.console.MoveCursorForScreenLine(line.size() - end);
+    }
   }
   runtime.uncut = Runtime::UncutFile();
 }

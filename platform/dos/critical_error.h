@@ -1,9 +1,12 @@
 // The program's own critical-error handler (INT 24h). DOS calls it when a
-// device fails during a file operation; it answers "fail", so that the DOS
-// call returns with carry set (error 53h), and keeps the critical-error
-// code and whether a character device failed, for the backend to put into
-// the failing call's DosError. While `ignoring` is set it answers
-// "ignore" instead (the disk-buffer flush after a write-protected disk).
+// device fails during a file operation; it keeps the critical-error code,
+// whether a character device failed and the extended error, and leaves DOS
+// for good: the program's failing INT 21h call returns with carry set
+// (error 53h), after a first DOS call above 0Ch has put DOS back in order,
+// and the backend puts what was kept into that call's DosError. While
+// `ignoring` is set (the disk-buffer flush after a write-protected disk)
+// it answers "ignore" and returns to DOS. critical_error.cc says each step
+// and what DOS pushed.
 #ifndef TROVANE_PLATFORM_DOS_CRITICAL_ERROR_H_
 #define TROVANE_PLATFORM_DOS_CRITICAL_ERROR_H_
 
@@ -25,8 +28,14 @@ class CriticalErrorHandler {
   int code() const;
   // That failure struck a character device (attribute word bit 15).
   bool character_device() const;
-  // Answers "ignore" rather than "fail" while on.
+  // The failure's extended error (function 59h, DOS 3.0 and later), read
+  // as DOS was left; 0 when none.
+  uint8_t extended() const;
+  // Answers "ignore" and returns to DOS while on.
   void SetIgnoring(bool on);
+  // DOS's disk buffers flushed (function 0Dh), every failure of the flush
+  // ignored, and nothing of it recorded.
+  void FlushBuffers();
 
  private:
   bool installed_ = false;

@@ -48,17 +48,31 @@ trovane_dos_link(trovane TROVANE HEAP_NEED 33792 CODE_LIMIT 62000)
 target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8600
   -Wl,--defsym=__stack_reserve=0x1C00)
 
+# TROVANE.EXE with a stand-in for what its processor check reads from
+# FLAGS (crt/start.cc), as an 8086 and a 286 give it, for the DOSBox tests
+# of the refusal: DOSBox emulates a 386 or later only.
+foreach(cpu 8086 286)
+  add_executable(trovane_${cpu} ${CMAKE_SOURCE_DIR}/app/main.cc)
+  target_link_libraries(trovane_${cpu} PRIVATE trovane_core trovane_backend)
+  trovane_dos_link(trovane_${cpu} TRV${cpu} HEAP_NEED 33792)
+  target_link_options(trovane_${cpu} PRIVATE
+    -Wl,--defsym=__heap_reserve=0x8600 -Wl,--defsym=__stack_reserve=0x1C00)
+  target_compile_definitions(trovane_${cpu} PRIVATE TROVANE_DOS_STAND_IN_${cpu})
+endforeach()
+
 # The tools of the DOSBox tests. They have no fatal stop: a failure the
 # runtime raises ends them with its number (tests/dos/tool_raise.cc).
 set(tool_raise ${CMAKE_SOURCE_DIR}/tests/dos/tool_raise.cc)
 # READ4K and TICKS are `make bench`'s: the floor of reading a file on DOS,
 # and a clock in the machine's own time.
-foreach(tool scrdump keyin runtime_check critical_check disk_check read4k ticks conhook)
+foreach(tool scrdump keyin runtime_check critical_check critical_run disk_check read4k ticks conhook)
   string(TOUPPER ${tool} name)
   if(tool STREQUAL runtime_check)
     set(name RTCHECK)
   elseif(tool STREQUAL critical_check)
     set(name CRITCHK)
+  elseif(tool STREQUAL critical_run)
+    set(name CRITRUN)
   elseif(tool STREQUAL disk_check)
     set(name DISKCHK)
   endif()

@@ -141,7 +141,8 @@ uint16_t PspSegment();
 // here. Set at start from the memory DOS gave the program.
 char* StackLimit();
 
-// Ends the process with this exit code (INT 21h AH=4Ch).
+// Ends the process with this exit code (INT 21h AH=4Ch; on DOS 1.x, which
+// has neither, through the PSP's INT 20h).
 [[noreturn]] void Exit(uint8_t code);
 
 }  // namespace trovane::dos

@@ -30,10 +30,12 @@ DosError DosDisk::Call(Registers& r) {
   if (!r.carry && critical < 0) return error;
   error.code = r.carry ? static_cast<uint8_t>(r.ax) : 0;
   if (critical >= 0) {
+    // DOS was left from the handler, whose first call read the extended
+    // error.
     error.critical = critical;
     error.character_device = critical_.character_device();
-  }
-  if (version_.major >= 3) {
+    error.extended = critical_.extended();
+  } else if (version_.major >= 3) {
     Registers extended;
     extended.ax = 0x5900;
     extended.bx = 0;
@@ -203,12 +205,7 @@ DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
 }
 
 void DosDisk::FlushBuffers() {
-  critical_.SetIgnoring(true);
-  Registers r;
-  r.ax = 0x0D00;
-  Dos(r);
-  critical_.SetIgnoring(false);
-  critical_.Clear();
+  critical_.FlushBuffers();
 }
 
 }  // namespace trovane::dos

@@ -1,5 +1,8 @@
 // CRITCHK: calls the program's own critical-error handler the way DOS
-// calls INT 24h, for a table of failures, and writes one line per call:
+// calls INT 24h, for a table of failures, with a frame below it that is
+// not of an INT 21h call of the program (as a resident program's call
+// would have; CRITRUN gives it the program's own), and writes one line per
+// call:
 //   AH DI ATTR IGNORING -> AL CODE CHARACTER KEPT
 // (hexadecimal, the last three as the handler left them: its answer in
 // AL, the code and device kind it recorded, and whether every other
@@ -67,7 +70,12 @@ int main(int, char**) {
     asm volatile(
         "pushl %%ebp\n\t"
         "movw %%dx, %%bp\n\t"
+        // Where DOS's frame would hold the program's registers and its
+        // INT 21h call's return: zeros, so no code segment of the program.
+        "pushl $0\n\tpushl $0\n\tpushl $0\n\t"
+        "pushl $0\n\tpushl $0\n\tpushl $0\n\t"
         "int $0x24\n\t"
+        "addl $24, %%esp\n\t"
         "movw %%bp, %%dx\n\t"
         "popl %%ebp"
         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di)

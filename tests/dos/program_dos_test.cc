@@ -585,3 +585,92 @@ TEST_F(DosProgramTest, AFileLeftLongerByTheCutIsToldOnStandardError) {
 
 }  // namespace
 }  // namespace trovane::dos_test
+
+namespace trovane::dos_test {
+namespace {
+
+// The line that the file could not be put back as it was, for a Lastuser
+// file deep in a full floppy's directories: 164 columns, three rows of
+// the screen. On the screen (under CRITRUN, which only gives the key wait
+// its key) the key prompt follows it after one empty row, and the cursor
+// ends at the start of the row below the prompt; with standard output
+// redirected the line stands at the console's logical cursor, below what
+// the run drew there, as the report would.
+TEST_F(DosProgramTest, AWrappedLineOnStandardErrorTakesItsRows) {
+  const std::string dirs[] = {"DIRECTRY", "SUBDIREC", "ANOTHERD",
+                              "FOURTHDI", "FIFTHDIR", "SIXTHDIR"};
+  std::string mcmail = "A:";
+  std::vector<std::string> batch{"IMGMOUNT A C:\\FLOPPY.IMG -t floppy"};
+  for (const std::string& dir : dirs) {
+    mcmail += "\\" + dir;
+    batch.push_back("MD " + mcmail);
+  }
+  batch.push_back("COPY C:\\OLD.INH " + mcmail + "\\MCMAIL1.INH");
+  batch.push_back("COPY C:\\BIG.BIN A:\\BIG.BIN");
+  batch.push_back("SET BGFAX=C:\\BGFAX");
+  batch.push_back("SET MCMAIL=" + mcmail);
+  batch.push_back("CLS");
+  batch.push_back("CRITRUN R.TXT 99 1 0 0 0 C:\\TROVANE.EXE 01");
+  batch.push_back("SCRDUMP S.BIN");
+  batch.push_back("COPY OLD.INH " + mcmail + "\\MCMAIL1.INH");
+  batch.push_back("CLS");
+  batch.push_back("TROVANE 01 > OUT.TXT");
+  batch.push_back("SCRDUMP T.BIN");
+  batch.push_back("COPY " + mcmail + "\\MCMAIL1.INH C:\\AFTER.INH");
+
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE", "SCRDUMP.EXE", "CRITRUN.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG",
+          ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG"));
+  dos.Put("FLOPPY.IMG", BlankFloppy());
+  dos.Put("OLD.INH", std::string(1000, 'r'));
+  // Six directories and the Lastuser file take a cluster each.
+  dos.Put("BIG.BIN", std::string(347 * 1024, 'b'));
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(60)).finished);
+  const std::optional<std::string> after = dos.Get("AFTER.INH");
+  ASSERT_TRUE(after.has_value());
+  ASSERT_GT(after->size(), 1000u) << "DOSBox shrank the file after all";
+  const std::string told = "trovane: " + mcmail +
+                           "\\MCMAIL1.INH (from MCMAIL and the task "
+                           "argument): not put back as it was: " +
+                           std::to_string(after->size()) +
+                           " bytes long, was 1000";
+  ASSERT_GT(told.size(), 160u);
+  auto rows = [&](const DosScreen& screen, int first) {
+    return screen.RowText(first) + screen.RowText(first + 1) +
+           screen.RowText(first + 2);
+  };
+  const std::string three_rows = told + std::string(240 - told.size(), ' ');
+  const std::string blank(80, ' ');
+  const std::string prompt = "Hit any key to return to system";
+
+  // On the screen: the summary's rows 1-5, the report on row 6, the line
+  // on rows 7-9, an empty row, the prompt on row 11, the cursor below it.
+  auto screen = ParseScreenDump(dos.Get("S.BIN").value_or(""));
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(screen->RowText(6).substr(0, 40),
+            "Disk full in module TROVANE  at address ");
+  EXPECT_EQ(rows(*screen, 7), three_rows);
+  EXPECT_EQ(screen->RowText(10), blank);
+  EXPECT_EQ(screen->RowText(11), prompt + std::string(80 - prompt.size(), ' '));
+  EXPECT_EQ(screen->cursor_row, 12);
+  EXPECT_EQ(screen->cursor_col, 1);
+
+  // Redirected: the screen cleared, the report in the file; the line at
+  // the logical cursor, two line ends below the screen's top (row 3), and
+  // the cursor after its three rows.
+  auto redirected = ParseScreenDump(dos.Get("T.BIN").value_or(""));
+  ASSERT_TRUE(redirected.has_value());
+  EXPECT_EQ(redirected->RowText(1), blank);
+  EXPECT_EQ(redirected->RowText(2), blank);
+  EXPECT_EQ(rows(*redirected, 3), three_rows);
+  EXPECT_EQ(redirected->RowText(6), blank);
+  EXPECT_EQ(redirected->cursor_row, 6);
+  EXPECT_EQ(redirected->cursor_col, 1);
+  EXPECT_NE(dos.Get("OUT.TXT").value_or("").find(
+                "\r\nDisk full in module TROVANE  at address "),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace trovane::dos_test

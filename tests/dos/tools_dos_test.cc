@@ -139,9 +139,10 @@ TEST(DosTools, KeysGoIntoTheTypeAheadUntilItIsFull) {
   }
 }
 
-// The program's INT 24h handler, called as DOS calls it: it answers
-// "fail" (3), or "ignore" (0) while the flush asks for that, records the
-// low byte of DI as the code and a character device only for a non-disk
+// The program's INT 24h handler, called as DOS calls it for a call that
+// is not the program's own (CRITRUN's test has the program's calls): it
+// answers "fail" (3), or "ignore" (0) while the flush asks for that, records
+// the low byte of DI as the code and a character device only for a non-disk
 // error (AH bit 7) whose device attribute has bit 15, and gives every
 // other register back. Removing it restores the vector it replaced.
 TEST(DosCriticalErrorHandler, AnswersAndRecordsAsDosExpects) {

@@ -1,5 +1,6 @@
 // Entry of every DOS program of the project. DOS starts it with CS:IP and
-// SS:SP from the MZ header and DS = ES = the PSP; the start-up code makes
+// SS:SP from the MZ header and DS = ES = the PSP; the start-up code first
+// checks, in 8086 code, that the processor is a 386 or later, then makes
 // DS = ES = SS (the data segment), puts the stack's top at the end of the
 // memory DOS gave (the header asks for at least what a run needs and at
 // most the whole 64 KiB segment; the heap has what lies between .bss and
@@ -23,11 +24,75 @@ void trovane_dos_start();
 
 int main(int argc, char** argv);
 
+// The processor check's reading of FLAGS. A test build stands in for the
+// processors DOSBox cannot be: an 8086 or 8088 (and 80186), where FLAGS
+// bits 12-15 always read as set, or a 286 in real mode, where they always
+// read as clear.
+#if defined(TROVANE_DOS_STAND_IN_8086)
+#define TROVANE_READ_FLAGS "pushfw\n popw %ax\n orw $0xF000, %ax\n"
+#elif defined(TROVANE_DOS_STAND_IN_286)
+#define TROVANE_READ_FLAGS "pushfw\n popw %ax\n andw $0x0FFF, %ax\n"
+#else
+#define TROVANE_READ_FLAGS "pushfw\n popw %ax\n"
+#endif
+
+// The processor check, in 8086 instructions only, as everything after it
+// is 386 code (g++ -m16 writes 32-bit registers and operands): FLAGS bits
+// 12-15 cannot be cleared on an 8086, 8088 or 80186, and cannot be set in
+// real mode on a 286; on a 386 both can. Anything older than a 386 gets CR
+// LF and the refusal through function 09h (DOS 1.x has it too; DS is made
+// CS for it, where the text is) and ends: through 4Ch with errorlevel 3,
+// as for too old a DOS, and on DOS 1.x, which has no 4Ch, through the
+// PSP's INT 20h (ES still holds the PSP). FLAGS is put back as found
+// either way.
 asm(R"(
   .section .text.start,"ax",@progbits
-  .code16gcc
+  .code16
   .globl _start
 _start:
+  pushfw
+  popw %cx
+  movw %cx, %ax
+  andw $0x0FFF, %ax
+  pushw %ax
+  popfw
+)" TROVANE_READ_FLAGS R"(
+  andw $0xF000, %ax
+  cmpw $0xF000, %ax
+  je 3f
+  movw %cx, %ax
+  orw $0xF000, %ax
+  pushw %ax
+  popfw
+)" TROVANE_READ_FLAGS R"(
+  testw $0xF000, %ax
+  jz 3f
+  pushw %cx
+  popfw
+  jmp 4f
+3:
+  pushw %cx
+  popfw
+  pushw %cs
+  popw %ds
+  movw $5f, %dx
+  movb $0x09, %ah
+  int $0x21
+  movb $0x30, %ah
+  int $0x21
+  cmpb $2, %al
+  jb 6f
+  movw $0x4C03, %ax
+  int $0x21
+6:
+  pushw %es
+  xorw %ax, %ax
+  pushw %ax
+  lretw
+5:
+  .ascii "\r\nRequires a 386 or later$"
+4:
+  .code16gcc
   cli
   movw %ss, %ax
   movw %ds, %bx
@@ -153,6 +218,9 @@ void Exit(uint8_t code) {
   Registers r;
   r.ax = 0x4C00 | code;
   Dos(r);
+  // Still here: DOS 1.x, which has no 4Ch (nor an errorlevel). The PSP
+  // begins with INT 20h, which ends a program whose CS is its PSP.
+  asm volatile("pushw %0\n\tpushw $0\n\tlretw" : : "r"(PspSegment()));
   __builtin_unreachable();
 }
 
