@@ -167,7 +167,9 @@ void NoteMade(const std::string& host_path, int fd) {
   const std::string name = host_path.substr(host_path.rfind('/') + 1);
   struct stat info;
   if (name.size() >= sizeof g_made.name || fstat(fd, &info) != 0) return;
-  g_made.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  g_made.directory = RetryInterrupted([&] {
+    return open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  });
   if (g_made.directory < 0) return;
   std::copy(name.begin(), name.end(), g_made.name);
   g_made.name[name.size()] = '\0';
