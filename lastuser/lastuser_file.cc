@@ -230,7 +230,8 @@ void AttachPlainChannel(Runtime& runtime, Handle handle) {
 // with DOS 3.0; without it the file cannot be kept from other writers.
 Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
-  return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
+  return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite,
+                           LastuserNameStart(path));
 }
 
 // Read-only, others may read but not write: a file another program is

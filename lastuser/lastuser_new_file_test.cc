@@ -215,12 +215,20 @@ std::vector<MadeCase> MadeCases() {
        70,
        {"Permission denied"},
        Text()},
-      // The test whether writing alone is allowed fails for a reason of
-      // its own after another holder refused the file: still that
-      // program's.
+      // The test whether writing alone is allowed finds the file gone after
+      // another holder refused it (that program deleted it while it held
+      // it): still that program's, and its refusal is what is reported.
       {"TakenByAnotherProgramThenNotFound",
        [](FakeDisk& d) {
          d.next[FakeDisk::kOpen] = {kOk, kSharing, DosCode(kDosFileNotFound)};
+       },
+       70,
+       {"Permission denied"},
+       Text()},
+      // ... or refused for a reason of its own: the access rule names that.
+      {"TakenByAnotherProgramThenDenied",
+       [](FakeDisk& d) {
+         d.next[FakeDisk::kOpen] = {kOk, kSharing, DosCode(kDosAccessDenied)};
        },
        75,
        {"Path/File access error"},

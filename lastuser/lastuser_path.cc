@@ -1,15 +1,26 @@
 #include "lastuser/lastuser_path.h"
 
 namespace trovane {
+namespace {
+
+constexpr char kNameStart[] = "\\Mcmail";
+
+}  // namespace
 
 Text BuildLastuserPath(const Text& mcmail_value, const Text& designator) {
   Text path = mcmail_value;
-  path += "\\Mcmail";
+  path += kNameStart;
   // Mcmail numbers its tasks by one character: of a two-digit task number
   // only the last digit names the file.
   if (!designator.empty()) path += designator.back();
   path += ".Inh";
   return path;
+}
+
+size_t LastuserNameStart(const Text& path) {
+  // The last one: MCMAIL may name a directory Mcmail itself, while what
+  // follows the added name (the task's byte and ".Inh") cannot hold it.
+  return path.rfind(kNameStart);
 }
 
 }  // namespace trovane

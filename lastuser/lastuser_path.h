@@ -16,6 +16,11 @@ inline constexpr const char kFromMcmailAndTask[] =
 // decide what the result names.
 Text BuildLastuserPath(const Text& mcmail_value, const Text& designator);
 
+// Where, in a path BuildLastuserPath made, the name it adds ("\Mcmail1.Inh")
+// begins: the program's own name, which no variable spells (see
+// PreparePathAndSpelling). Text::npos for a path without it.
+size_t LastuserNameStart(const Text& path);
+
 }  // namespace trovane
 
 #endif  // TROVANE_LASTUSER_LASTUSER_PATH_H_

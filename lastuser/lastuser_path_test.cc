@@ -19,6 +19,18 @@ TEST_P(BuildLastuserPathTest, JoinsTheFourPieces) {
   EXPECT_EQ(BuildLastuserPath(c.mcmail, c.designator), c.expected);
 }
 
+// The name the program adds begins right after the variable's value,
+// whatever the value and the task's byte hold.
+TEST_P(BuildLastuserPathTest, TheAddedNameStartsAfterTheValue) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(LastuserNameStart(BuildLastuserPath(c.mcmail, c.designator)),
+            c.mcmail.size());
+}
+
+TEST(LastuserNameStart, NoneInAnotherPath) {
+  EXPECT_EQ(LastuserNameStart("C:\\BBS\\MCMAIL1.INH"), Text::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildLastuserPathTest,
     ::testing::Values(
@@ -37,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\BBS\\\\Mcmail1.Inh"},
         PathCase{"Relative", "bbs", "3", "bbs\\Mcmail3.Inh"},
         PathCase{"ValueKeptAsItIs", "c:\\Bbs Dir", "9",
-                 "c:\\Bbs Dir\\Mcmail9.Inh"}),
+                 "c:\\Bbs Dir\\Mcmail9.Inh"},
+        PathCase{"McmailInTheValue", "C:\\Mcmail", "\\",
+                 "C:\\Mcmail\\Mcmail\\.Inh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

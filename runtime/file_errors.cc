@@ -135,6 +135,14 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
         }
         return Fail(kPathFileAccess, true, AppendReport::kNone);
       }
+      // The file that another holder kept is gone now: its holder deleted
+      // it while the run waited. That holder's refusal is what stands, not
+      // the missing name it left.
+      if (IsSharingRefusal(refusal) && !device_level &&
+          (error.code == kDosFileNotFound || error.code == kDosPathNotFound)) {
+        return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                    false, AppendReport::kRefusal);
+      }
       // Writing alone is refused too: the access rule names the cause.
       return Fail(open_number(error, AccessRuleNumber(error, version)),
                   !IsSharingRefusal(refusal) && !IsSharingRefusal(error));

@@ -406,6 +406,16 @@ std::vector<AppendCase> AppendCases() {
        Fails(kPermissionDenied, true)},
       {"WriteOnlyDiskNotReady", kWriteOnly, kNotReady, kBusy, kDos5,
        Fails(kDiskNotReady, false)},
+      // The holder that kept the file deleted it meanwhile: its refusal
+      // stands, not the missing name.
+      {"WriteOnlyGoneAfterBusy", kWriteOnly, DosCode(kDosFileNotFound), kBusy,
+       kDos5, Fails(kPermissionDenied, false, AppendReport::kRefusal)},
+      {"WriteOnlyDirectoryGoneAfterBusy", kWriteOnly, DosCode(kDosPathNotFound),
+       kBusy, kDos5, Fails(kPermissionDenied, false, AppendReport::kRefusal)},
+      {"WriteOnlyGoneAfterALockOnDos2", kWriteOnly, DosCode(kDosFileNotFound),
+       kBusy, kDos2, Fails(kPathFileAccess, false, AppendReport::kRefusal)},
+      {"WriteOnlyGoneAfterDenied", kWriteOnly, DosCode(kDosFileNotFound),
+       kDenied, kDos5, Fails(kPathFileAccess, true)},
   };
 }
 

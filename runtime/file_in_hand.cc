@@ -35,9 +35,9 @@ void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
 }
 
 Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
-                       const Text& path, CallSite site) {
+                       const Text& path, CallSite site, size_t own_from) {
   in_hand.Note(source, path, /*is_prepared=*/false);
-  PreparedPath prepared = PreparePathAndSpelling(disk, path, site);
+  PreparedPath prepared = PreparePathAndSpelling(disk, path, site, own_from);
   // The names as the variable spells them are the ones looked for first
   // on a host whose names are case-exact.
   disk.NoteSpelling(prepared.spelling);

@@ -36,9 +36,12 @@ struct FileInHand {
 
 // PreparePath for the file the run takes up next, noting it in `in_hand`
 // (the runtime's): as given, then as prepared. Raises as PreparePath does.
-// runtime.h has the form the steps call, with the runtime.
+// The disk is told how the path is spelled (PreparePathAndSpelling, with
+// the program's own names from `own_from` on). runtime.h has the form the
+// steps call, with the runtime.
 Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
-                       const Text& path, CallSite site);
+                       const Text& path, CallSite site,
+                       size_t own_from = Text::npos);
 
 // The line standard error gets for a failure: "trovane: ", the file in hand
 // and where its path came from, ": ", the failure's message, the host's line

@@ -125,9 +125,14 @@ PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
 
 }  // namespace
 
-PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path,
-                                    CallSite site) {
-  return Prepare(disk, path, site);
+PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
+                                    size_t own_from) {
+  if (own_from >= path.size()) return Prepare(disk, path, site);
+  // Case decides nothing in the preparation but the spelling.
+  Text spelled = path;
+  std::transform(spelled.begin() + own_from, spelled.end(),
+                 spelled.begin() + own_from, UpperCase);
+  return Prepare(disk, spelled, site);
 }
 
 Text PreparePath(Disk& disk, const Text& path, CallSite site) {

@@ -26,12 +26,16 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site);
 // The same preparation, with the path also as its source spelled the
 // names: the same full path with the case of `path` and of the current
 // directory kept. One answer of the current directory serves both.
+// From `own_from` on, `path` holds the names the program adds itself
+// ("\FAXIN.LOG", "\Mcmail1.Inh" after a variable's value): no variable
+// spells them, and they count as spelled in upper case, the DOS names the
+// program creates.
 struct PreparedPath {
   Text path;      // as PreparePath gives it
   Text spelling;  // the case kept
 };
-PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path,
-                                    CallSite site);
+PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
+                                    size_t own_from = Text::npos);
 
 }  // namespace trovane
 

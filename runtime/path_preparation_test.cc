@@ -198,6 +198,31 @@ TEST(PreparePathAndSpelling, KeepsTheCase) {
   }
 }
 
+// The names the program adds after a variable's value are no one's
+// spelling: they count as spelled in upper case. Only the spelling
+// changes, never the prepared path.
+TEST(PreparePathAndSpelling, TheProgramsOwnNamesInUpperCase) {
+  testing::FakeDisk disk;
+  disk.current_directories = {{2, "Bbs\\Node1"}};
+  struct {
+    Text path;
+    size_t own_from;
+    Text spelled;
+  } const cases[] = {
+      {"c:\\bbs\\Mcmail\\Mcmail1.Inh", 13, "C:\\bbs\\Mcmail\\MCMAIL1.INH"},
+      {"Mail\\Mcmail1.Inh", 4, "C:\\Bbs\\Node1\\Mail\\MCMAIL1.INH"},
+      {"\\Mcmail\\.Inh", 0, "C:\\MCMAIL\\.INH"},
+      {"c:\\bbs\\Mcmail1.Inh", Text::npos, "C:\\bbs\\Mcmail1.Inh"},
+      {"c:\\bbs\\Mcmail1.Inh", 99, "C:\\bbs\\Mcmail1.Inh"},
+  };
+  for (const auto& c : cases) {
+    const PreparedPath both =
+        PreparePathAndSpelling(disk, c.path, kSite, c.own_from);
+    EXPECT_EQ(both.spelling, c.spelled) << c.path;
+    EXPECT_EQ(both.path, PreparePath(disk, c.path, kSite)) << c.path;
+  }
+}
+
 TEST(PreparePathCurrentDirectory, CurrentDriveWithoutDirectory) {
   testing::FakeDisk disk;
   disk.current_drive = 5;  // F:, which has no current directory

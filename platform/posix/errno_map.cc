@@ -51,7 +51,10 @@ DosError Translate(int error, HostOperation operation) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      if (operation == HostOperation::kLock) {
+      // An open that would wait (O_NONBLOCK) for another program to give
+      // the file up: a lease being broken, as Samba's oplocks hold one.
+      if (operation == HostOperation::kLock ||
+          operation == HostOperation::kOpen) {
         return Code(kDosAccessDenied, kDosSharingViolation);
       }
       return Code(kDosGeneralFailure);

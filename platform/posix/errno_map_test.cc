@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{"EISDIR", EISDIR, Op::kOpen, 0x05, 0, -1},
         ErrnoCase{"ETXTBSY", ETXTBSY, Op::kOpen, 0x05, 0x20, -1},
         ErrnoCase{"EAGAIN on a lock", EAGAIN, Op::kLock, 0x05, 0x20, -1},
+        // An open that meets a lease being broken.
+        ErrnoCase{"EAGAIN on an open", EAGAIN, Op::kOpen, 0x05, 0x20, -1},
+        ErrnoCase{"EWOULDBLOCK on an open", EWOULDBLOCK, Op::kOpen, 0x05, 0x20,
+                  -1},
+        ErrnoCase{"EAGAIN on a read", EAGAIN, Op::kRead, 0x1F, 0, -1},
         ErrnoCase{"EACCES on a lock", EACCES, Op::kLock, 0x05, 0x20, -1},
         ErrnoCase{"ENOSPC on create", ENOSPC, Op::kCreate, 0x05, 0x52, -1},
         ErrnoCase{"EDQUOT on create", EDQUOT, Op::kCreate, 0x05, 0x52, -1},

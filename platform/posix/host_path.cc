@@ -1,12 +1,15 @@
 #include "platform/posix/host_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/interrupted.h"
 
 namespace trovane::posix {
 namespace {
@@ -46,38 +49,66 @@ struct Entry {
   std::vector<std::string> twins;
 };
 
-// The entry of `directory` that stands for `spelled`, the component as its
-// source spells it: that name itself, else its upper-case form `upper` (the
-// DOS name, as DOS and this program create files), else the one entry that
-// equals it ignoring ASCII case. A name spelled as on the disk costs one
-// lstat; only a miss of both reads the directory.
-Entry FindEntry(const std::string& directory, const std::string& spelled,
-                const std::string& upper) {
-  Entry entry;
-  for (const std::string* name : {&spelled, &upper}) {
-    if (name == &upper && upper == spelled) break;
-    struct stat info;
-    if (lstat(Join(directory, *name).c_str(), &info) == 0) {
-      entry.found = *name;
-      return entry;
-    }
-    if (errno != ENOENT) {
-      entry.error = DosErrorFromErrno(errno, HostOperation::kResolve);
-      return entry;
-    }
-  }
-  DIR* listing = opendir(directory.c_str());
+// Reads `directory` for the entries equal to `name` ignoring ASCII case,
+// into `variants`. A call that a signal interrupts is tried again as every
+// open is (interrupted.h); a listing that fails part way is an error, not
+// a shorter listing, since a twin missed would make another name look
+// like the only one.
+DosError ReadVariants(const std::string& directory, const std::string& name,
+                      std::vector<std::string>& variants) {
+  const int fd = RetryInterrupted([&] {
+    return open(directory.c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
+  if (fd < 0) return DosErrorFromErrno(errno, HostOperation::kResolve);
+  DIR* listing = fdopendir(fd);
   if (listing == nullptr) {
+    const int refused = errno;
+    close(fd);
+    return DosErrorFromErrno(refused, HostOperation::kResolve);
+  }
+  DosError error;
+  int interrupted = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* item = readdir(listing);
+    if (item == nullptr) {
+      if (errno == EINTR && ++interrupted < kInterruptedTries) continue;
+      if (errno != 0) error = DosErrorFromErrno(errno, HostOperation::kResolve);
+      break;
+    }
+    interrupted = 0;
+    const std::string item_name = item->d_name;
+    if (item_name == "." || item_name == "..") continue;
+    if (EqualIgnoringCase(item_name, name)) variants.push_back(item_name);
+  }
+  closedir(listing);
+  return error;
+}
+
+// The entry of `directory` that stands for `spelled`, the component as its
+// source spells it (the names the program adds itself, FAXIN.LOG and
+// MCMAIL1.INH, come spelled in upper case): that name itself, which one
+// lstat shows; else the directory is read, and the one entry equal to it
+// ignoring ASCII case stands for it. The upper-case DOS name, as DOS and
+// this program create files, is no exception: a BGFAX put beside bgfax
+// when the variable says Bgfax is a twin like any other.
+Entry FindEntry(const std::string& directory, const std::string& spelled) {
+  Entry entry;
+  struct stat info;
+  if (RetryInterrupted([&] {
+        return lstat(Join(directory, spelled).c_str(), &info);
+      }) == 0) {
+    entry.found = spelled;
+    return entry;
+  }
+  if (errno != ENOENT) {
     entry.error = DosErrorFromErrno(errno, HostOperation::kResolve);
     return entry;
   }
   std::vector<std::string> variants;
-  while (const dirent* item = readdir(listing)) {
-    std::string item_name = item->d_name;
-    if (item_name == "." || item_name == "..") continue;
-    if (EqualIgnoringCase(item_name, spelled)) variants.push_back(item_name);
-  }
-  closedir(listing);
+  entry.error = ReadVariants(directory, spelled, variants);
+  if (!entry.error.ok()) return entry;
   entry.found = ChooseCaseVariant(spelled, variants);
   entry.missing = variants.empty();
   if (entry.found.empty() && !variants.empty()) {
@@ -161,7 +192,7 @@ HostPath ResolveDirectory(const Parsed& parsed) {
       result.path = next;
       continue;
     }
-    Entry entry = FindEntry(result.path, parsed.spelled[i], components[i]);
+    Entry entry = FindEntry(result.path, parsed.spelled[i]);
     result.error = entry.error;
     if (!result.error.ok()) return result;
     if (entry.found.empty()) {
@@ -210,7 +241,7 @@ LastComponent FindLast(const Text& dos_path, const Text& spelled,
     }
     return last;
   }
-  Entry entry = FindEntry(last.result.path, parsed.spelled.back(), last.name);
+  Entry entry = FindEntry(last.result.path, parsed.spelled.back());
   last.result.error = entry.error;
   last.found = entry.found;
   last.twins = !entry.twins.empty();
@@ -254,7 +285,7 @@ std::string HostPathForMessage(const Text& dos_path, const Text& spelled) {
     const std::string& component = parsed.spelled[i];
     std::string name = parsed.components[i];
     if (found_so_far && !component.empty()) {
-      Entry entry = FindEntry(path, component, parsed.components[i]);
+      Entry entry = FindEntry(path, component);
       found_so_far = entry.error.ok() && !entry.found.empty();
       if (found_so_far) name = entry.found;
       if (!entry.twins.empty()) {
@@ -276,7 +307,15 @@ std::string HostPathForMessage(const Text& dos_path, const Text& spelled) {
 HostPath ResolveNew(const Text& dos_path, const Text& spelled) {
   LastComponent last = FindLast(dos_path, spelled, /*root_is_a_result=*/false);
   if (last.settled) return last.result;
-  if (!last.found.empty() || last.twins) {
+  if (last.twins) {
+    // Refused as the open refuses them: a name that stands for none of
+    // its twins is not found, for the creation as for the open, so that a
+    // dry run (which asks about the creation) and a transfer (which opens
+    // and then creates) say the same.
+    last.result.error = Code(kDosFileNotFound);
+    return last.result;
+  }
+  if (!last.found.empty()) {
     last.result.error = Code(kDosFileExists);
     return last.result;
   }

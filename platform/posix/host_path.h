@@ -6,9 +6,12 @@
 // looked up as its source spelled it (`spelled`: the same path before its
 // names were upper-cased, e.g. as the BGFAX variable gives it), and only
 // when that name is not there, among the entries that equal it ignoring
-// ASCII case: the one such entry stands for it. Where there are several
-// and none is spelled as given, the name is refused: a directory MCMAIL
-// put beside the real mcmail must not take the records. Nothing is cached:
+// ASCII case: the one such entry stands for it, whatever its case (the
+// upper-case DOS name too). Where there are several and none is spelled as
+// given, the name is refused: a directory MCMAIL put beside the real mcmail
+// must not take the records. The names the program adds itself (FAXIN.LOG,
+// MCMAIL1.INH) come spelled in upper case, so a run whose variables spell
+// the directories as they are reads no directory. Nothing is cached:
 // BGFAX and Mcmail change these directories while the program runs.
 #ifndef TROVANE_PLATFORM_POSIX_HOST_PATH_H_
 #define TROVANE_PLATFORM_POSIX_HOST_PATH_H_
@@ -34,7 +37,8 @@ HostPath ResolveExisting(const Text& dos_path, const Text& spelled = Text());
 // Where a new file of that name goes: its directory resolved as above and
 // the last component exactly as the DOS path spells it. 50h when a name
 // equal to it ignoring case exists already, so a new file never stands
-// beside one that differs only in case.
+// beside one that differs only in case; 02h, as for ResolveExisting, when
+// several do and none is spelled as given.
 HostPath ResolveNew(const Text& dos_path, const Text& spelled = Text());
 
 // The host path that a prepared DOS path stands for, to name it in a

@@ -103,9 +103,11 @@ TEST_F(ResolveTest, SpelledAsGivenFirstThenTheDosName) {
             tree_.Host("bbs/mcmail/MCMAIL1.INH"));
   EXPECT_EQ(ResolveExisting(dos, Spelled(tree_, "bbs/MCMAIL/MCMAIL1.INH")).path,
             tree_.Host("bbs/MCMAIL/MCMAIL1.INH"));
-  // Spelled in a case of its own, found nowhere: the DOS name.
-  EXPECT_EQ(ResolveExisting(dos, Spelled(tree_, "Bbs/Mcmail/Mcmail1.Inh")).path,
-            tree_.Host("BBS/MCMAIL/MCMAIL1.INH"));
+  // Spelled in a case of its own, found nowhere: bbs and BBS are twins of
+  // Bbs, and the upper-case one is not taken for it.
+  EXPECT_EQ(int(ResolveExisting(dos, Spelled(tree_, "Bbs/Mcmail/Mcmail1.Inh"))
+                    .error.code),
+            0x03);
   // Without a spelling (or one of another path): the DOS name.
   EXPECT_EQ(ResolveExisting(dos).path, tree_.Host("BBS/MCMAIL/MCMAIL1.INH"));
   EXPECT_EQ(ResolveExisting(dos, "C:\\OTHER").path,
@@ -115,6 +117,92 @@ TEST_F(ResolveTest, SpelledAsGivenFirstThenTheDosName) {
                        Spelled(tree_, "bbs/mcmail/Mcmail2.Inh"))
                 .path,
             tree_.Host("bbs/mcmail/MCMAIL2.INH"));
+}
+
+// A component not found as spelled: the one entry equal to it ignoring
+// case stands for it, the upper-case DOS name no more than any other.
+struct SpellingCase {
+  const char* what;
+  std::vector<std::string> files;  // below the tree
+  std::string spelled;             // the path as the variable spells it
+  std::string found;               // below the tree; empty: refused
+  uint8_t code = 0;                // the refusal's code
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SpellingTest : public ::testing::TestWithParam<SpellingCase> {
+ protected:
+  testing::TempTree tree_;
+};
+
+TEST_P(SpellingTest, FindsTheEntryThatStandsForIt) {
+  const SpellingCase& c = GetParam();
+  for (const std::string& file : c.files) tree_.MakeFile(file);
+  std::string dos = c.spelled;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  HostPath got = ResolveExisting(tree_.Dos(dos), Spelled(tree_, c.spelled));
+  if (c.found.empty()) {
+    EXPECT_EQ(int(got.error.code), int(c.code)) << got.path;
+  } else {
+    ASSERT_TRUE(got.error.ok()) << int(got.error.code);
+    EXPECT_EQ(got.path, tree_.Host(c.found));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpellingTest,
+    ::testing::Values(SpellingCase{"upper-case twin beside another",
+                                   {"bgfax/FAXIN.LOG", "BGFAX/FAXIN.LOG"},
+                                   "Bgfax/FAXIN.LOG",
+                                   "",
+                                   0x03},
+                      SpellingCase{"upper-case alone",
+                                   {"BGFAX/FAXIN.LOG"},
+                                   "Bgfax/FAXIN.LOG",
+                                   "BGFAX/FAXIN.LOG"},
+                      SpellingCase{"lower-case alone",
+                                   {"bgfax/FAXIN.LOG"},
+                                   "Bgfax/FAXIN.LOG",
+                                   "bgfax/FAXIN.LOG"},
+                      SpellingCase{"as spelled among twins",
+                                   {"bgfax/FAXIN.LOG", "BGFAX/FAXIN.LOG"},
+                                   "bgfax/FAXIN.LOG",
+                                   "bgfax/FAXIN.LOG"},
+                      SpellingCase{"spelled upper among twins",
+                                   {"bgfax/FAXIN.LOG", "BGFAX/FAXIN.LOG"},
+                                   "BGFAX/FAXIN.LOG",
+                                   "BGFAX/FAXIN.LOG"},
+                      SpellingCase{"file twins, none the program's name",
+                                   {"bgfax/faxin.log", "bgfax/Faxin.Log"},
+                                   "bgfax/FAXIN.LOG",
+                                   "",
+                                   0x02},
+                      SpellingCase{
+                          "file spelled mixed, upper-case twin beside another",
+                          {"mcmail/MCMAIL1.INH", "mcmail/mcmail1.inh"},
+                          "mcmail/Mcmail1.Inh",
+                          "",
+                          0x02},
+                      SpellingCase{"the program's name among twins",
+                                   {"bgfax/faxin.log", "bgfax/FAXIN.LOG"},
+                                   "bgfax/FAXIN.LOG",
+                                   "bgfax/FAXIN.LOG"},
+                      SpellingCase{"one variant of the program's name",
+                                   {"mcmail/mcmail1.inh"},
+                                   "mcmail/MCMAIL1.INH",
+                                   "mcmail/mcmail1.inh"}));
+
+// A new file beside twins of its name is refused as the open refuses it,
+// so that a creation and an open say the same.
+TEST_F(ResolveTest, NewFileBesideTwinsIsNotFound) {
+  tree_.MakeFile("bbs/Mcmail1.Inh");
+  tree_.MakeFile("bbs/mcmail1.inh");
+  EXPECT_EQ(int(ResolveExisting(tree_.Dos("BBS\\MCMAIL1.INH")).error.code),
+            0x02);
+  EXPECT_EQ(int(ResolveNew(tree_.Dos("BBS\\MCMAIL1.INH")).error.code), 0x02);
 }
 
 // A failure line says why a name that is plainly there was refused.

@@ -167,7 +167,9 @@ void NoteMade(const std::string& host_path, int fd) {
   const std::string name = host_path.substr(host_path.rfind('/') + 1);
   struct stat info;
   if (name.size() >= sizeof g_made.name || fstat(fd, &info) != 0) return;
-  g_made.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  g_made.directory = RetryInterrupted([&] {
+    return open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  });
   if (g_made.directory < 0) return;
   std::copy(name.begin(), name.end(), g_made.name);
   g_made.name[name.size()] = '\0';
@@ -250,25 +252,27 @@ std::optional<Text> PosixDisk::CurrentDirectory(int drive) {
 DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
                          Handle* handle) {
   int fd = -1;
-  if (!Denies(sharing)) {
-    DosError error = OpenDescriptor(path, access, &fd);
-    if (error.ok()) *handle = fd;
-    return error;
-  }
   // The file is opened once and its locks are tried again on the same
-  // descriptor, until they are had or the wait is over.
+  // descriptor, until they are had or the wait is over. An open that
+  // another program's lease refuses (OpenDescriptor's sharing violation)
+  // is waited for the same way, whatever the sharing mode, the log's
+  // included: its holder has been told to give the file up.
   retry_.Begin();
   for (;;) {
     DosError error;
     if (fd < 0) {
       error = OpenDescriptor(path, access, &fd);
       struct stat opened;
-      if (error.ok() && g_made.active && fstat(fd, &opened) == 0 &&
-          IsMade(opened)) {
+      if (error.ok() && Denies(sharing) && g_made.active &&
+          fstat(fd, &opened) == 0 && IsMade(opened)) {
         // The file the run made: a signal from now on looks at it through
         // this descriptor, whose locks would keep any other one out.
         g_made.held = fd;
       }
+    }
+    if (error.ok() && !Denies(sharing)) {
+      *handle = fd;
+      return {};
     }
     if (error.ok()) error = TakeSharingLocks(fd, access);
     if (error.ok()) {
@@ -297,7 +301,10 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
 DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
   HostPath host = ResolveExisting(path, spelled_);
   if (!host.error.ok()) return host.error;
-  // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared at once.
+  // O_NONBLOCK keeps a FIFO from hanging the open, and an open that breaks
+  // another program's lease from waiting in the kernel for the holder to
+  // give it up (EWOULDBLOCK, a sharing violation that Open waits for); it
+  // is cleared at once.
   int opened = RetryInterrupted([&] {
     return open(host.path.c_str(),
                 OpenFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -9,6 +9,9 @@
 // take no lock. An open refused by another holder is tried again for about
 // 2 seconds before the refusal stands, as DOS's file sharing does (see
 // platform/pc/sharing_retry.h); no lock is ever waited for in the kernel.
+// A lease that the open breaks (EWOULDBLOCK: another program, Samba say,
+// has been told to give the file up) is such a refusal too, for every
+// open, the compatibility open of the log included.
 #ifndef TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 #define TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 
