@@ -15,6 +15,7 @@
 #include "runtime/close.h"
 #include "runtime/environment.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
 #include "runtime/release.h"
 #include "runtime/start_up.h"
@@ -32,6 +33,32 @@ constexpr int kExitNotWholeRecords = 1;
 // read.
 Text VariableValue(Runtime& runtime, const char* name) {
   return LookUpEnvironment(runtime.platform.system.Environment(), name);
+}
+
+// Output to standard output that did not arrive (`error`, number
+// `number`), in the host's words where it has them: "write error: No
+// space left on device", as the system's own tools say it.
+Text OutputFailureReason(Runtime& runtime, const DosError& error, int number) {
+  const Text reason = runtime.platform.disk.HostReason(error);
+  return reason.empty() ? ErrorText(number) : reason;
+}
+
+void WriteStderrLine(System& system, const Text& text) {
+  Text line = "trovane: " + text;
+  line += system.HostLineEnd();
+  system.WriteStderr(line.data(), line.size());
+}
+
+// A run whose whole answer is its output (a listing, a dry run, the help
+// text, the version): output that did not arrive fails it, with one line
+// on standard error and the failure's number as its exit code.
+int FailedOutput(Runtime& runtime, const DosError& error) {
+  const int number =
+      OutputFailureNumber(error, runtime.platform.system.Version());
+  WriteStderrLine(
+      runtime.platform.system,
+      "write error: " + OutputFailureReason(runtime, error, number));
+  return ExitCodeOf(number);
 }
 
 void TransferRun(Runtime& runtime, const Text& designator) {
@@ -57,15 +84,20 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
   if (!check.exists) {
     return "Dry run: would create " + file + " with record 1 (" + bytes + ")";
   }
+  // Another program may hold the file when the transfer comes (the
+  // transfer then waits for it, and fails if it is not let go): only the
+  // transfer's own open meets that.
+  const Text unless = " (if no other program holds it then)";
   if (!check.walk.not_records && check.walk.whole_end == check.position) {
     return "Dry run: would append record " +
-           DecimalText(check.walk.records + 1) + " (" + bytes + ") to " + file;
+           DecimalText(check.walk.records + 1) + " (" + bytes + ") to " + file +
+           unless;
   }
   // The append goes where it always goes; the file's own bytes before it
   // are not whole records, so the new one has no number among them.
   return "Dry run: would append " + bytes + " at byte " +
          DecimalText(check.position) + " of " + file +
-         ", which does not hold whole records";
+         ", which does not hold whole records" + unless;
 }
 
 // Everything a transfer does up to the write: the log read and cut, the
@@ -98,10 +130,12 @@ void UsageRun(Runtime& runtime, const CommandLine& command_line) {
 // One plain line on standard output, the host's own line end after it:
 // what a script that asks for the version reads back. The screen is not
 // touched.
-void VersionRun(System& system) {
+int VersionRun(Runtime& runtime) {
+  System& system = runtime.platform.system;
   Text line = kVersionLine;
   line += system.HostLineEnd();
-  system.WriteStdout(line.data(), line.size());
+  const DosError error = system.WriteStdout(line.data(), line.size());
+  return error.ok() ? 0 : FailedOutput(runtime, error);
 }
 
 // A request for help (--help, -h, /?) where standard output is not the
@@ -113,30 +147,44 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
          !system.StdoutIsConsole();
 }
 
-void HelpTextRun(System& system) {
+int HelpTextRun(Runtime& runtime) {
+  System& system = runtime.platform.system;
   const Text text = system.HostText(UsageText(system.HostLineEnd()));
-  system.WriteStdout(text.data(), text.size());
+  const DosError error = system.WriteStdout(text.data(), text.size());
+  return error.ok() ? 0 : FailedOutput(runtime, error);
 }
 
-// The listing's lines, gathered while the file is read and written out
-// once it has been let go.
+// The listing's lines, gathered a few KiB at a time and written out while
+// the file is read (which holds nobody up), so that a listing of any
+// length needs no more memory than a short one. Output that does not
+// arrive ends the listing.
 class ListingLines final : public RecordSink {
  public:
   explicit ListingLines(System& system) : system_(system) {}
   void Record(int64_t number, const char* bytes, size_t length) override {
     lines_ += RecordLine(number, bytes, length);
     lines_ += system_.HostLineEnd();
+    if (lines_.size() >= kGathered) Flush();
+    if (!failure_.ok()) {
+      Raise(OutputFailureNumber(failure_, system_.Version()), kSiteCloseAll);
+    }
   }
+  // Never raises: the lines read before a failure are written after it.
   void Flush() override {
     if (lines_.empty()) return;
-    const Text text = system_.HostText(lines_);
-    system_.WriteStdout(text.data(), text.size());
+    if (failure_.ok()) {
+      const Text text = system_.HostText(lines_);
+      failure_ = system_.WriteStdout(text.data(), text.size());
+    }
     lines_.clear();
   }
+  const DosError& failure() const { return failure_; }
 
  private:
+  static constexpr size_t kGathered = 4096;
   System& system_;
   Text lines_;
+  DosError failure_;
 };
 
 // The records of a task's Lastuser file, one line each, on standard
@@ -155,14 +203,18 @@ int ListRun(Runtime& runtime, const Text& designator) {
         runtime,
         BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
   });
+  if (run.failed() && runtime.channels.IsOpen(kFileChannel)) {
+    // The file is given back unread.
+    ReleaseChannel(runtime, kFileChannel);
+  }
+  // The lines read before a failure are written.
+  lines.Flush();
   int code = 0;
   Text problem;
-  if (run.failed()) {
-    // The file is given back unread; the lines read before are written.
-    if (runtime.channels.IsOpen(kFileChannel)) {
-      ReleaseChannel(runtime, kFileChannel);
-    }
-    lines.Flush();
+  if (!lines.failure().ok()) {
+    // Lines that did not arrive: that, not the file, is what went wrong.
+    code = FailedOutput(runtime, lines.failure());
+  } else if (run.failed()) {
     problem = ErrorText(run.number);
     code = ExitCodeOf(run.number);
   } else if (walk.not_records) {
@@ -175,7 +227,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
               " bytes are not a whole record";
     code = kExitNotWholeRecords;
   }
-  if (code != 0) {
+  if (!problem.empty()) {
     const Text line = FailureLine(runtime.in_hand, runtime.platform.disk,
                                   problem, system.HostLineEnd());
     system.WriteStderr(line.data(), line.size());
@@ -228,21 +280,24 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kRefused) {
     return RefusedRun(runtime.platform.system, command_line);
   }
+  System& system = runtime.platform.system;
+  const bool help_as_text = HelpAsText(system, command_line);
+  // Every run but the transfer is its output: a reader of standard output
+  // that goes away (`| head`) ends it, as it ends any filter. A transfer
+  // goes on to its end, so that a record once in is never followed by an
+  // exit code that says otherwise.
+  if (command_line.request != Request::kTransfer) {
+    system.EndRunOnClosedOutput();
+  }
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
-  if (command_line.request == Request::kVersion) {
-    VersionRun(runtime.platform.system);
-    return 0;
-  }
+  if (command_line.request == Request::kVersion) return VersionRun(runtime);
   // A listing is lines of text, as the version is: the screen is not
   // touched.
   if (command_line.request == Request::kList) {
     return ListRun(runtime, command_line.designator);
   }
-  if (HelpAsText(runtime.platform.system, command_line)) {
-    HelpTextRun(runtime.platform.system);
-    return 0;
-  }
+  if (help_as_text) return HelpTextRun(runtime);
   if (StartUpCheck(runtime) == StartUp::kEnd) return 0;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
@@ -251,9 +306,27 @@ int RunProgram(Runtime& runtime) {
     // that no file outlives the run.
     run = Attempt([&] { CloseAll(runtime, kSiteCloseAll); });
   }
-  if (run.failed()) return FatalStop(runtime, run.number, run.site);
-  RestoreStartUpState(runtime);
-  return 0;
+  int code = 0;
+  if (run.failed()) {
+    code = FatalStop(runtime, run.number, run.site);
+  } else {
+    RestoreStartUpState(runtime);
+  }
+  // Everything gathered for standard output has been handed over by now.
+  const DosError output = runtime.console.OutputFailure();
+  if (output.ok()) return code;
+  // A run that failed has said why on its own line, and keeps its number.
+  if (code != 0) return code;
+  if (command_line.request != Request::kTransfer) {
+    return FailedOutput(runtime, output);
+  }
+  // A transfer keeps its exit code: its record is in, and a script that
+  // ran it again would put the record in twice.
+  const int number = OutputFailureNumber(output, system.Version());
+  WriteStderrLine(system, "the screen text could not be written (" +
+                              OutputFailureReason(runtime, output, number) +
+                              "); the record was written");
+  return code;
 }
 
 }  // namespace trovane

@@ -281,12 +281,19 @@ TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
   EXPECT_EQ(fake_.screen.RowText(1, 1, 5), "-----");
   EXPECT_EQ(fake_.screen.RowText(6, 1, 60),
             "Dry run: would append record 2 (202 bytes) to C:\\BBS\\MCMAIL1");
-  EXPECT_EQ(fake_.screen.cursor_row, 7);
+  // What only the transfer's own open meets is said on the same line.
+  EXPECT_EQ(fake_.screen.RowText(7, 1, 36),
+            "ogram holds it then)" + Text(16, ' '));
+  EXPECT_EQ(fake_.screen.cursor_row, 8);
   EXPECT_EQ(fake_.screen.cursor_col, 1);
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"], one);
   for (const std::string& entry : fake_.disk.log) {
-    EXPECT_EQ(entry.find("write"), std::string::npos) << entry;
+    EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
     EXPECT_EQ(entry.find("create"), std::string::npos) << entry;
+    // Opened to read only.
+    if (entry.rfind("open C:\\BBS", 0) == 0) {
+      EXPECT_EQ(entry.substr(entry.size() - 4, 2), " 0") << entry;
+    }
   }
   // A missing file is not made; a file of other bytes has no record number.
   fake_.disk.AddFile("C:\\BBS\\MCMAIL3.INH", before);

@@ -105,32 +105,15 @@ Made CreateMissing(Runtime& runtime, const Text& path) {
   return {};
 }
 
-// What a run does with a missing file.
-enum class Missing { kCreate, kCheckOnly };
-
-// No handle: the file is missing, and a dry run would create it.
-constexpr Handle kWouldCreate = -1;
-
 // Opens the file, making it when it is missing; `made` tells whether this
-// run made it. A dry run (`kCheckOnly`) makes nothing: it asks the disk
-// what the creation would meet, fails as the creation would, and returns
-// kWouldCreate.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made,
-                    Missing missing = Missing::kCreate) {
+// run made it.
+Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = OpenForAppend(disk, path, &handle);
   if (error.ok()) return handle;
   AppendChoice choice =
       ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
-  if (choice.next == AppendNext::kCreate && missing == Missing::kCheckOnly) {
-    DosError check = disk.CheckNewFile(path);
-    if (check.ok()) return kWouldCreate;
-    FailOpen(
-        runtime, path, {},
-        ChooseAppendOpen(AppendStep::kCheckCreate, check, {}, runtime.version),
-        check);
-  }
   if (choice.next == AppendNext::kCreate) {
     *made = CreateMissing(runtime, path);
     // The open after the creation, exactly as the first one.
@@ -233,70 +216,147 @@ Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
   return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite);
 }
 
-// Read-only, others may read but not write: a file another program is
-// writing is waited for as the append waits for it, and writers are kept
-// out only while a read lasts.
-void OpenForListing(Runtime& runtime, const Text& prepared) {
+// How often the look and the open that reads are tried again when another
+// file was put in the looked-at one's place between them.
+constexpr int kLookTries = 3;
+
+// The place where a transfer would append, taken in a brief open that
+// reads and denies writing: a writer appends, and puts back what a failed
+// write struck, only while it holds the file deny-write, so what lies
+// before that place stays as it is once the look is over, however long
+// the reading takes. The open waits for a busy file as the append's waits.
+struct Look {
+  int64_t position = 0;
+  FileId id;
+};
+
+DosError LookAt(Runtime& runtime, const Text& prepared, Look* look) {
+  Disk& disk = runtime.platform.disk;
   Handle handle = -1;
-  DosError error = runtime.platform.disk.Open(prepared, Access::kRead,
-                                              Sharing::kDenyWrite, &handle);
-  if (!error.ok()) {
-    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
-                     /*in_progress=*/0);
-  }
+  DosError error =
+      disk.Open(prepared, Access::kRead, Sharing::kDenyWrite, &handle);
+  if (!error.ok()) return error;
+  // On the channel, so that a failing seek or read gives the handle up.
   AttachPlainChannel(runtime, handle);
+  look->position = FindAppendPosition(runtime, handle).position;
+  look->id = disk.IdOf(handle);
+  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  return {};
 }
 
-// The listing's reads: the file let go before the lines are written, and
-// opened again where the next read starts.
-class ListingReads final : public RecordVisitor {
- public:
-  ListingReads(Runtime& runtime, const Text& prepared, RecordSink& sink)
-      : runtime_(runtime), prepared_(prepared), sink_(sink) {}
-  void Record(int64_t number, const char* bytes, size_t length) override {
-    sink_.Record(number, bytes, length);
-  }
-  void BetweenReads(int64_t offset) override {
-    CloseChannel(runtime_, kFileChannel, kSiteCloseAll);
-    sink_.Flush();
-    OpenForListing(runtime_, prepared_);
-    SeekTo(runtime_, runtime_.channels.Get(kFileChannel).handle, offset,
-           SeekFrom::kStart);
-  }
+// Another holder, as an open that waited for it in vain reports it.
+DosError HeldByAnother() {
+  DosError error;
+  error.code = kDosAccessDenied;
+  error.extended = kDosSharingViolation;
+  return error;
+}
 
- private:
-  Runtime& runtime_;
-  const Text& prepared_;
-  RecordSink& sink_;
-};
+// Looks at the file, then opens it on channel 1 to read it up to the
+// place the look found, denying nothing: no writer waits for this open,
+// and it announces no write to anyone watching the file. Where the host
+// tells files apart, the file read is the one looked at. Answers the
+// failure of either open, with nothing open then.
+DosError LookAndOpen(Runtime& runtime, const Text& prepared,
+                     int64_t* position) {
+  Disk& disk = runtime.platform.disk;
+  for (int tries = 1;; ++tries) {
+    Look look;
+    DosError error = LookAt(runtime, prepared, &look);
+    if (!error.ok()) return error;
+    Handle handle = -1;
+    error = disk.Open(prepared, Access::kRead, Sharing::kDenyNone, &handle);
+    if (!error.ok()) return error;
+    const FileId id = disk.IdOf(handle);
+    if (!id.known || !look.id.known || id == look.id) {
+      AttachPlainChannel(runtime, handle);
+      *position = look.position;
+      return {};
+    }
+    // Replaced in between: its place means nothing in this file.
+    disk.Close(handle);
+    if (tries == kLookTries) return HeldByAnother();
+  }
+}
+
+// The dry run's answer for an existing file that the append's open would
+// take: the place, and the records before it.
+void CheckExisting(Runtime& runtime, AppendCheck& check) {
+  check.exists = true;
+  check.walk = WalkRecords(runtime, check.position, nullptr);
+  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+}
+
+// The dry run's stand-in for the open for reading and writing, which
+// failed with `error`: what the append would do next. `writable`: writing
+// was found allowed, so the append's write-only test would pass.
+[[noreturn]] void FailLikeAppendOpen(Runtime& runtime, const Text& prepared,
+                                     const DosError& error, bool writable,
+                                     AppendStep step = AppendStep::kOpen) {
+  AppendChoice choice = ChooseAppendOpen(step, error, {}, runtime.version);
+  if (choice.next == AppendNext::kTestWriteOnly) {
+    // The write-only open is answered by the write check: passed, or
+    // refused as the open for reading and writing was.
+    const DosError test = writable ? DosError{} : error;
+    FailOpen(
+        runtime, prepared, {},
+        ChooseAppendOpen(AppendStep::kWriteOnly, test, error, runtime.version),
+        test, error);
+  }
+  FailOpen(runtime, prepared, {}, choice, error);
+}
 
 }  // namespace
 
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
-  Made made_here;
-  Handle handle =
-      OpenOrCreate(runtime, check.prepared, &made_here, Missing::kCheckOnly);
-  if (handle == kWouldCreate) return check;
-  check.exists = true;
-  // Never an output channel: its close writes nothing.
-  AttachPlainChannel(runtime, handle);
-  check.position = FindAppendPosition(runtime, handle).position;
-  check.walk = WalkRecords(runtime, check.position, nullptr);
-  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
-  return check;
+  const Text& prepared = check.prepared;
+  Disk& disk = runtime.platform.disk;
+  // Whether the append's open could write, asked first, as that open
+  // meets a read-only file before any other holder.
+  DosError error = disk.CheckWriteAccess(prepared);
+  const bool writable = error.ok();
+  if (writable) error = LookAndOpen(runtime, prepared, &check.position);
+  if (error.ok()) {
+    CheckExisting(runtime, check);
+    return check;
+  }
+  AppendChoice choice =
+      ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
+  if (choice.next != AppendNext::kCreate) {
+    FailLikeAppendOpen(runtime, prepared, error, writable);
+  }
+  // Missing: what the creation would meet, without making anything.
+  DosError created = disk.CheckNewFile(prepared);
+  if (created.ok()) return check;
+  choice =
+      ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, runtime.version);
+  if (choice.next != AppendNext::kOpenCreated) {
+    FailOpen(runtime, prepared, {}, choice, created);
+  }
+  // A name is there already (a link that leads nowhere, a name in another
+  // case): the creation would fail and the append open it again.
+  error = LookAndOpen(runtime, prepared, &check.position);
+  if (error.ok()) {
+    CheckExisting(runtime, check);
+    return check;
+  }
+  FailLikeAppendOpen(runtime, prepared, error,
+                     disk.CheckWriteAccess(prepared).ok(),
+                     AppendStep::kOpenCreated);
 }
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink) {
   const Text prepared = PrepareLastuserPath(runtime, path);
-  OpenForListing(runtime, prepared);
-  const int64_t end =
-      FindAppendPosition(runtime, runtime.channels.Get(kFileChannel).handle)
-          .position;
-  ListingReads reads(runtime, prepared, sink);
-  RecordWalk walk = WalkRecords(runtime, end, &reads);
+  int64_t end = 0;
+  DosError error = LookAndOpen(runtime, prepared, &end);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
+                     /*in_progress=*/0);
+  }
+  RecordWalk walk = WalkRecords(runtime, end, &sink);
   CloseChannel(runtime, kFileChannel, kSiteCloseAll);
   sink.Flush();
   return walk;

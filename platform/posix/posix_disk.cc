@@ -407,6 +407,25 @@ DosError PosixDisk::CheckNewFile(const Text& path) {
   return {};
 }
 
+DosError PosixDisk::CheckWriteAccess(const Text& path) {
+  HostPath host = ResolveExisting(path, spelled_);
+  if (!host.error.ok()) return host.error;
+  // The effective ids, as the open itself is judged; a read-only file
+  // system answers EROFS, a missing file (a link that leads nowhere)
+  // ENOENT, as the open would.
+  int result = RetryInterrupted(
+      [&] { return faccessat(AT_FDCWD, host.path.c_str(), W_OK, AT_EACCESS); });
+  if (result != 0) return FromErrno(HostOperation::kOpen);
+  struct stat info;
+  if (stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // DOS opens no directory as a file.
+    DosError denied = AccessDenied();
+    denied.host = EISDIR;
+    return denied;
+  }
+  return {};
+}
+
 PosixDisk::~PosixDisk() {
   ForgetMade();
   if (took_signals_) GiveBackFatalSignals();

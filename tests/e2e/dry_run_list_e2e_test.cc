@@ -94,6 +94,8 @@ TEST_P(DryRunE2eTest, SaysWhatItWouldDoAndLeavesEveryFileAsItWas) {
   for (char& ch : dos) ch = char(toupper(static_cast<unsigned char>(ch)));
   std::string said = c.said;
   said.replace(said.find("FILE"), 4, dos + " (" + dirs.lastuser() + ")");
+  // An existing file: what only the transfer's own open can meet.
+  if (c.before != "-") said += " (if no other program holds it then)";
   const std::string line = "\r\nDry run: would " + said + "\r\n";
   ASSERT_GE(run.out.size(), line.size());
   EXPECT_EQ(run.out.substr(run.out.size() - line.size()), line) << run.out;
@@ -174,7 +176,8 @@ TEST(DryRunE2eTest, InATerminalTheLineStandsBelowTheFrame) {
   for (char& ch : dos) ch = char(toupper(static_cast<unsigned char>(ch)));
   const size_t length =
       std::string("Dry run: would append record 2 (202 bytes) to ").size() +
-      dos.size() + 2 + dirs.lastuser().size() + 1;
+      dos.size() + 2 + dirs.lastuser().size() + 1 +
+      std::string(" (if no other program holds it then)").size();
   EXPECT_EQ(s.cursor_row, 6 + int((length + 79) / 80));
   EXPECT_EQ(s.cursor_col, 1);
   EXPECT_EQ(StampOf(dirs.lastuser()), lastuser);
