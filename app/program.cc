@@ -35,30 +35,30 @@ Text VariableValue(Runtime& runtime, const char* name) {
   return LookUpEnvironment(runtime.platform.system.Environment(), name);
 }
 
-// Output to standard output that did not arrive (`error`, number
-// `number`), in the host's words where it has them: "write error: No
-// space left on device", as the system's own tools say it.
-Text OutputFailureReason(Runtime& runtime, const DosError& error, int number) {
+// Output to standard output that did not arrive: one line on standard
+// error, `before` and `after` around the reason in the host's words where
+// it has them ("No space left on device"). Returns the exit code of the
+// failure's number.
+int ReportOutputFailure(Runtime& runtime, const DosError& error,
+                        const char* before, const char* after = "") {
+  System& system = runtime.platform.system;
+  const int number = OutputFailureNumber(error, system.Version());
+  Text line = "trovane: ";
+  line += before;
   const Text reason = runtime.platform.disk.HostReason(error);
-  return reason.empty() ? ErrorText(number) : reason;
-}
-
-void WriteStderrLine(System& system, const Text& text) {
-  Text line = "trovane: " + text;
+  line += reason.empty() ? ErrorText(number) : reason;
+  line += after;
   line += system.HostLineEnd();
   system.WriteStderr(line.data(), line.size());
+  return ExitCodeOf(number);
 }
 
 // A run whose whole answer is its output (a listing, a dry run, the help
-// text, the version): output that did not arrive fails it, with one line
-// on standard error and the failure's number as its exit code.
+// text, the version): output that did not arrive fails it, as the
+// system's own tools say it ("write error: No space left on device"),
+// with the failure's number as its exit code.
 int FailedOutput(Runtime& runtime, const DosError& error) {
-  const int number =
-      OutputFailureNumber(error, runtime.platform.system.Version());
-  WriteStderrLine(
-      runtime.platform.system,
-      "write error: " + OutputFailureReason(runtime, error, number));
-  return ExitCodeOf(number);
+  return ReportOutputFailure(runtime, error, "write error: ");
 }
 
 void TransferRun(Runtime& runtime, const Text& designator) {
@@ -81,23 +81,25 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
   const Text host = disk.HostPathOf(check.prepared);
   if (host != check.prepared) file += " (" + host + ")";
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
+  Text line = "Dry run: would ";
   if (!check.exists) {
-    return "Dry run: would create " + file + " with record 1 (" + bytes + ")";
+    line += "create " + file + " with record 1 (" + bytes + ")";
+    return line;
+  }
+  if (!check.walk.not_records && check.walk.whole_end == check.position) {
+    line += "append record " + DecimalText(check.walk.records + 1) + " (" +
+            bytes + ") to " + file;
+  } else {
+    // The append goes where it always goes; the file's own bytes before
+    // it are not whole records, so the new one has no number among them.
+    line += "append " + bytes + " at byte " + DecimalText(check.position) +
+            " of " + file + ", which does not hold whole records";
   }
   // Another program may hold the file when the transfer comes (the
   // transfer then waits for it, and fails if it is not let go): only the
   // transfer's own open meets that.
-  const Text unless = " (if no other program holds it then)";
-  if (!check.walk.not_records && check.walk.whole_end == check.position) {
-    return "Dry run: would append record " +
-           DecimalText(check.walk.records + 1) + " (" + bytes + ") to " + file +
-           unless;
-  }
-  // The append goes where it always goes; the file's own bytes before it
-  // are not whole records, so the new one has no number among them.
-  return "Dry run: would append " + bytes + " at byte " +
-         DecimalText(check.position) + " of " + file +
-         ", which does not hold whole records" + unless;
+  line += " (if no other program holds it then)";
+  return line;
 }
 
 // Everything a transfer does up to the write: the log read and cut, the
@@ -127,15 +129,19 @@ void UsageRun(Runtime& runtime, const CommandLine& command_line) {
   WaitForKey(runtime.console);
 }
 
+// The whole answer of a run that is its output, on standard output.
+int WriteAnswer(Runtime& runtime, const Text& text) {
+  const DosError error =
+      runtime.platform.system.WriteStdout(text.data(), text.size());
+  return error.ok() ? 0 : FailedOutput(runtime, error);
+}
+
 // One plain line on standard output, the host's own line end after it:
 // what a script that asks for the version reads back. The screen is not
 // touched.
 int VersionRun(Runtime& runtime) {
-  System& system = runtime.platform.system;
-  Text line = kVersionLine;
-  line += system.HostLineEnd();
-  const DosError error = system.WriteStdout(line.data(), line.size());
-  return error.ok() ? 0 : FailedOutput(runtime, error);
+  return WriteAnswer(
+      runtime, kVersionLine + Text(runtime.platform.system.HostLineEnd()));
 }
 
 // A request for help (--help, -h, /?) where standard output is not the
@@ -149,9 +155,7 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
 
 int HelpTextRun(Runtime& runtime) {
   System& system = runtime.platform.system;
-  const Text text = system.HostText(UsageText(system.HostLineEnd()));
-  const DosError error = system.WriteStdout(text.data(), text.size());
-  return error.ok() ? 0 : FailedOutput(runtime, error);
+  return WriteAnswer(runtime, system.HostText(UsageText(system.HostLineEnd())));
 }
 
 // The listing's lines, gathered a few KiB at a time and written out while
@@ -322,10 +326,8 @@ int RunProgram(Runtime& runtime) {
   }
   // A transfer keeps its exit code: its record is in, and a script that
   // ran it again would put the record in twice.
-  const int number = OutputFailureNumber(output, system.Version());
-  WriteStderrLine(system, "the screen text could not be written (" +
-                              OutputFailureReason(runtime, output, number) +
-                              "); the record was written");
+  ReportOutputFailure(runtime, output, "the screen text could not be written (",
+                      "); the record was written");
   return code;
 }
 

@@ -213,14 +213,15 @@ TEST(ListLastuserFileTest, ReadsOneFileOpenedOnceAfterABriefLook) {
   EXPECT_EQ(walk.records, 5);
   EXPECT_EQ(sink.got.size(), 5u);
   EXPECT_EQ(sink.flushes, 1);
-  // The look is closed before the reading starts: the deny-write open is
-  // held for the size and the last bytes only.
-  EXPECT_EQ(Opens(world.fake.disk),
-            (std::vector<std::string>{kLookOpen, kReadOpen}));
+  // The look is closed before the reading starts, right after the open
+  // that reads: the deny-write open is held for the size and the last
+  // bytes only.
   const auto read_open = std::find(world.fake.disk.log.begin(),
                                    world.fake.disk.log.end(), kReadOpen);
-  ASSERT_NE(read_open, world.fake.disk.log.begin());
-  EXPECT_EQ(*(read_open - 1), "close");
+  ASSERT_NE(read_open, world.fake.disk.log.end());
+  ASSERT_NE(read_open + 1, world.fake.disk.log.end());
+  EXPECT_EQ(*(read_open + 1), "close");
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
 }
 
 TEST(ListLastuserFileTest, AWriterHoldingItPastTheWaitIsReportedUnread) {

@@ -220,90 +220,51 @@ Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
 // file was put in the looked-at one's place between them.
 constexpr int kLookTries = 3;
 
-// The place where a transfer would append, taken in a brief open that
-// reads and denies writing: a writer appends, and puts back what a failed
-// write struck, only while it holds the file deny-write, so what lies
-// before that place stays as it is once the look is over, however long
-// the reading takes. The open waits for a busy file as the append's waits.
-struct Look {
-  int64_t position = 0;
-  FileId id;
-};
-
-DosError LookAt(Runtime& runtime, const Text& prepared, Look* look) {
-  Disk& disk = runtime.platform.disk;
-  Handle handle = -1;
-  DosError error =
-      disk.Open(prepared, Access::kRead, Sharing::kDenyWrite, &handle);
-  if (!error.ok()) return error;
-  // On the channel, so that a failing seek or read gives the handle up.
-  AttachPlainChannel(runtime, handle);
-  look->position = FindAppendPosition(runtime, handle).position;
-  look->id = disk.IdOf(handle);
-  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
-  return {};
-}
-
-// Another holder, as an open that waited for it in vain reports it.
-DosError HeldByAnother() {
-  DosError error;
-  error.code = kDosAccessDenied;
-  error.extended = kDosSharingViolation;
-  return error;
-}
-
-// Looks at the file, then opens it on channel 1 to read it up to the
-// place the look found, denying nothing: no writer waits for this open,
-// and it announces no write to anyone watching the file. Where the host
-// tells files apart, the file read is the one looked at. Answers the
+// Looks at the file, then reads it: the place where a transfer would
+// append is found in a brief open that reads and denies writing (waiting
+// for a busy file as the append's open waits), and the file is read
+// through a second open that denies nothing, made while the first still
+// holds it. A writer appends, and puts back what a failed write struck,
+// only while it holds the file deny-write, so what lies before that place
+// stays as it is once the look is over, however long the reading takes;
+// no writer waits for the reading, and it announces no write to anyone
+// watching the file. Where the host tells files apart, the file read is
+// the one looked at. Leaves the reading open on channel 1; answers the
 // failure of either open, with nothing open then.
 DosError LookAndOpen(Runtime& runtime, const Text& prepared,
                      int64_t* position) {
   Disk& disk = runtime.platform.disk;
   for (int tries = 1;; ++tries) {
-    Look look;
-    DosError error = LookAt(runtime, prepared, &look);
+    Handle look = -1;
+    DosError error =
+        disk.Open(prepared, Access::kRead, Sharing::kDenyWrite, &look);
     if (!error.ok()) return error;
-    Handle handle = -1;
-    error = disk.Open(prepared, Access::kRead, Sharing::kDenyNone, &handle);
-    if (!error.ok()) return error;
-    const FileId id = disk.IdOf(handle);
-    if (!id.known || !look.id.known || id == look.id) {
-      AttachPlainChannel(runtime, handle);
-      *position = look.position;
-      return {};
+    // On the channel, so that a failing seek or read gives the handle up.
+    AttachPlainChannel(runtime, look);
+    *position = FindAppendPosition(runtime, look).position;
+    Handle read = -1;
+    error = disk.Open(prepared, Access::kRead, Sharing::kDenyNone, &read);
+    if (error.ok() && !(disk.IdOf(read) == disk.IdOf(look))) {
+      // Another file was put in its place meanwhile: the place found
+      // means nothing there. Looked at again; in the end it is a file
+      // another program keeps busy.
+      disk.Close(read);
+      error = DosError{kDosAccessDenied, kDosSharingViolation};
+      if (tries < kLookTries) {
+        CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+        continue;
+      }
     }
-    // Replaced in between: its place means nothing in this file.
-    disk.Close(handle);
-    if (tries == kLookTries) return HeldByAnother();
+    if (!error.ok()) {
+      CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+      return error;
+    }
+    // The look is over: from here on the file is read holding nobody up.
+    // A read-only handle has nothing to write back at its close.
+    disk.Close(look);
+    runtime.channels.Get(kFileChannel).handle = read;
+    return {};
   }
-}
-
-// The dry run's answer for an existing file that the append's open would
-// take: the place, and the records before it.
-void CheckExisting(Runtime& runtime, AppendCheck& check) {
-  check.exists = true;
-  check.walk = WalkRecords(runtime, check.position, nullptr);
-  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
-}
-
-// The dry run's stand-in for the open for reading and writing, which
-// failed with `error`: what the append would do next. `writable`: writing
-// was found allowed, so the append's write-only test would pass.
-[[noreturn]] void FailLikeAppendOpen(Runtime& runtime, const Text& prepared,
-                                     const DosError& error, bool writable,
-                                     AppendStep step = AppendStep::kOpen) {
-  AppendChoice choice = ChooseAppendOpen(step, error, {}, runtime.version);
-  if (choice.next == AppendNext::kTestWriteOnly) {
-    // The write-only open is answered by the write check: passed, or
-    // refused as the open for reading and writing was.
-    const DosError test = writable ? DosError{} : error;
-    FailOpen(
-        runtime, prepared, {},
-        ChooseAppendOpen(AppendStep::kWriteOnly, test, error, runtime.version),
-        test, error);
-  }
-  FailOpen(runtime, prepared, {}, choice, error);
 }
 
 }  // namespace
@@ -313,38 +274,46 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   check.prepared = PrepareLastuserPath(runtime, path);
   const Text& prepared = check.prepared;
   Disk& disk = runtime.platform.disk;
-  // Whether the append's open could write, asked first, as that open
-  // meets a read-only file before any other holder.
+  const DosVersion version = runtime.version;
+  // The append's open for reading and writing, in two questions: whether
+  // it could write (asked first, as that open meets a read-only file
+  // before any other holder), and the look and the open that reads.
   DosError error = disk.CheckWriteAccess(prepared);
-  const bool writable = error.ok();
+  bool writable = error.ok();
   if (writable) error = LookAndOpen(runtime, prepared, &check.position);
-  if (error.ok()) {
-    CheckExisting(runtime, check);
-    return check;
+  AppendStep step = AppendStep::kOpen;
+  if (!error.ok() &&
+      ChooseAppendOpen(step, error, {}, version).next == AppendNext::kCreate) {
+    // Missing: what the creation would meet, without making anything.
+    const DosError created = disk.CheckNewFile(prepared);
+    if (created.ok()) return check;
+    const AppendChoice choice =
+        ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
+    if (choice.next != AppendNext::kOpenCreated) {
+      FailOpen(runtime, prepared, {}, choice, created);
+    }
+    // A name is there already (a link that leads nowhere, a name in
+    // another case): the creation would fail, and the append open it
+    // again.
+    step = AppendStep::kOpenCreated;
+    writable = disk.CheckWriteAccess(prepared).ok();
+    error = LookAndOpen(runtime, prepared, &check.position);
   }
-  AppendChoice choice =
-      ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
-  if (choice.next != AppendNext::kCreate) {
-    FailLikeAppendOpen(runtime, prepared, error, writable);
+  if (!error.ok()) {
+    AppendChoice choice = ChooseAppendOpen(step, error, {}, version);
+    DosError test = error;
+    if (choice.next == AppendNext::kTestWriteOnly) {
+      // The append's write-only test is answered by the write check:
+      // passed, or refused as the open for reading and writing was.
+      if (writable) test = {};
+      choice = ChooseAppendOpen(AppendStep::kWriteOnly, test, error, version);
+    }
+    FailOpen(runtime, prepared, {}, choice, test, error);
   }
-  // Missing: what the creation would meet, without making anything.
-  DosError created = disk.CheckNewFile(prepared);
-  if (created.ok()) return check;
-  choice =
-      ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, runtime.version);
-  if (choice.next != AppendNext::kOpenCreated) {
-    FailOpen(runtime, prepared, {}, choice, created);
-  }
-  // A name is there already (a link that leads nowhere, a name in another
-  // case): the creation would fail and the append open it again.
-  error = LookAndOpen(runtime, prepared, &check.position);
-  if (error.ok()) {
-    CheckExisting(runtime, check);
-    return check;
-  }
-  FailLikeAppendOpen(runtime, prepared, error,
-                     disk.CheckWriteAccess(prepared).ok(),
-                     AppendStep::kOpenCreated);
+  check.exists = true;
+  check.walk = WalkRecords(runtime, check.position, nullptr);
+  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  return check;
 }
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
