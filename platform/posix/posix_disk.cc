@@ -274,6 +274,12 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
     if (error.ok()) {
       struct stat info;
       if (fstat(fd, &info) != 0 || info.st_nlink > 0) {
+        // A file read ends at the size it has now that no writer is in:
+        // the size at the open, before a wait for the locks, may stop in
+        // the middle of a record written meanwhile.
+        if (access == Access::kRead && info.st_nlink > 0) {
+          NoteReadLimit(fd, info.st_size);
+        }
         *handle = fd;
         return {};
       }
