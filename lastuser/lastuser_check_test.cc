@@ -148,7 +148,7 @@ TEST(DryRunCheckTest, AMissingFilesDirectoryIsCheckedNotWritten) {
   AppendCheck check = CheckLastuserFile(world.runtime, kPath);
   EXPECT_FALSE(check.exists);
   EXPECT_EQ(world.fake.disk.log,
-            (std::vector<std::string>{"check write " + kPrepared,
+            (std::vector<std::string>{"check write " + kPrepared, kLookOpen,
                                       "check new " + kPrepared}));
 }
 

@@ -280,7 +280,12 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   // before any other holder), and the look and the open that reads.
   DosError error = disk.CheckWriteAccess(prepared);
   bool writable = error.ok();
-  if (writable) error = LookAndOpen(runtime, prepared, &check.position);
+  // A missing file or directory: the open's own answer tells which (the
+  // attributes' call of DOSBox answers 02h for both).
+  if (writable || error.code == kDosFileNotFound ||
+      error.code == kDosPathNotFound) {
+    error = LookAndOpen(runtime, prepared, &check.position);
+  }
   AppendStep step = AppendStep::kOpen;
   if (!error.ok() &&
       ChooseAppendOpen(step, error, {}, version).next == AppendNext::kCreate) {

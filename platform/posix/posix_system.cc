@@ -12,6 +12,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
 #include "platform/posix/errno_map.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/interrupted.h"
 #include "platform/posix/terminal_style.h"
 
@@ -173,6 +174,9 @@ DosError PosixSystem::WriteStdout(const char* bytes, size_t n) {
 
 void PosixSystem::EndRunOnClosedOutput() {
   sigaction(SIGPIPE, &saved_pipe_, nullptr);
+  // Ending the run, it gives back first what the run took (the terminal),
+  // as every other signal that ends it does.
+  AlsoFatal(SIGPIPE);
 }
 
 void PosixSystem::WriteStderr(const char* bytes, size_t n) {
