@@ -23,31 +23,31 @@
 #ifndef TROVANE_PLATFORM_POSIX_FATAL_SIGNALS_H_
 #define TROVANE_PLATFORM_POSIX_FATAL_SIGNALS_H_
 
-    namespace trovane::posix {
+namespace trovane::posix {
 
-  // A give-back step: async-signal-safe, safe to repeat.
-  using GiveBackStep = void (*)();
+// A give-back step: async-signal-safe, safe to repeat.
+using GiveBackStep = void (*)();
 
-  // Adds a step (at most a few; a step added twice runs once).
-  void AddGiveBackStep(GiveBackStep step);
+// Adds a step (at most a few; a step added twice runs once).
+void AddGiveBackStep(GiveBackStep step);
 
-  void TakeFatalSignals();
-  void GiveBackFatalSignals();
+void TakeFatalSignals();
+void GiveBackFatalSignals();
 
-  // One more signal that ends the run from now on, at the disposition it
-  // has now (SIGPIPE, once a run is a filter): while the others are taken
-  // it gets their handler, so the give-back steps run before it ends the
-  // run; a signal ignored now stays ignored.
-  void AlsoFatal(int signal_number);
+// One more signal that ends the run from now on, at the disposition it
+// has now (SIGPIPE, once a run is a filter): while the others are taken
+// it gets their handler, so the give-back steps run before it ends the
+// run; a signal ignored now stays ignored.
+void AlsoFatal(int signal_number);
 
-  // For a run that is the whole process: the last give-back leaves the
-  // dispositions as they are, since the process ends right after and
-  // putting back some 50 of them would only cost its exit the calls.
-  void KeepFatalSignalsToTheEnd();
+// For a run that is the whole process: the last give-back leaves the
+// dispositions as they are, since the process ends right after and
+// putting back some 50 of them would only cost its exit the calls.
+void KeepFatalSignalsToTheEnd();
 
-  // Runs the give-back steps now (what the handler does before it ends the
-  // process); for tests.
-  void RunGiveBackSteps();
+// Runs the give-back steps now (what the handler does before it ends the
+// process); for tests.
+void RunGiveBackSteps();
 
 }  // namespace trovane::posix
 
