@@ -15,6 +15,7 @@
 #include "runtime/close.h"
 #include "runtime/environment.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
 #include "runtime/release.h"
 #include "runtime/start_up.h"
@@ -32,6 +33,32 @@ constexpr int kExitNotWholeRecords = 1;
 // read.
 Text VariableValue(Runtime& runtime, const char* name) {
   return LookUpEnvironment(runtime.platform.system.Environment(), name);
+}
+
+// Output to standard output that did not arrive: one line on standard
+// error, `before` and `after` around the reason in the host's words where
+// it has them ("No space left on device"). Returns the exit code of the
+// failure's number.
+int ReportOutputFailure(Runtime& runtime, const DosError& error,
+                        const char* before, const char* after = "") {
+  System& system = runtime.platform.system;
+  const int number = OutputFailureNumber(error, system.Version());
+  Text line = "trovane: ";
+  line += before;
+  const Text reason = runtime.platform.disk.HostReason(error);
+  line += reason.empty() ? ErrorText(number) : reason;
+  line += after;
+  line += system.HostLineEnd();
+  system.WriteStderr(line.data(), line.size());
+  return ExitCodeOf(number);
+}
+
+// A run whose whole answer is its output (a listing, a dry run, the help
+// text, the version): output that did not arrive fails it, as the
+// system's own tools say it ("write error: No space left on device"),
+// with the failure's number as its exit code.
+int FailedOutput(Runtime& runtime, const DosError& error) {
+  return ReportOutputFailure(runtime, error, "write error: ");
 }
 
 void TransferRun(Runtime& runtime, const Text& designator) {
@@ -54,18 +81,25 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
   const Text host = disk.HostPathOf(check.prepared);
   if (host != check.prepared) file += " (" + host + ")";
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
+  Text line = "Dry run: would ";
   if (!check.exists) {
-    return "Dry run: would create " + file + " with record 1 (" + bytes + ")";
+    line += "create " + file + " with record 1 (" + bytes + ")";
+    return line;
   }
   if (!check.walk.not_records && check.walk.whole_end == check.position) {
-    return "Dry run: would append record " +
-           DecimalText(check.walk.records + 1) + " (" + bytes + ") to " + file;
+    line += "append record " + DecimalText(check.walk.records + 1) + " (" +
+            bytes + ") to " + file;
+  } else {
+    // The append goes where it always goes; the file's own bytes before
+    // it are not whole records, so the new one has no number among them.
+    line += "append " + bytes + " at byte " + DecimalText(check.position) +
+            " of " + file + ", which does not hold whole records";
   }
-  // The append goes where it always goes; the file's own bytes before it
-  // are not whole records, so the new one has no number among them.
-  return "Dry run: would append " + bytes + " at byte " +
-         DecimalText(check.position) + " of " + file +
-         ", which does not hold whole records";
+  // Another program may hold the file when the transfer comes (the
+  // transfer then waits for it, and fails if it is not let go): only the
+  // transfer's own open meets that.
+  line += " (if no other program holds it then)";
+  return line;
 }
 
 // Everything a transfer does up to the write: the log read and cut, the
@@ -95,13 +129,19 @@ void UsageRun(Runtime& runtime, const CommandLine& command_line) {
   WaitForKey(runtime.console);
 }
 
+// The whole answer of a run that is its output, on standard output.
+int WriteAnswer(Runtime& runtime, const Text& text) {
+  const DosError error =
+      runtime.platform.system.WriteStdout(text.data(), text.size());
+  return error.ok() ? 0 : FailedOutput(runtime, error);
+}
+
 // One plain line on standard output, the host's own line end after it:
 // what a script that asks for the version reads back. The screen is not
 // touched.
-void VersionRun(System& system) {
-  Text line = kVersionLine;
-  line += system.HostLineEnd();
-  system.WriteStdout(line.data(), line.size());
+int VersionRun(Runtime& runtime) {
+  return WriteAnswer(
+      runtime, kVersionLine + Text(runtime.platform.system.HostLineEnd()));
 }
 
 // A request for help (--help, -h, /?) where standard output is not the
@@ -113,30 +153,42 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
          !system.StdoutIsConsole();
 }
 
-void HelpTextRun(System& system) {
-  const Text text = system.HostText(UsageText(system.HostLineEnd()));
-  system.WriteStdout(text.data(), text.size());
+int HelpTextRun(Runtime& runtime) {
+  System& system = runtime.platform.system;
+  return WriteAnswer(runtime, system.HostText(UsageText(system.HostLineEnd())));
 }
 
-// The listing's lines, gathered while the file is read and written out
-// once it has been let go.
+// The listing's lines, gathered a few KiB at a time and written out while
+// the file is read (which holds nobody up), so that a listing of any
+// length needs no more memory than a short one. Output that does not
+// arrive ends the listing.
 class ListingLines final : public RecordSink {
  public:
   explicit ListingLines(System& system) : system_(system) {}
   void Record(int64_t number, const char* bytes, size_t length) override {
     lines_ += RecordLine(number, bytes, length);
     lines_ += system_.HostLineEnd();
+    if (lines_.size() >= kGathered) Flush();
+    if (!failure_.ok()) {
+      Raise(OutputFailureNumber(failure_, system_.Version()), kSiteCloseAll);
+    }
   }
+  // Never raises: the lines read before a failure are written after it.
   void Flush() override {
     if (lines_.empty()) return;
-    const Text text = system_.HostText(lines_);
-    system_.WriteStdout(text.data(), text.size());
+    if (failure_.ok()) {
+      const Text text = system_.HostText(lines_);
+      failure_ = system_.WriteStdout(text.data(), text.size());
+    }
     lines_.clear();
   }
+  const DosError& failure() const { return failure_; }
 
  private:
+  static constexpr size_t kGathered = 4096;
   System& system_;
   Text lines_;
+  DosError failure_;
 };
 
 // The records of a task's Lastuser file, one line each, on standard
@@ -155,14 +207,18 @@ int ListRun(Runtime& runtime, const Text& designator) {
         runtime,
         BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
   });
+  if (run.failed() && runtime.channels.IsOpen(kFileChannel)) {
+    // The file is given back unread.
+    ReleaseChannel(runtime, kFileChannel);
+  }
+  // The lines read before a failure are written.
+  lines.Flush();
   int code = 0;
   Text problem;
-  if (run.failed()) {
-    // The file is given back unread; the lines read before are written.
-    if (runtime.channels.IsOpen(kFileChannel)) {
-      ReleaseChannel(runtime, kFileChannel);
-    }
-    lines.Flush();
+  if (!lines.failure().ok()) {
+    // Lines that did not arrive: that, not the file, is what went wrong.
+    code = FailedOutput(runtime, lines.failure());
+  } else if (run.failed()) {
     problem = ErrorText(run.number);
     code = ExitCodeOf(run.number);
   } else if (walk.not_records) {
@@ -175,7 +231,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
               " bytes are not a whole record";
     code = kExitNotWholeRecords;
   }
-  if (code != 0) {
+  if (!problem.empty()) {
     const Text line = FailureLine(runtime.in_hand, runtime.platform.disk,
                                   problem, system.HostLineEnd());
     system.WriteStderr(line.data(), line.size());
@@ -228,21 +284,24 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kRefused) {
     return RefusedRun(runtime.platform.system, command_line);
   }
+  System& system = runtime.platform.system;
+  const bool help_as_text = HelpAsText(system, command_line);
+  // Every run but the transfer is its output: a reader of standard output
+  // that goes away (`| head`) ends it, as it ends any filter. A transfer
+  // goes on to its end, so that a record once in is never followed by an
+  // exit code that says otherwise.
+  if (command_line.request != Request::kTransfer) {
+    system.EndRunOnClosedOutput();
+  }
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
-  if (command_line.request == Request::kVersion) {
-    VersionRun(runtime.platform.system);
-    return 0;
-  }
+  if (command_line.request == Request::kVersion) return VersionRun(runtime);
   // A listing is lines of text, as the version is: the screen is not
   // touched.
   if (command_line.request == Request::kList) {
     return ListRun(runtime, command_line.designator);
   }
-  if (HelpAsText(runtime.platform.system, command_line)) {
-    HelpTextRun(runtime.platform.system);
-    return 0;
-  }
+  if (help_as_text) return HelpTextRun(runtime);
   if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
@@ -251,9 +310,25 @@ int RunProgram(Runtime& runtime) {
     // that no file outlives the run.
     run = Attempt([&] { CloseAll(runtime, kSiteCloseAll); });
   }
-  if (run.failed()) return FatalStop(runtime, run.number, run.site);
-  RestoreStartUpState(runtime);
-  return 0;
+  int code = 0;
+  if (run.failed()) {
+    code = FatalStop(runtime, run.number, run.site);
+  } else {
+    RestoreStartUpState(runtime);
+  }
+  // Everything gathered for standard output has been handed over by now.
+  const DosError output = runtime.console.OutputFailure();
+  if (output.ok()) return code;
+  // A run that failed has said why on its own line, and keeps its number.
+  if (code != 0) return code;
+  if (command_line.request != Request::kTransfer) {
+    return FailedOutput(runtime, output);
+  }
+  // A transfer keeps its exit code: its record is in, and a script that
+  // ran it again would put the record in twice.
+  ReportOutputFailure(runtime, output, "the screen text could not be written (",
+                      "); the record was written");
+  return code;
 }
 
 }  // namespace trovane

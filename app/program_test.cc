@@ -304,12 +304,19 @@ TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
   EXPECT_EQ(fake_.screen.RowText(1, 1, 5), "-----");
   EXPECT_EQ(fake_.screen.RowText(6, 1, 60),
             "Dry run: would append record 2 (202 bytes) to C:\\BBS\\MCMAIL1");
-  EXPECT_EQ(fake_.screen.cursor_row, 7);
+  // What only the transfer's own open meets is said on the same line.
+  EXPECT_EQ(fake_.screen.RowText(7, 1, 36),
+            "ogram holds it then)" + Text(16, ' '));
+  EXPECT_EQ(fake_.screen.cursor_row, 8);
   EXPECT_EQ(fake_.screen.cursor_col, 1);
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"], one);
   for (const std::string& entry : fake_.disk.log) {
-    EXPECT_EQ(entry.find("write"), std::string::npos) << entry;
+    EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
     EXPECT_EQ(entry.find("create"), std::string::npos) << entry;
+    // Opened to read only.
+    if (entry.rfind("open C:\\BBS", 0) == 0) {
+      EXPECT_EQ(entry.substr(entry.size() - 4, 2), " 0") << entry;
+    }
   }
   // A missing file is not made; a file of other bytes has no record number.
   fake_.disk.AddFile("C:\\BBS\\MCMAIL3.INH", before);
@@ -373,6 +380,92 @@ TEST_F(ProgramTest, ListPrintsOneLinePerRecordAndTouchesNoScreen) {
   EXPECT_EQ(fake_.system.stderr_bytes, "");
   EXPECT_EQ(fake_.disk.log.front(), "open C:\\BBS\\MCMAIL1.INH 0 2");
   EXPECT_FALSE(fake_.system.intercepting);
+}
+
+// Runs whose answer is their output: a short count on standard output (a
+// full disk) fails them with 61 and one line on standard error, however
+// much of the output got through.
+TEST_F(ProgramTest, OutputThatDoesNotArriveFailsTheRunsThatAreTheirOutput) {
+  fake_.system.stdin_console = false;
+  fake_.system.stdout_console = false;
+  fake_.system.stderr_screen = false;
+  fake_.system.line_end = "\n";
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(Run(" 01\r"), 0);
+  const Text file = fake_.disk.files["C:\\BBS\\MCMAIL1.INH"];
+  const struct {
+    const char* tail;
+    size_t room;  // less than the run's output
+  } cases[] = {
+      {" --list 01\r", 0},    {" --list 01\r", 5},    {" --list 01\r", 2000},
+      {" --dry-run 01\r", 0}, {" --dry-run 01\r", 5}, {" --help\r", 0},
+      {" --help\r", 5},       {" --version\r", 0},    {" --version\r", 5}};
+  for (const auto& [tail, room] : cases) {
+    {
+      SCOPED_TRACE(std::string(tail) + " room " + std::to_string(room));
+      fake_.system.stdout_bytes.clear();
+      fake_.system.stderr_bytes.clear();
+      fake_.system.stdout_room = room;
+      EXPECT_EQ(Run(tail), kDiskFull);
+      EXPECT_EQ(fake_.system.stderr_bytes, "trovane: write error: Disk full\n");
+      EXPECT_LE(fake_.system.stdout_bytes.size(), room);
+    }
+  }
+  // A failure that is no short count has its own number, and the host's
+  // words when it has them.
+  fake_.system.stdout_room.reset();
+  fake_.system.stdout_error = testing::DosCode(kDosAccessDenied);
+  fake_.system.stdout_error.host = 32;
+  fake_.system.stderr_bytes.clear();
+  EXPECT_EQ(Run(" --list 01\r"), kPathFileAccess);
+  EXPECT_EQ(fake_.system.stderr_bytes, "trovane: write error: reason 32\n");
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"], file);
+}
+
+// A transfer whose record is in keeps its exit code when its screen text
+// cannot be written: run again, it would put the record in twice.
+TEST_F(ProgramTest, ATransferWhoseScreenTextIsLostKeepsItsRecordAndCode) {
+  fake_.system.stdin_console = false;
+  fake_.system.stdout_console = false;
+  fake_.system.stderr_screen = false;
+  fake_.system.line_end = "\n";
+  fake_.system.stdout_room = 10;
+  EXPECT_EQ(Run(" 01\r"), 0);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"].size(), 202u);
+  EXPECT_EQ(fake_.system.stderr_bytes,
+            "trovane: the screen text could not be written (Disk full); the "
+            "record was written\n");
+}
+
+// Only a transfer goes on once the reader of its output has gone; every
+// other run ends as a filter ends.
+TEST_F(ProgramTest, OnlyATransferOutlivesTheReaderOfItsOutput) {
+  fake_.system.stdin_console = false;
+  fake_.system.stdin_bytes = "xxxx";
+  const struct {
+    const char* tail;
+    bool ends;
+  } cases[] = {{" 01\r", false},          {" --list 01\r", true},
+               {" --dry-run 01\r", true}, {" --help\r", true},
+               {" --version\r", true},    {"\r", true}};
+  for (const auto& c : cases) {
+    fake_.system.closed_output_ends_run = false;
+    Run(c.tail);
+    EXPECT_EQ(fake_.system.closed_output_ends_run, c.ends) << c.tail;
+  }
+}
+
+// A listing of any length writes its lines a few KiB at a time while it
+// reads: its memory does not grow with the file.
+TEST_F(ProgramTest, AListingWritesItsLinesAsItReads) {
+  fake_.system.stdin_console = false;
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Run(" 01\r"), 0);
+  fake_.system.stdout_bytes.clear();
+  fake_.system.stdout_writes = 0;
+  fake_.system.line_end = "\n";
+  EXPECT_EQ(Run(" --list 01\r"), 0);
+  const size_t bytes = fake_.system.stdout_bytes.size();
+  EXPECT_GT(bytes, 300u * 60);
+  EXPECT_GE(fake_.system.stdout_writes, int(bytes / 5000));
 }
 
 TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {

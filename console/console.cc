@@ -194,7 +194,10 @@ void Console::Emit(const char* bytes, size_t n) {
 
 void Console::FlushStream() {
   if (stream_.empty()) return;
-  platform_.system.WriteStdout(stream_.data(), stream_.size());
+  if (output_failure_.ok()) {
+    output_failure_ =
+        platform_.system.WriteStdout(stream_.data(), stream_.size());
+  }
   stream_.clear();
 }
 

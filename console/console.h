@@ -104,6 +104,9 @@ class Console {
   // writes to standard output past the console presents first, so that
   // the bytes keep their order.
   void Present();
+  // The first failure of a write of redirected output to standard output
+  // (ok() when every byte arrived); output gathered after it is dropped.
+  const DosError& OutputFailure() const { return output_failure_; }
 
   // The logical cursor; column W+1 is the pending column.
   int row() const { return row_; }
@@ -152,6 +155,7 @@ class Console {
   // 1.2 KiB) and the summary, so that each goes out whole; only more than
   // this goes out in pieces.
   FixedBytes<kStreamBufferSize> stream_;
+  DosError output_failure_;
 };
 
 // The console outlives every attempt of a run, and a raise may leave it

@@ -2,6 +2,7 @@
 // against the append they stand in for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,11 +115,27 @@ INSTANTIATE_TEST_SUITE_P(Disks, DryRunCheckTest,
                            return std::string(info.param.name);
                          });
 
-TEST(DryRunCheckTest, OpensTheFileAsTheAppendDoes) {
+// The opens in a disk's log: "open <path> <access> <sharing>".
+std::vector<std::string> Opens(const testing::FakeDisk& disk) {
+  std::vector<std::string> opens;
+  for (const std::string& entry : disk.log) {
+    if (entry.rfind("open ", 0) == 0) opens.push_back(entry);
+  }
+  return opens;
+}
+
+// Read-only, deny-write: the brief look at the size and the last bytes.
+const std::string kLookOpen = "open " + kPrepared + " 0 2";
+// Read-only, deny-none: the reading, which keeps no writer waiting.
+const std::string kReadOpen = "open " + kPrepared + " 0 4";
+
+TEST(DryRunCheckTest, AsksWhetherTheAppendCouldWriteAndOpensOnlyToRead) {
   World world;
   world.fake.disk.AddFile(kPrepared, kRecord + kRecord + "\x1A");
   AppendCheck check = CheckLastuserFile(world.runtime, kPath);
-  EXPECT_EQ(world.fake.disk.log.front(), testing::kOpenReadWrite);
+  EXPECT_EQ(world.fake.disk.log.front(), "check write " + kPrepared);
+  EXPECT_EQ(Opens(world.fake.disk),
+            (std::vector<std::string>{kLookOpen, kReadOpen}));
   EXPECT_TRUE(check.exists);
   EXPECT_EQ(check.position, int64_t(2 * kRecord.size()));
   EXPECT_EQ(check.walk.records, 2);
@@ -131,7 +148,7 @@ TEST(DryRunCheckTest, AMissingFilesDirectoryIsCheckedNotWritten) {
   AppendCheck check = CheckLastuserFile(world.runtime, kPath);
   EXPECT_FALSE(check.exists);
   EXPECT_EQ(world.fake.disk.log,
-            (std::vector<std::string>{testing::kOpenReadWrite,
+            (std::vector<std::string>{"check write " + kPrepared, kLookOpen,
                                       "check new " + kPrepared}));
 }
 
@@ -185,7 +202,7 @@ TEST(ListLastuserFileTest, ReadsOnlyUpToTheAppendPosition) {
   EXPECT_EQ(world.runtime.in_hand.Path(), kPrepared);
 }
 
-TEST(ListLastuserFileTest, LetsTheFileGoBetweenReads) {
+TEST(ListLastuserFileTest, ReadsOneFileOpenedOnceAfterABriefLook) {
   World world;
   world.fake.disk.block_size = kRecordLookahead;
   Text file;
@@ -195,12 +212,30 @@ TEST(ListLastuserFileTest, LetsTheFileGoBetweenReads) {
   RecordWalk walk = ListLastuserFile(world.runtime, kPath, sink);
   EXPECT_EQ(walk.records, 5);
   EXPECT_EQ(sink.got.size(), 5u);
-  EXPECT_GT(sink.flushes, 1);
-  int opens = 0;
-  for (const std::string& entry : world.fake.disk.log) {
-    if (entry.rfind("open ", 0) == 0) ++opens;
-  }
-  EXPECT_EQ(opens, sink.flushes);
+  EXPECT_EQ(sink.flushes, 1);
+  // The look is closed before the reading starts, right after the open
+  // that reads: the deny-write open is held for the size and the last
+  // bytes only.
+  const auto read_open = std::find(world.fake.disk.log.begin(),
+                                   world.fake.disk.log.end(), kReadOpen);
+  ASSERT_NE(read_open, world.fake.disk.log.end());
+  ASSERT_NE(read_open + 1, world.fake.disk.log.end());
+  EXPECT_EQ(*(read_open + 1), "close");
+  EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+}
+
+TEST(ListLastuserFileTest, AWriterHoldingItPastTheWaitIsReportedUnread) {
+  // Still held when the look's wait is over: 70, and nothing read.
+  World world;
+  world.fake.disk.AddFile(kPrepared, kRecord);
+  world.fake.disk.next[testing::FakeDisk::kOpen].push_back(
+      DosCode(kDosAccessDenied, kDosSharingViolation));
+  Sink sink(world.fake.disk);
+  EXPECT_EQ(testing::RaisedNumber(
+                kSiteOpenLastuser,
+                [&] { ListLastuserFile(world.runtime, kPath, sink); }),
+            kPermissionDenied);
+  EXPECT_EQ(Opens(world.fake.disk), (std::vector<std::string>{kLookOpen}));
 }
 
 struct ListFailure {

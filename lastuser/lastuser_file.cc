@@ -105,32 +105,15 @@ Made CreateMissing(Runtime& runtime, const Text& path) {
   return {};
 }
 
-// What a run does with a missing file.
-enum class Missing { kCreate, kCheckOnly };
-
-// No handle: the file is missing, and a dry run would create it.
-constexpr Handle kWouldCreate = -1;
-
 // Opens the file, making it when it is missing; `made` tells whether this
-// run made it. A dry run (`kCheckOnly`) makes nothing: it asks the disk
-// what the creation would meet, fails as the creation would, and returns
-// kWouldCreate.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made,
-                    Missing missing = Missing::kCreate) {
+// run made it.
+Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = OpenForAppend(disk, path, &handle);
   if (error.ok()) return handle;
   AppendChoice choice =
       ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
-  if (choice.next == AppendNext::kCreate && missing == Missing::kCheckOnly) {
-    DosError check = disk.CheckNewFile(path);
-    if (check.ok()) return kWouldCreate;
-    FailOpen(
-        runtime, path, {},
-        ChooseAppendOpen(AppendStep::kCheckCreate, check, {}, runtime.version),
-        check);
-  }
   if (choice.next == AppendNext::kCreate) {
     *made = CreateMissing(runtime, path);
     // The open after the creation, exactly as the first one.
@@ -234,56 +217,106 @@ Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
                            LastuserNameStart(path));
 }
 
-// Read-only, others may read but not write: a file another program is
-// writing is waited for as the append waits for it, and writers are kept
-// out only while a read lasts.
-void OpenForListing(Runtime& runtime, const Text& prepared) {
-  Handle handle = -1;
-  DosError error = runtime.platform.disk.Open(prepared, Access::kRead,
-                                              Sharing::kDenyWrite, &handle);
-  if (!error.ok()) {
-    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
-                     /*in_progress=*/0);
+// How often the look and the open that reads are tried again when another
+// file was put in the looked-at one's place between them.
+constexpr int kLookTries = 3;
+
+// Looks at the file, then reads it: the place where a transfer would
+// append is found in a brief open that reads and denies writing (waiting
+// for a busy file as the append's open waits), and the file is read
+// through a second open that denies nothing, made while the first still
+// holds it. A writer appends, and puts back what a failed write struck,
+// only while it holds the file deny-write, so what lies before that place
+// stays as it is once the look is over, however long the reading takes;
+// no writer waits for the reading, and it announces no write to anyone
+// watching the file. Where the host tells files apart, the file read is
+// the one looked at. Leaves the reading open on channel 1; answers the
+// failure of either open, with nothing open then.
+DosError LookAndOpen(Runtime& runtime, const Text& prepared,
+                     int64_t* position) {
+  Disk& disk = runtime.platform.disk;
+  for (int tries = 1;; ++tries) {
+    Handle look = -1;
+    DosError error =
+        disk.Open(prepared, Access::kRead, Sharing::kDenyWrite, &look);
+    if (!error.ok()) return error;
+    // On the channel, so that a failing seek or read gives the handle up.
+    AttachPlainChannel(runtime, look);
+    *position = FindAppendPosition(runtime, look).position;
+    Handle read = -1;
+    error = disk.Open(prepared, Access::kRead, Sharing::kDenyNone, &read);
+    if (error.ok() && !(disk.IdOf(read) == disk.IdOf(look))) {
+      // Another file was put in its place meanwhile: the place found
+      // means nothing there. Looked at again; in the end it is a file
+      // another program keeps busy.
+      disk.Close(read);
+      error = DosError{kDosAccessDenied, kDosSharingViolation};
+      if (tries < kLookTries) {
+        CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+        continue;
+      }
+    }
+    if (!error.ok()) {
+      CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+      return error;
+    }
+    // The look is over: from here on the file is read holding nobody up.
+    // A read-only handle has nothing to write back at its close.
+    disk.Close(look);
+    runtime.channels.Get(kFileChannel).handle = read;
+    return {};
   }
-  AttachPlainChannel(runtime, handle);
 }
-
-// The listing's reads: the file let go before the lines are written, and
-// opened again where the next read starts.
-class ListingReads final : public RecordVisitor {
- public:
-  ListingReads(Runtime& runtime, const Text& prepared, RecordSink& sink)
-      : runtime_(runtime), prepared_(prepared), sink_(sink) {}
-  void Record(int64_t number, const char* bytes, size_t length) override {
-    sink_.Record(number, bytes, length);
-  }
-  void BetweenReads(int64_t offset) override {
-    CloseChannel(runtime_, kFileChannel, kSiteCloseAll);
-    sink_.Flush();
-    OpenForListing(runtime_, prepared_);
-    SeekTo(runtime_, runtime_.channels.Get(kFileChannel).handle, offset,
-           SeekFrom::kStart);
-  }
-
- private:
-  Runtime& runtime_;
-  const Text& prepared_;
-  RecordSink& sink_;
-};
 
 }  // namespace
 
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
-  Made made_here;
-  Handle handle =
-      OpenOrCreate(runtime, check.prepared, &made_here, Missing::kCheckOnly);
-  if (handle == kWouldCreate) return check;
+  const Text& prepared = check.prepared;
+  Disk& disk = runtime.platform.disk;
+  const DosVersion version = runtime.version;
+  // The append's open for reading and writing, in two questions: whether
+  // it could write (asked first, as that open meets a read-only file
+  // before any other holder), and the look and the open that reads.
+  DosError error = disk.CheckWriteAccess(prepared);
+  bool writable = error.ok();
+  // A missing file or directory: the open's own answer tells which (the
+  // attributes' call of DOSBox answers 02h for both).
+  if (writable || error.code == kDosFileNotFound ||
+      error.code == kDosPathNotFound) {
+    error = LookAndOpen(runtime, prepared, &check.position);
+  }
+  AppendStep step = AppendStep::kOpen;
+  if (!error.ok() &&
+      ChooseAppendOpen(step, error, {}, version).next == AppendNext::kCreate) {
+    // Missing: what the creation would meet, without making anything.
+    const DosError created = disk.CheckNewFile(prepared);
+    if (created.ok()) return check;
+    const AppendChoice choice =
+        ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
+    if (choice.next != AppendNext::kOpenCreated) {
+      FailOpen(runtime, prepared, {}, choice, created);
+    }
+    // A name is there already (a link that leads nowhere, a name in
+    // another case): the creation would fail, and the append open it
+    // again.
+    step = AppendStep::kOpenCreated;
+    writable = disk.CheckWriteAccess(prepared).ok();
+    error = LookAndOpen(runtime, prepared, &check.position);
+  }
+  if (!error.ok()) {
+    AppendChoice choice = ChooseAppendOpen(step, error, {}, version);
+    DosError test = error;
+    if (choice.next == AppendNext::kTestWriteOnly) {
+      // The append's write-only test is answered by the write check:
+      // passed, or refused as the open for reading and writing was.
+      if (writable) test = {};
+      choice = ChooseAppendOpen(AppendStep::kWriteOnly, test, error, version);
+    }
+    FailOpen(runtime, prepared, {}, choice, test, error);
+  }
   check.exists = true;
-  // Never an output channel: its close writes nothing.
-  AttachPlainChannel(runtime, handle);
-  check.position = FindAppendPosition(runtime, handle).position;
   check.walk = WalkRecords(runtime, check.position, nullptr);
   CloseChannel(runtime, kFileChannel, kSiteCloseAll);
   return check;
@@ -292,12 +325,13 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink) {
   const Text prepared = PrepareLastuserPath(runtime, path);
-  OpenForListing(runtime, prepared);
-  const int64_t end =
-      FindAppendPosition(runtime, runtime.channels.Get(kFileChannel).handle)
-          .position;
-  ListingReads reads(runtime, prepared, sink);
-  RecordWalk walk = WalkRecords(runtime, end, &reads);
+  int64_t end = 0;
+  DosError error = LookAndOpen(runtime, prepared, &end);
+  if (!error.ok()) {
+    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
+                     /*in_progress=*/0);
+  }
+  RecordWalk walk = WalkRecords(runtime, end, &sink);
   CloseChannel(runtime, kFileChannel, kSiteCloseAll);
   sink.Flush();
   return walk;

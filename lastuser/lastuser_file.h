@@ -16,11 +16,14 @@ namespace trovane {
 // Returns only on success; every failure raises.
 void OpenLastuserFile(Runtime& runtime, const Text& path);
 
-// What a transfer would find, for a dry run: OpenLastuserFile's checks and
-// opens, with every failure of its own, but a missing file is not created
-// (its directory is checked instead) and nothing is written. An existing
-// file is opened as the append opens it, its append position found, its
-// records read up to there, and closed again.
+// What a transfer would find, for a dry run: OpenLastuserFile's checks,
+// with every failure of its own, but nothing is opened for writing, made
+// or written. Whether the append could write is asked of the disk
+// (Disk::CheckWriteAccess); a missing file's creation too
+// (Disk::CheckNewFile). An existing file is looked at as a listing looks
+// at it, its records read up to the append position, and closed again.
+// What only the append's own open meets (another program's hold on the
+// file at that moment) is not known.
 struct AppendCheck {
   Text prepared;         // the prepared DOS path
   bool exists = false;   // else the transfer would create it
@@ -29,8 +32,8 @@ struct AppendCheck {
 };
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path);
 
-// Where the records of a listing go; Flush is called whenever the file has
-// been let go, so that nothing holds it while the lines are written.
+// Where the records of a listing go; Flush is called once, after the file
+// has been closed.
 class RecordSink : public RecordVisitor {
  public:
   virtual void Flush() = 0;
@@ -40,12 +43,15 @@ class RecordSink : public RecordVisitor {
 };
 
 // Reads the Lastuser file for a listing: prepared and noted as a transfer
-// prepares it, opened read-only and deny-write (so a busy file is waited
-// for as the append waits), read up to the append position as the append
-// finds it, each whole record handed to `sink`. The file is let go before
-// each Flush and opened again after it, and is closed at the end; the file
-// in hand stays noted. Failures raise as the fax log's open and reads do
-// (53 for a missing file, 76 for a missing directory).
+// prepares it; its append position found, as the append finds it, in a
+// brief open that reads and denies writing (so a busy file is waited for
+// as the append waits); then opened once more, read-only and denying
+// nothing, and read up to that position, each whole record handed to
+// `sink`; closed at the end. No writer waits for the reading, however
+// long it takes: writers only append, and only while they hold the file
+// deny-write. The file in hand stays noted. Failures raise as the fax
+// log's open and reads do (53 for a missing file, 76 for a missing
+// directory).
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink);
 

@@ -89,13 +89,8 @@ void AppendColumn(Text& line, const char* text, size_t n, size_t width) {
 // window after the other so that a whole record is always in view.
 class RecordReader {
  public:
-  RecordReader(Runtime& runtime, int64_t end, BlockBuffer block,
-               RecordVisitor* visitor)
-      : runtime_(runtime),
-        end_(end),
-        left_(end),
-        block_(block),
-        visitor_(visitor) {}
+  RecordReader(Runtime& runtime, int64_t end, BlockBuffer block)
+      : runtime_(runtime), left_(end), block_(block) {}
 
   // Moves the window on to `offset` (relative to its start) and fills it
   // with at least kRecordLookahead bytes, or all that is left.
@@ -106,9 +101,6 @@ class RecordReader {
     have_ -= start_;
     start_ = 0;
     while (have_ < block_.size && left_ > 0) {
-      if (reads_++ > 0 && visitor_ != nullptr) {
-        visitor_->BetweenReads(end_ - left_);
-      }
       size_t want = block_.size - have_;
       if (int64_t(want) > left_) want = size_t(left_);
       size_t got = 0;
@@ -131,11 +123,8 @@ class RecordReader {
 
  private:
   Runtime& runtime_;
-  int64_t end_;
   int64_t left_;  // bytes not yet read
   BlockBuffer block_;
-  RecordVisitor* visitor_;
-  int reads_ = 0;
   size_t start_ = 0;
   size_t have_ = 0;
 };
@@ -254,7 +243,7 @@ RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor) {
   }
   RecordWalk walk;
   walk.end = end;
-  RecordReader reader(runtime, end, block, visitor);
+  RecordReader reader(runtime, end, block);
   reader.Advance(0);
   while (reader.size() > 0) {
     const RecordScan scan =

@@ -60,10 +60,6 @@ struct RecordWalk {
 class RecordVisitor {
  public:
   virtual void Record(int64_t number, const char* bytes, size_t length) = 0;
-  // Before each read but the first: the file may be let go and opened
-  // again here, placed at `offset`, so that it is not held for longer than
-  // one read.
-  virtual void BetweenReads(int64_t offset) { (void)offset; }
 
  protected:
   ~RecordVisitor() = default;

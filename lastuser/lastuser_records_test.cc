@@ -153,17 +153,15 @@ TEST(DecimalTextTest, Digits) {
   EXPECT_EQ(DecimalText(9007199254740993), "9007199254740993");
 }
 
-// Records the walk hands over, and where the reads were let go.
+// Records the walk hands over.
 class Gathered : public RecordVisitor {
  public:
   void Record(int64_t number, const char* bytes, size_t length) override {
     numbers.push_back(number);
     records.emplace_back(bytes, length);
   }
-  void BetweenReads(int64_t offset) override { pauses.push_back(offset); }
   std::vector<int64_t> numbers;
   std::vector<Text> records;
-  std::vector<int64_t> pauses;
 };
 
 TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
@@ -179,6 +177,7 @@ TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
                                                     "\x1A"
                                                     "after");
     ASSERT_TRUE(OpenOnChannel(world));
+    const size_t logged = world.fake.disk.log.size();
     Gathered gathered;
     RecordWalk walk =
         WalkRecords(world.runtime, int64_t(file.size()), &gathered);
@@ -190,8 +189,11 @@ TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
     EXPECT_EQ(gathered.numbers.back(), int64_t(records.size()));
     // Every read reads only the block.
     EXPECT_EQ(world.fake.disk.reads_beside_block, 0);
-    if (block < file.size()) {
-      EXPECT_FALSE(gathered.pauses.empty());
+    // One file from start to end: nothing is opened or closed meanwhile.
+    for (size_t i = logged; i < world.fake.disk.log.size(); ++i) {
+      EXPECT_NE(world.fake.disk.log[i].rfind("open", 0), 0u)
+          << world.fake.disk.log[i];
+      EXPECT_NE(world.fake.disk.log[i], "close");
     }
   }
 }

@@ -139,8 +139,12 @@ class System {
   // device marked as console input / console output.
   virtual bool StdinIsConsole() = 0;
   virtual bool StdoutIsConsole() = 0;
-  // Bytes to handle 1 when it is redirected, unchanged.
-  virtual void WriteStdout(const char* bytes, size_t n) = 0;
+  // Bytes to handle 1 when it is redirected, unchanged. Says what kept
+  // them from arriving: ok() when all were taken; a short count (a full
+  // disk, a file-size limit) as kDosInsufficientDiskSpace, both in `code`
+  // and `extended`; any other failure as a failing write of a file says
+  // it. What was not taken is lost.
+  virtual DosError WriteStdout(const char* bytes, size_t n) = 0;
   // Next byte of handle 0 when it is redirected; -1 at its end.
   virtual int ReadStdin() = 0;
   // The short pause before the failure report's key wait.
@@ -178,6 +182,12 @@ class System {
   // A host with no such signals does nothing.
   virtual void HoldSignals() = 0;
   virtual void LetSignalsIn() = 0;
+  // From now on a reader that closes standard output (the end of a pipe,
+  // `| head`) ends the run as it ends any filter: SIGPIPE as the process
+  // inherited it, on POSIX. Until this is called the run goes on and its
+  // writes fail, so that a transfer always gets to its end once its
+  // record is in. Hosts that end no run so (DOS, Windows) do nothing.
+  virtual void EndRunOnClosedOutput() = 0;
 };
 
 // The buffer a file is read through in blocks (the fax log's): memory the
@@ -242,6 +252,14 @@ class Disk {
   // would be tried. What only the creation itself can tell (a full
   // directory on DOS) is not known before.
   virtual DosError CheckNewFile(const Text& path) = 0;
+  // What an open of the existing file `path` for writing would meet,
+  // found without opening it (nothing is written, no write is announced
+  // to anyone watching the file): ok() when writing would be allowed,
+  // 02h or 03h when the file or its directory is missing, 05h for a
+  // read-only file or a directory, a device-level failure for a
+  // write-protected disk, as Open would report each. A lock or sharing
+  // mode another program holds is not known before the open itself.
+  virtual DosError CheckWriteAccess(const Text& path) = 0;
   // The file open on `handle`; unknown ({}) where the host cannot tell.
   virtual FileId IdOf(Handle handle) = 0;
   // Removes the file this run made at `path` (the file `made`, when its id

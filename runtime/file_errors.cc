@@ -69,6 +69,13 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
   return {kPathFileAccess, true};
 }
 
+int OutputFailureNumber(const DosError& error, DosVersion version) {
+  if (error.critical < 0 && error.code == kDosInsufficientDiskSpace) {
+    return kDiskFull;
+  }
+  return ChooseFileFailure(error, FileOperation::kWrite, version).number;
+}
+
 namespace {
 
 AppendChoice Next(AppendNext next) {
@@ -103,7 +110,7 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
     case AppendStep::kCreate:
     case AppendStep::kCheckCreate:
       if (device_level) return Fail(open_number(error, kPathFileAccess));
-      if (error.code == kDosFileExists && step == AppendStep::kCreate) {
+      if (error.code == kDosFileExists) {
         return Next(AppendNext::kOpenCreated);
       }
       if (error.extended == kDosCannotMakeDirEntry) {

@@ -42,6 +42,11 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
                                     FileOperation operation, DosVersion version,
                                     int open_number = 0);
 
+// The number for output to standard output that did not arrive
+// (System::WriteStdout): a short count is a full disk (61), any other
+// failure is a write's.
+int OutputFailureNumber(const DosError& error, DosVersion version);
+
 // The Lastuser file's open for appending, step by step. After a step that
 // failed, ChooseAppendOpen says what comes next: the next step, or the
 // failure to raise. The steps themselves are lastuser/lastuser_file.cc's.
@@ -49,8 +54,9 @@ enum class AppendStep {
   kOpen,         // reading and writing, others may only read (open mode 22h)
   kCreate,       // the file was missing: a new one (INT 21h AH=5Bh)
   kCheckCreate,  // a dry run's question what the creation would meet
-                 // (Disk::CheckNewFile): the creation's rules, but a file
-                 // found there is no next step
+                 // (Disk::CheckNewFile): the creation's rules, a name
+                 // found there too (the open after it is the dry run's
+                 // own read-only one)
   kOpenCreated,  // the same open again, after the creation
   kWriteOnly,    // after access denied: whether writing alone is allowed
                  // (open mode 21h)

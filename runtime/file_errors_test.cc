@@ -359,10 +359,11 @@ std::vector<AppendCase> AppendCases() {
        Fails(kPermissionDenied)},
       {"CreateDiskNotReady", kCreate, kNotReady, kNone, kDos5,
        Fails(kDiskNotReady)},
-      // A dry run's check of the creation: as the creation, but nothing
-      // follows a file found there.
+      // A dry run's check of the creation: as the creation. A name found
+      // there (a link that leads nowhere, a twin in another case) is
+      // opened again, as the transfer opens it after its creation fails.
       {"CheckFoundAFile", AppendStep::kCheckCreate, DosCode(kDosFileExists),
-       kNone, kDos5, Fails(kPathFileAccess)},
+       kNone, kDos5, Goes(AppendNext::kOpenCreated)},
       {"CheckNoDirectoryEntry", AppendStep::kCheckCreate,
        DosCode(kDosAccessDenied, kDosCannotMakeDirEntry), kNone, kDos5,
        Fails(kTooManyFiles)},
@@ -435,6 +436,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, AppendOpenChoice,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(OutputFailureNumber, AShortCountIsAFullDiskAndTheRestAWritesFailure) {
+  const struct {
+    const char* name;
+    DosError error;
+    int number;
+  } cases[] = {
+      {"ShortCount",
+       DosError{kDosInsufficientDiskSpace, kDosInsufficientDiskSpace},
+       kDiskFull},
+      {"Denied", DosCode(kDosAccessDenied), kPathFileAccess},
+      {"BadHandle", DosCode(kDosInvalidHandle), kPathFileAccess},
+      {"WriteFault", Critical(kCriticalWriteFault), kDeviceFault},
+      {"NotReady", Critical(kCriticalNotReady), kDiskNotReady},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutputFailureNumber(c.error, kDos5), c.number) << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace trovane

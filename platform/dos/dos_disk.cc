@@ -77,6 +77,18 @@ DosError DosDisk::Open(const Text& path, Access access, Sharing sharing,
   return error;
 }
 
+DosError DosDisk::CheckWriteAccess(const Text& path) {
+  AsciiZ name(path);
+  if (!name.fits) return DosError{kDosPathNotFound};
+  Registers r;
+  r.ax = 0x4300;
+  r.dx = Near(name.bytes);
+  DosError error = Call(r);
+  // Bit 0 read-only, bit 4 a directory: an open for writing is refused.
+  if (error.ok() && (r.cx & 0x11) != 0) error.code = kDosAccessDenied;
+  return error;
+}
+
 DosError DosDisk::CreateNew(const Text& path, Handle* handle) {
   AsciiZ name(path);
   if (!name.fits) return DosError{kDosPathNotFound};

@@ -43,6 +43,10 @@ class DosDisk : public Disk {
     (void)path;
     return {};
   }
+  // INT 21h 4300h: the attributes' read-only and directory bits. A
+  // write-protected disk or another program's sharing mode shows only at
+  // the open.
+  DosError CheckWriteAccess(const Text& path) override;
   // INT 21h 41h. With SHARE loaded, a file open anywhere is refused as a
   // sharing violation.
   DosError Delete(const Text& path) override;

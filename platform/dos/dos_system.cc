@@ -29,7 +29,7 @@ bool DeviceIs(uint16_t handle, uint16_t console_bit) {
 
 }  // namespace
 
-void WriteHandle(uint16_t handle, const char* bytes, size_t n) {
+DosError WriteHandle(uint16_t handle, const char* bytes, size_t n) {
   while (n > 0) {
     uint16_t chunk = n > 0x8000 ? 0x8000 : static_cast<uint16_t>(n);
     Registers r;
@@ -38,11 +38,16 @@ void WriteHandle(uint16_t handle, const char* bytes, size_t n) {
     r.cx = chunk;
     r.dx = Near(bytes);
     Dos(r);
-    // A full disk or a closed handle: nothing more can go out.
-    if (r.carry || r.ax == 0) return;
+    // A closed handle, or a short count, which is a full disk: nothing
+    // more can go out.
+    if (r.carry) return DosError{static_cast<uint8_t>(r.ax)};
+    if (r.ax < chunk) {
+      return DosError{kDosInsufficientDiskSpace, kDosInsufficientDiskSpace};
+    }
     bytes += r.ax;
     n -= r.ax;
   }
+  return {};
 }
 
 Text DosSystem::CommandTail() {
@@ -116,8 +121,8 @@ bool DosSystem::StdoutIsConsole() {
   return DeviceIs(1, 0x02);
 }
 
-void DosSystem::WriteStdout(const char* bytes, size_t n) {
-  WriteHandle(1, bytes, n);
+DosError DosSystem::WriteStdout(const char* bytes, size_t n) {
+  return WriteHandle(1, bytes, n);
 }
 
 void DosSystem::CharacterOutput(const char* bytes, size_t n) {

@@ -22,7 +22,7 @@ class DosSystem : public System {
   void InterceptDeviceErrors(bool on) override;
   bool StdinIsConsole() override;
   bool StdoutIsConsole() override;
-  void WriteStdout(const char* bytes, size_t n) override;
+  DosError WriteStdout(const char* bytes, size_t n) override;
   // INT 21h AH=06h for each byte; FFh, which 06h would take as a request
   // for input, goes out through AH=02h.
   bool HasCharacterOutput() override { return true; }
@@ -44,13 +44,15 @@ class DosSystem : public System {
   // extended checking off a file's write never looks for it.
   void HoldSignals() override {}
   void LetSignalsIn() override {}
+  // DOS has no signal for a reader that has gone.
+  void EndRunOnClosedOutput() override {}
 
  private:
   CriticalErrorHandler& critical_;
 };
 
 // Bytes to a handle, all of them unless DOS refuses (INT 21h AH=40h).
-void WriteHandle(uint16_t handle, const char* bytes, size_t n);
+DosError WriteHandle(uint16_t handle, const char* bytes, size_t n);
 
 }  // namespace trovane::dos
 

@@ -17,6 +17,8 @@ struct State {
   struct sigaction saved[kMaxSignal] = {};
   bool changed[kMaxSignal] = {};
   bool to_the_end = false;
+  // One more signal that ends the run, taken with the others (AlsoFatal).
+  int also_ending = 0;
 };
 
 State g_state;
@@ -84,6 +86,16 @@ void RunGiveBackSteps() {
   for (int i = 0; i < g_state.step_count; ++i) g_state.steps[i]();
 }
 
+// The handler's disposition: every signal held while it runs, and the
+// default one back before it raises.
+struct sigaction Ending() {
+  struct sigaction ending {};
+  ending.sa_handler = OnFatalSignal;
+  sigfillset(&ending.sa_mask);
+  ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+  return ending;
+}
+
 void TakeFatalSignals() {
   if (g_state.takers++ > 0) return;
   sigset_t all;
@@ -99,11 +111,9 @@ void TakeFatalSignals() {
   Change(SIGINT, ignore);
   Change(SIGQUIT, ignore);
   // No other signal of the run breaks into the give-back.
-  struct sigaction ending {};
-  ending.sa_handler = OnFatalSignal;
-  sigfillset(&ending.sa_mask);
-  ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+  const struct sigaction ending = Ending();
   for (int signal_number : kEnding) Change(signal_number, ending);
+  if (g_state.also_ending > 0) Change(g_state.also_ending, ending);
 #ifdef SIGRTMIN
   const int last_real_time = SIGRTMAX;
   for (int signal_number = SIGRTMIN; signal_number <= last_real_time;
@@ -111,6 +121,17 @@ void TakeFatalSignals() {
     Change(signal_number, ending);
   }
 #endif
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void AlsoFatal(int signal_number) {
+  g_state.also_ending = signal_number;
+  if (g_state.takers == 0) return;
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  Change(signal_number, Ending());
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

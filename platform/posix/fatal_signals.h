@@ -10,7 +10,8 @@
 // async-signal-safe calls only (the terminal's settings and cursor, an
 // empty file the run made) and then ends the process by the same signal,
 // with its default action. A signal ignored at the start (nohup) stays
-// ignored. SIGPIPE and SIGXFSZ are ignored by PosixSystem; SIGKILL and
+// ignored. SIGPIPE and SIGXFSZ are ignored by PosixSystem (SIGPIPE only
+// until a run that is not a transfer puts it back, AlsoFatal); SIGKILL and
 // SIGSTOP cannot be caught; the faults of the program itself (SIGSEGV,
 // SIGBUS, ...) are handled as well, so that the terminal is given back
 // even then. A run with nothing to give back (no terminal, no file made)
@@ -32,6 +33,12 @@ void AddGiveBackStep(GiveBackStep step);
 
 void TakeFatalSignals();
 void GiveBackFatalSignals();
+
+// One more signal that ends the run from now on, at the disposition it
+// has now (SIGPIPE, once a run is a filter): while the others are taken
+// it gets their handler, so the give-back steps run before it ends the
+// run; a signal ignored now stays ignored.
+void AlsoFatal(int signal_number);
 
 // For a run that is the whole process: the last give-back leaves the
 // dispositions as they are, since the process ends right after and

@@ -278,6 +278,12 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
     if (error.ok()) {
       struct stat info;
       if (fstat(fd, &info) != 0 || info.st_nlink > 0) {
+        // A file read ends at the size it has now that no writer is in:
+        // the size at the open, before a wait for the locks, may stop in
+        // the middle of a record written meanwhile.
+        if (access == Access::kRead && info.st_nlink > 0) {
+          NoteReadLimit(fd, info.st_size);
+        }
         *handle = fd;
         return {};
       }
@@ -410,6 +416,25 @@ DosError PosixDisk::CheckNewFile(const Text& path) {
   // The directory the new file would go in.
   if (access(DirectoryOf(host.path).c_str(), W_OK | X_OK) != 0) {
     return FromErrno(HostOperation::kCreate);
+  }
+  return {};
+}
+
+DosError PosixDisk::CheckWriteAccess(const Text& path) {
+  HostPath host = ResolveExisting(path, spelled_);
+  if (!host.error.ok()) return host.error;
+  // The effective ids, as the open itself is judged; a read-only file
+  // system answers EROFS, a missing file (a link that leads nowhere)
+  // ENOENT, as the open would.
+  int result = RetryInterrupted(
+      [&] { return faccessat(AT_FDCWD, host.path.c_str(), W_OK, AT_EACCESS); });
+  if (result != 0) return FromErrno(HostOperation::kOpen);
+  struct stat info;
+  if (stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // DOS opens no directory as a file.
+    DosError denied = AccessDenied();
+    denied.host = EISDIR;
+    return denied;
   }
   return {};
 }

@@ -59,6 +59,7 @@ class PosixDisk : public Disk {
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them.
   DosError CheckNewFile(const Text& path) override;
+  DosError CheckWriteAccess(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // As Delete, and under the same locks the file must be empty and be the
   // file `made`.

@@ -11,6 +11,8 @@
 #include "platform/pc/ascii_stand_ins.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
+#include "platform/posix/errno_map.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/interrupted.h"
 #include "platform/posix/terminal_style.h"
 
@@ -178,23 +180,41 @@ Text PosixSystem::HostText(const Text& cp437) {
   return text;
 }
 
-void PosixSystem::WriteStdout(const char* bytes, size_t n) {
-  WriteAll(STDOUT_FILENO, bytes, n);
+DosError PosixSystem::WriteStdout(const char* bytes, size_t n) {
+  return WriteAll(STDOUT_FILENO, bytes, n);
+}
+
+void PosixSystem::EndRunOnClosedOutput() {
+  sigaction(SIGPIPE, &saved_pipe_, nullptr);
+  // Ending the run, it gives back first what the run took (the terminal),
+  // as every other signal that ends it does.
+  AlsoFatal(SIGPIPE);
 }
 
 void PosixSystem::WriteStderr(const char* bytes, size_t n) {
   WriteAll(STDERR_FILENO, bytes, n);
 }
 
-void PosixSystem::WriteAll(int fd, const char* bytes, size_t n) {
+DosError PosixSystem::WriteAll(int fd, const char* bytes, size_t n) {
   while (n > 0) {
     ssize_t count = RetryInterrupted([&] { return write(fd, bytes, n); });
     // A handle that takes nothing more: the rest is lost, as DOS loses
-    // output to a full device.
-    if (count <= 0) return;
+    // output to a full device. A full disk and a file-size limit are a
+    // short count there.
+    if (count < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+      return DosErrorFromErrno(errno, HostOperation::kWrite);
+    }
+    if (count <= 0) {
+      DosError full;
+      full.code = kDosInsufficientDiskSpace;
+      full.extended = kDosInsufficientDiskSpace;
+      full.host = uint32_t(count < 0 ? errno : ENOSPC);
+      return full;
+    }
     bytes += count;
     n -= size_t(count);
   }
+  return {};
 }
 
 int PosixSystem::ReadStdin() {

@@ -60,7 +60,7 @@ class PosixSystem : public System {
   // into a screen that nobody sees. Before it is called, any terminal
   // counts.
   void SetConsoleTerminal(int fd) { console_fd_ = fd; }
-  void WriteStdout(const char* bytes, size_t n) override;
+  DosError WriteStdout(const char* bytes, size_t n) override;
   // No DOS character output: the console writes the report itself.
   bool HasCharacterOutput() override { return false; }
   void CharacterOutput(const char* bytes, size_t n) override {
@@ -82,12 +82,13 @@ class PosixSystem : public System {
   // meanwhile is delivered. SIGKILL and SIGSTOP cannot be held.
   void HoldSignals() override;
   void LetSignalsIn() override;
+  void EndRunOnClosedOutput() override;
 
  private:
   Text tail_;
   bool utf8_;
   bool IsConsole(int fd) const;
-  static void WriteAll(int fd, const char* bytes, size_t n);
+  static DosError WriteAll(int fd, const char* bytes, size_t n);
 
   static constexpr int kAnyTerminal = -2;
   int console_fd_ = kAnyTerminal;

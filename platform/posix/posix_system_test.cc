@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/test_pty.h"
 #include "tests/support/temp_tree.h"
 
@@ -162,12 +163,57 @@ TEST(PosixSystemTest, BrokenPipeDoesNotKill) {
     close(ends[0]);
     int saved = dup(STDOUT_FILENO);
     dup2(ends[1], STDOUT_FILENO);
-    system.WriteStdout("lost", 4);  // EPIPE, not death
+    // EPIPE, not death, and the caller hears of it.
+    const DosError lost = system.WriteStdout("lost", 4);
     dup2(saved, STDOUT_FILENO);
+    EXPECT_FALSE(lost.ok());
+    EXPECT_EQ(lost.host, uint32_t(EPIPE));
     close(saved);
     close(ends[1]);
   }
   EXPECT_EQ(Disposition(SIGPIPE), SIG_DFL);
+}
+
+// The pipe the give-back step of the child below writes its mark into.
+int g_mark_pipe = -1;
+void MarkGiveBack() {
+  if (write(g_mark_pipe, "g", 1) < 0) _exit(3);
+}
+
+// A run that is its output: once it says so, a reader that has gone ends
+// it by SIGPIPE, as any filter, and what the run took is given back first.
+TEST(PosixSystemTest, AfterEndRunOnClosedOutputABrokenPipeEndsTheRun) {
+  int marks[2];
+  ASSERT_EQ(pipe(marks), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    close(marks[0]);
+    g_mark_pipe = marks[1];
+    PosixSystem system(1, nullptr);
+    AddGiveBackStep(MarkGiveBack);
+    TakeFatalSignals();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(4);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    // Still ignored: the write fails and the run goes on.
+    if (system.WriteStdout("lost", 4).ok()) _exit(5);
+    system.EndRunOnClosedOutput();
+    system.WriteStdout("ends", 4);
+    _exit(6);
+  }
+  close(marks[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  char mark = 0;
+  const ssize_t got = read(marks[0], &mark, 1);
+  close(marks[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(mark, 'g');
 }
 
 // Runs `body` with handle `fd` redirected to `path`.
@@ -181,6 +227,18 @@ void WithHandle(int fd, const std::string& path, int flags, Body body) {
   body();
   dup2(saved, fd);
   close(saved);
+}
+
+// A full device is a full disk: the short count's code, the host's number.
+TEST(PosixSystemTest, AFullDeviceIsAFullDisk) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  PosixSystem system(1, nullptr);
+  DosError full;
+  WithHandle(STDOUT_FILENO, "/dev/full", O_WRONLY,
+             [&] { full = system.WriteStdout("full", 4); });
+  EXPECT_EQ(full.code, kDosInsufficientDiskSpace);
+  EXPECT_EQ(full.extended, kDosInsufficientDiskSpace);
+  EXPECT_EQ(full.host, uint32_t(ENOSPC));
 }
 
 TEST(PosixSystemTest, StandardHandles) {

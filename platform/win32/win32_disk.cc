@@ -215,6 +215,22 @@ DosError Win32Disk::CheckNewFile(const Text& path) {
   return {};
 }
 
+DosError Win32Disk::CheckWriteAccess(const Text& path) {
+  std::optional<std::u16string> name = WindowsPathFromDos(path);
+  if (!name) return DosErrorFromWin32(kWinPathNotFound);
+  // The attributes an open for writing is refused for: the read-only bit,
+  // and a directory, which no open takes as a file.
+  DWORD attributes = GetFileAttributesW(Wide(*name));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return DosErrorFromWin32(GetLastError());
+  }
+  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+      0) {
+    return DosErrorFromWin32(kWinAccessDenied);
+  }
+  return {};
+}
+
 DosError Win32Disk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   *got = 0;
   HANDLE native = Native(handle);

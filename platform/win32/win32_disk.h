@@ -49,6 +49,7 @@ class Win32Disk : public Disk {
   // write permission on a directory that a creation could be refused by
   // short of its access list, which only the creation reads.
   DosError CheckNewFile(const Text& path) override;
+  DosError CheckWriteAccess(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // Opened with the right to delete and no sharing at all, so that no one
   // else has it open or can open it; then, when it is still empty and

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/win32/win_command_line.h"
+#include "platform/win32/win_error_map.h"
 #include "platform/win32/windows_api.h"
 
 namespace trovane::win32 {
@@ -138,23 +139,40 @@ bool Win32System::StdoutIsConsole() {
 
 namespace {
 
-void WriteAll(HANDLE handle, const char* bytes, size_t n) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+// A short count: the disk is full.
+DosError FullDisk(uint32_t host) {
+  DosError full;
+  full.code = kDosInsufficientDiskSpace;
+  full.extended = kDosInsufficientDiskSpace;
+  full.host = host;
+  return full;
+}
+
+DosError WriteAll(HANDLE handle, const char* bytes, size_t n) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {};
   while (n > 0) {
     DWORD done = 0;
     DWORD chunk = n > 0x10000 ? 0x10000 : static_cast<DWORD>(n);
     // Output nobody can take (a closed pipe) is dropped, as DOS drops
-    // output to a device that fails.
-    if (!WriteFile(handle, bytes, chunk, &done, nullptr) || done == 0) return;
+    // output to a device that fails; the caller hears why.
+    if (!WriteFile(handle, bytes, chunk, &done, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == kWinDiskFull || error == kWinHandleDiskFull) {
+        return FullDisk(error);
+      }
+      return DosErrorFromWin32(error);
+    }
+    if (done == 0) return FullDisk(kWinDiskFull);
     bytes += done;
     n -= done;
   }
+  return {};
 }
 
 }  // namespace
 
-void Win32System::WriteStdout(const char* bytes, size_t n) {
-  WriteAll(stdout_, bytes, n);
+DosError Win32System::WriteStdout(const char* bytes, size_t n) {
+  return WriteAll(stdout_, bytes, n);
 }
 
 bool Win32System::StderrIsScreen() {

@@ -31,7 +31,7 @@ class Win32System : public System {
   void InterceptDeviceErrors(bool on) override;
   bool StdinIsConsole() override;
   bool StdoutIsConsole() override;
-  void WriteStdout(const char* bytes, size_t n) override;
+  DosError WriteStdout(const char* bytes, size_t n) override;
   // No DOS character output: the console writes the report itself.
   bool HasCharacterOutput() override { return false; }
   void CharacterOutput(const char* bytes, size_t n) override {
@@ -56,6 +56,8 @@ class Win32System : public System {
   // is over. TerminateProcess cannot be held.
   void HoldSignals() override;
   void LetSignalsIn() override;
+  // A closed pipe fails the write, which the program reports.
+  void EndRunOnClosedOutput() override {}
 
  private:
   void* stdin_;  // HANDLEs of the standard input, output and error

@@ -105,7 +105,7 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
   const std::string dry = dos.Get("DRY.TXT").value_or("");
   const std::string line =
       "\r\nDry run: would append record 3 (202 bytes) to "
-      "C:\\MC\\MCMAIL1.INH\r\n";
+      "C:\\MC\\MCMAIL1.INH (if no other program holds it then)\r\n";
   ASSERT_GE(dry.size(), line.size());
   EXPECT_EQ(dry.substr(dry.size() - line.size()), line) << dry;
   EXPECT_NE(dry.find("FAX00236.FAX"), std::string::npos);
@@ -183,10 +183,15 @@ TEST_F(DosDryRunListTest, OnTheScreenTheLineStandsBelowTheFrame) {
   ASSERT_TRUE(screen.has_value());
   EXPECT_EQ(screen->RowText(1).substr(0, 5), "-----");
   EXPECT_EQ(screen->RowText(5).substr(0, 5), "-----");
+  // One line, on as many rows as it takes.
   const std::string line =
-      "Dry run: would append record 2 (202 bytes) to C:\\MC\\MCMAIL1.INH";
-  EXPECT_EQ(screen->RowText(6), line + std::string(80 - line.size(), ' '));
-  EXPECT_EQ(screen->cursor_row, 7);
+      "Dry run: would append record 2 (202 bytes) to C:\\MC\\MCMAIL1.INH (if "
+      "no other program holds it then)";
+  ASSERT_GT(line.size(), 80u);
+  EXPECT_EQ(screen->RowText(6), line.substr(0, 80));
+  EXPECT_EQ(screen->RowText(7),
+            line.substr(80) + std::string(160 - line.size(), ' '));
+  EXPECT_EQ(screen->cursor_row, 8);
   EXPECT_EQ(screen->cursor_col, 1);
   EXPECT_EQ(dos.Get("MC\\MCMAIL1.INH").value_or("").size(), 202u);
 }

@@ -94,6 +94,8 @@ TEST_P(DryRunE2eTest, SaysWhatItWouldDoAndLeavesEveryFileAsItWas) {
   for (char& ch : dos) ch = char(toupper(static_cast<unsigned char>(ch)));
   std::string said = c.said;
   said.replace(said.find("FILE"), 4, dos + " (" + dirs.lastuser() + ")");
+  // An existing file: what only the transfer's own open can meet.
+  if (c.before != "-") said += " (if no other program holds it then)";
   const std::string line = "\r\nDry run: would " + said + "\r\n";
   ASSERT_GE(run.out.size(), line.size());
   EXPECT_EQ(run.out.substr(run.out.size() - line.size()), line) << run.out;
@@ -152,6 +154,42 @@ TEST(DryRunE2eTest, FailsWithTheReportLineAndCodeOfARealRun) {
   }
 }
 
+// A name that is there but leads to no file the transfer could open (a
+// link that leads nowhere, twins in other cases than the one asked for):
+// the dry run fails as the transfer does, with the same line.
+TEST(DryRunE2eTest, ANameThatLeadsNowhereFailsAsInATransfer) {
+  const struct {
+    const char* name;
+    std::vector<std::string> links;  // made in mcmail/, leading nowhere
+    std::vector<std::string> files;  // made in mcmail/
+  } cases[] = {{"DanglingLink", {"MCMAIL1.INH"}, {}},
+               {"CaseTwins", {}, {"Mcmail1.inh", "mcmail1.inh"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult runs[2];
+    for (int dry = 0; dry < 2; ++dry) {
+      TransferDirs dirs;
+      dirs.WriteLog(SampleLog());
+      for (const std::string& link : c.links) {
+        std::filesystem::create_symlink(dirs.root() + "/nowhere",
+                                        dirs.mcmail() + "/" + link);
+      }
+      for (const std::string& file : c.files) {
+        WriteFile(dirs.mcmail() + "/" + file, "x");
+      }
+      runs[dry] =
+          RunWith(dirs, dry ? std::vector<std::string>{"--dry-run", "01"}
+                            : std::vector<std::string>{"01"});
+      EXPECT_FALSE(std::filesystem::exists(dirs.root() + "/nowhere"));
+    }
+    EXPECT_EQ(runs[0].exit_code, 53) << runs[0].Describe();
+    EXPECT_EQ(runs[1].exit_code, runs[0].exit_code) << runs[1].Describe();
+    // The same line but for the scratch tree's name.
+    EXPECT_TRUE(IsOneFailureLine(runs[0].err, "File not found")) << runs[0].err;
+    EXPECT_TRUE(IsOneFailureLine(runs[1].err, "File not found")) << runs[1].err;
+  }
+}
+
 TEST(DryRunE2eTest, InATerminalTheLineStandsBelowTheFrame) {
   TROVANE_SKIP_WITHOUT_TMUX();
   TransferDirs dirs;
@@ -174,7 +212,8 @@ TEST(DryRunE2eTest, InATerminalTheLineStandsBelowTheFrame) {
   for (char& ch : dos) ch = char(toupper(static_cast<unsigned char>(ch)));
   const size_t length =
       std::string("Dry run: would append record 2 (202 bytes) to ").size() +
-      dos.size() + 2 + dirs.lastuser().size() + 1;
+      dos.size() + 2 + dirs.lastuser().size() + 1 +
+      std::string(" (if no other program holds it then)").size();
   EXPECT_EQ(s.cursor_row, 6 + int((length + 79) / 80));
   EXPECT_EQ(s.cursor_col, 1);
   EXPECT_EQ(StampOf(dirs.lastuser()), lastuser);

@@ -377,6 +377,82 @@ void CheckNewFileMakesNothing(DiskBench& bench, Verdict& verdict) {
          "the check made NEW.DAT");
 }
 
+// What a dry run asks instead of opening the file for writing: the open's
+// answers for a missing file, a missing directory and a directory, ok for a
+// file that may be written, even while another program holds it (only the
+// open meets that), and nothing changed by asking.
+void CheckWriteAccessAnswersAsTheOpen(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("HERE.DAT", "here"), "HERE.DAT") ||
+      !Made(verdict, bench.MakeDirectory("DIR"), "DIR")) {
+    return;
+  }
+  Disk& disk = bench.disk();
+  ExpectCode(verdict, disk.CheckWriteAccess(bench.PathOf("GONE.DAT")),
+             kDosFileNotFound, 0, "the check of a missing file");
+  // DOSBox answers 02h for a missing directory, as in its delete.
+  ExpectEither(verdict, disk.CheckWriteAccess(bench.PathOf("NODIR\\A.DAT")),
+               kDosPathNotFound, kDosFileNotFound,
+               "the check in a missing directory");
+  ExpectCode(verdict, disk.CheckWriteAccess(bench.PathOf("DIR")),
+             kDosAccessDenied, 0, "the check of a directory");
+  ExpectOk(verdict, disk.CheckWriteAccess(bench.PathOf("HERE.DAT")),
+           "the check of a file");
+  ExpectContents(verdict, bench, "HERE.DAT", "here");
+  Expect(verdict, !bench.Contents("GONE.DAT").has_value(),
+         "the check made GONE.DAT");
+  Text why = bench.HoldDenyWrite("HERE.DAT");
+  if (why.empty()) {
+    ExpectOk(verdict, disk.CheckWriteAccess(bench.PathOf("HERE.DAT")),
+             "the check of a held file");
+    bench.LetGo();
+  }
+}
+
+// A listing's reading: a read-only open that denies nothing is had at once
+// beside a holder that denies writing, reads the bytes, and keeps no writer
+// out while it is open.
+void AReadThatDeniesNothingIsHadBesideAWriter(DiskBench& bench,
+                                              Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("HELD.DAT", "abc"), "HELD.DAT")) return;
+  Disk& disk = bench.disk();
+  Handle reading = -1;
+  ExpectOk(verdict,
+           disk.Open(bench.PathOf("HELD.DAT"), Access::kRead,
+                     Sharing::kDenyNone, &reading),
+           "the open that reads");
+  if (reading < 0) return;
+  // The sharing modes, and the locks that stand for them, hold between
+  // the handles of one program as between programs.
+  Handle writing = -1;
+  DosError had = disk.Open(bench.PathOf("HELD.DAT"), Access::kReadWrite,
+                           Sharing::kDenyWrite, &writing);
+  ExpectOk(verdict, had, "a deny-write open beside the reading one");
+  if (had.ok()) disk.Close(writing);
+  disk.Close(reading);
+  Text why = bench.HoldDenyWrite("HELD.DAT");
+  if (!why.empty()) {
+    verdict.not_shown = why;
+    return;
+  }
+  std::optional<int64_t> before = bench.Waited();
+  DosError opened = disk.Open(bench.PathOf("HELD.DAT"), Access::kRead,
+                              Sharing::kDenyNone, &reading);
+  ExpectOk(verdict, opened, "the open that reads beside a holder");
+  std::optional<int64_t> after = bench.Waited();
+  if (before && after) {
+    Expect(verdict, *after == *before, "the open that reads waited");
+  }
+  if (opened.ok()) {
+    char bytes[8];
+    size_t got = 0;
+    ExpectOk(verdict, disk.Read(reading, bytes, sizeof bytes, &got),
+             "the read beside a holder");
+    Expect(verdict, Text(bytes, got) == "abc", "the read got other bytes");
+    disk.Close(reading);
+  }
+  bench.LetGo();
+}
+
 }  // namespace
 
 const std::vector<DiskCase>& DiskContract() {
@@ -400,6 +476,9 @@ const std::vector<DiskCase>& DiskContract() {
        DeleteMadeFileRemovesOnlyAnEmptyFile},
       {"DeleteMadeFileKeepsAHeldFile", DeleteMadeFileKeepsAHeldFile},
       {"CheckNewFileMakesNothing", CheckNewFileMakesNothing},
+      {"CheckWriteAccessAnswersAsTheOpen", CheckWriteAccessAnswersAsTheOpen},
+      {"AReadThatDeniesNothingIsHadBesideAWriter",
+       AReadThatDeniesNothingIsHadBesideAWriter},
   };
   return cases;
 }

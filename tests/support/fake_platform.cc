@@ -89,7 +89,8 @@ DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
   if (access != Access::kRead && read_only.count(path)) {
     return DosCode(kDosAccessDenied);
   }
-  if (held_by_other.count(path)) {
+  if (held_by_other.count(path) &&
+      !(access == Access::kRead && sharing == Sharing::kDenyNone)) {
     return DosCode(kDosAccessDenied, kDosSharingViolation);
   }
   *handle = next_handle_++;
@@ -116,6 +117,16 @@ DosError FakeDisk::CheckNewFile(const Text& path) {
   log.push_back("check new " + path);
   if (DosError e = Scripted(kCreate); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  return {};
+}
+
+DosError FakeDisk::CheckWriteAccess(const Text& path) {
+  log.push_back("check write " + path);
+  if (DosError e = Scripted(kCheckWrite); !e.ok()) return e;
+  if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
+  if (directories.count(path)) return DosCode(kDosAccessDenied);
+  if (!files.count(path)) return DosCode(kDosFileNotFound);
+  if (read_only.count(path)) return DosCode(kDosAccessDenied);
   return {};
 }
 

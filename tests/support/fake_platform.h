@@ -4,6 +4,7 @@
 #ifndef TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 #define TROVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,11 +55,28 @@ class FakeSystem : public System {
   void InterceptDeviceErrors(bool on) override { intercepting = on; }
   bool StdinIsConsole() override { return stdin_console; }
   bool StdoutIsConsole() override { return stdout_console; }
-  void WriteStdout(const char* bytes, size_t n) override {
-    stdout_bytes.append(bytes, n);
-    both_bytes.append(bytes, n);
+  // Standard output takes at most this many bytes in all, then answers a
+  // full disk; nullopt: all. `stdout_error`, when not ok(), fails every
+  // write, nothing taken.
+  std::optional<size_t> stdout_room;
+  DosError stdout_error;
+  DosError WriteStdout(const char* bytes, size_t n) override {
     ++stdout_writes;
+    if (!stdout_error.ok()) return stdout_error;
+    size_t take = n;
+    if (stdout_room)
+      take = std::min(
+          n, *stdout_room - std::min(*stdout_room, stdout_bytes.size()));
+    stdout_bytes.append(bytes, take);
+    both_bytes.append(bytes, take);
+    if (take < n) {
+      return DosError{kDosInsufficientDiskSpace, kDosInsufficientDiskSpace};
+    }
+    return {};
   }
+  // Set once EndRunOnClosedOutput was called.
+  bool closed_output_ends_run = false;
+  void EndRunOnClosedOutput() override { closed_output_ends_run = true; }
   int ReadStdin() override {
     if (stdin_position >= stdin_bytes.size()) return -1;
     return static_cast<unsigned char>(stdin_bytes[stdin_position++]);
@@ -111,6 +129,7 @@ class FakeDisk : public Disk {
     kCommit,
     kClose,
     kDelete,
+    kCheckWrite,
     kOpCount
   };
 
@@ -139,9 +158,11 @@ class FakeDisk : public Disk {
   // Called when the handle of a successful CreateNew is closed: what
   // another program does to the new file before this one opens it again.
   std::function<void(FakeDisk&, const Text& path)> after_create;
-  std::set<Text> directories;    // "C:\" and "C:\BBS" style, no trailing '\'
-  std::set<Text> read_only;      // files that refuse write access
-  std::set<Text> held_by_other;  // files another process holds deny-write
+  std::set<Text> directories;  // "C:\" and "C:\BBS" style, no trailing '\'
+  std::set<Text> read_only;    // files that refuse write access
+  // Files another process holds deny-write: refused to every open but a
+  // read that denies nothing.
+  std::set<Text> held_by_other;
   // A cut (a write of 0 bytes) that the disk takes without shrinking the
   // file, as DOSBox's FAT drive does.
   bool truncate_keeps_size = false;
@@ -183,6 +204,10 @@ class FakeDisk : public Disk {
   // (next[kCreate], always[kCreate]) as CreateNew would, and 03h for a
   // missing directory.
   DosError CheckNewFile(const Text& path) override;
+  // Logged as "check write <path>"; meets next[kCheckWrite] and
+  // always[kCheckWrite]; 05h for a read-only file or a directory, as the
+  // open for writing.
+  DosError CheckWriteAccess(const Text& path) override;
   FileId IdOf(Handle handle) override;
   // The fake's names are case-blind, as DOS's: a spelling changes nothing.
   void NoteSpelling(const Text& spelled) override { (void)spelled; }

@@ -14,21 +14,21 @@ namespace {
 
 // A System that decides every service but the one named: it must stay
 // abstract, as a backend that forgets that service would not build.
-#define TROVANE_SYSTEM_WITHOUT(Name, skipped)               \
-  struct Name : System {                                    \
-    Text CommandTail() override { return {}; }              \
-    std::vector<Text> Environment() override { return {}; } \
-    DosVersion Version() override { return {}; }            \
-    int CurrentYear() override { return 0; }                \
-    bool BreakChecking() override { return false; }         \
-    void SetBreakChecking(bool) override {}                 \
-    void InterceptDeviceErrors(bool) override {}            \
-    bool StdinIsConsole() override { return true; }         \
-    bool StdoutIsConsole() override { return true; }        \
-    void WriteStdout(const char*, size_t) override {}       \
-    int ReadStdin() override { return -1; }                 \
-    void ShortPause() override {}                           \
-    skipped                                                 \
+#define TROVANE_SYSTEM_WITHOUT(Name, skipped)                         \
+  struct Name : System {                                              \
+    Text CommandTail() override { return {}; }                        \
+    std::vector<Text> Environment() override { return {}; }           \
+    DosVersion Version() override { return {}; }                      \
+    int CurrentYear() override { return 0; }                          \
+    bool BreakChecking() override { return false; }                   \
+    void SetBreakChecking(bool) override {}                           \
+    void InterceptDeviceErrors(bool) override {}                      \
+    bool StdinIsConsole() override { return true; }                   \
+    bool StdoutIsConsole() override { return true; }                  \
+    DosError WriteStdout(const char*, size_t) override { return {}; } \
+    int ReadStdin() override { return -1; }                           \
+    void ShortPause() override {}                                     \
+    skipped                                                           \
   };
 
 // The services whose answer differs from host to host, one macro each.
@@ -52,43 +52,57 @@ namespace {
   Text HostText(const Text& text) override { \
     return text;                             \
   }
+#define TROVANE_END_RUN_ON_CLOSED_OUTPUT \
+  void EndRunOnClosedOutput() override {}
 #define TROVANE_HOLD_SIGNALS     \
   void HoldSignals() override {} \
   void LetSignalsIn() override {}
 
-TROVANE_SYSTEM_WITHOUT(WithoutLineEnd,
-                       TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
-                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-TROVANE_SYSTEM_WITHOUT(WithoutStderrIsScreen,
-                       TROVANE_LINE_END TROVANE_WRITE_STDERR
-                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-TROVANE_SYSTEM_WITHOUT(WithoutWriteStderr,
-                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
-                           TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-TROVANE_SYSTEM_WITHOUT(WithoutHasCharacterOutput,
-                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
-                           TROVANE_WRITE_STDERR TROVANE_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-TROVANE_SYSTEM_WITHOUT(WithoutCharacterOutput,
-                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
-                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
-                               TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-TROVANE_SYSTEM_WITHOUT(WithoutHostText,
-                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
-                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
-                               TROVANE_CHARACTER_OUTPUT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(
-    WithAll, TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
-                 TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
-                     TROVANE_HOST_TEXT TROVANE_HOLD_SIGNALS)
-
+    WithoutLineEnd,
+    TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+        TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithoutStderrIsScreen,
+    TROVANE_LINE_END TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+        TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithoutWriteStderr,
+    TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_HAS_CHARACTER_OUTPUT
+        TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithoutHasCharacterOutput,
+    TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+        TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithoutCharacterOutput,
+    TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+        TROVANE_HAS_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithoutHostText,
+    TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+        TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(WithoutEndRunOnClosedOutput,
+                       TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
+                           TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
+                               TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+                                   TROVANE_HOLD_SIGNALS)
+TROVANE_SYSTEM_WITHOUT(
+    WithAll,
+    TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN TROVANE_WRITE_STDERR
+        TROVANE_HAS_CHARACTER_OUTPUT TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+            TROVANE_END_RUN_ON_CLOSED_OUTPUT TROVANE_HOLD_SIGNALS)
 TROVANE_SYSTEM_WITHOUT(WithoutHoldSignals,
                        TROVANE_LINE_END TROVANE_STDERR_IS_SCREEN
                            TROVANE_WRITE_STDERR TROVANE_HAS_CHARACTER_OUTPUT
-                               TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT)
+                               TROVANE_CHARACTER_OUTPUT TROVANE_HOST_TEXT
+                                   TROVANE_END_RUN_ON_CLOSED_OUTPUT)
 
 TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<WithoutLineEnd>);
@@ -97,6 +111,7 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<WithoutHasCharacterOutput>);
   EXPECT_TRUE(std::is_abstract_v<WithoutCharacterOutput>);
   EXPECT_TRUE(std::is_abstract_v<WithoutHostText>);
+  EXPECT_TRUE(std::is_abstract_v<WithoutEndRunOnClosedOutput>);
   EXPECT_TRUE(std::is_abstract_v<WithoutHoldSignals>);
   EXPECT_FALSE(std::is_abstract_v<WithAll>);
 }
@@ -142,23 +157,36 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   Text HostReason(const DosError&) override { \
     return Text();                            \
   }
+#define TROVANE_CHECK_WRITE_ACCESS                  \
+  DosError CheckWriteAccess(const Text&) override { \
+    return {};                                      \
+  }
 
 TROVANE_DISK_WITHOUT(DiskWithoutHostPath,
-                     TROVANE_ID_OF TROVANE_NOTE_SPELLING TROVANE_HOST_REASON)
-TROVANE_DISK_WITHOUT(DiskWithoutIdOf, TROVANE_HOST_PATH TROVANE_NOTE_SPELLING
-                                          TROVANE_HOST_REASON)
+                     TROVANE_ID_OF TROVANE_NOTE_SPELLING TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS)
+TROVANE_DISK_WITHOUT(DiskWithoutIdOf,
+                     TROVANE_HOST_PATH TROVANE_NOTE_SPELLING TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS)
 TROVANE_DISK_WITHOUT(DiskWithoutNoteSpelling,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON)
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS)
 TROVANE_DISK_WITHOUT(DiskWithoutHostReason,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING)
-TROVANE_DISK_WITHOUT(DiskWithAll, TROVANE_HOST_PATH TROVANE_ID_OF
-                                      TROVANE_NOTE_SPELLING TROVANE_HOST_REASON)
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
+                         TROVANE_CHECK_WRITE_ACCESS)
+TROVANE_DISK_WITHOUT(DiskWithoutCheckWriteAccess,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
+                         TROVANE_HOST_REASON)
+TROVANE_DISK_WITHOUT(DiskWithAll,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
+                         TROVANE_HOST_REASON TROVANE_CHECK_WRITE_ACCESS)
 
 TEST(Seam, EveryHostDependentDiskServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostPath>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutIdOf>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutNoteSpelling>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostReason>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutCheckWriteAccess>);
   EXPECT_FALSE(std::is_abstract_v<DiskWithAll>);
 }
 

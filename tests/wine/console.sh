@@ -244,7 +244,7 @@ cp record.bin mc9/MCMAIL1.INH
 touch -d '2001-09-09 01:46:40' mc9/MCMAIL1.INH
 before=$(cksum <mc9/MCMAIL1.INH) before_time=$(stat -c %y mc9/MCMAIL1.INH)
 dos_file=$(windows_path "$work/mc9/MCMAIL1.INH" | tr '[:lower:]' '[:upper:]')
-dry_line="Dry run: would append record 2 (202 bytes) to $dos_file"
+dry_line="Dry run: would append record 2 (202 bytes) to $dos_file (if no other program holds it then)"
 dry_rows=$(( (${#dry_line} + 79) / 80 ))
 start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc9")'" '--dry-run 01')"
 if wait_for 'Dry run' && wait_dead; then

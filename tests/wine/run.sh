@@ -367,7 +367,7 @@ before="$(stamp mc9/MCMAIL1.INH) $(stamp "$bgfax/FAXIN.LOG") $(stamp mc9)"
 BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc9") run dry empty.in --dry-run 01
 after="$(stamp mc9/MCMAIL1.INH) $(stamp "$bgfax/FAXIN.LOG") $(stamp mc9)"
 if [ "$status" -eq 0 ] && [ "$before" = "$after" ] &&
-   flat dry.out | LC_ALL=C grep -aq '<>Dry run: would append record 3 (202 bytes) to [A-Z]:\\.*\\MC9\\MCMAIL1\.INH<>$' &&
+   flat dry.out | LC_ALL=C grep -aq '<>Dry run: would append record 3 (202 bytes) to [A-Z]:\\.*\\MC9\\MCMAIL1\.INH (if no other program holds it then)<>$' &&
    LC_ALL=C grep -aq 'FAX00236.FAX' dry.out; then
   pass "--dry-run: the summary and 'would append record 3', the file and the log untouched"
 else
