@@ -173,6 +173,10 @@ TEST_P(LeaseHeld, IsWaitedForAsALock) {
     // The run went on once the holder had given the file up.
     if (breaks) {
       EXPECT_GE(run.elapsed, milliseconds(c.release_ms));
+    } else {
+      // Nothing was broken, so nothing was waited for: a read lease (a
+      // Samba oplock) outlives a dry run and a listing beside it.
+      EXPECT_LT(run.elapsed, milliseconds(c.release_ms)) << run.Describe();
     }
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(dirs.lastuser()),
@@ -224,6 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kDryRun, 70},
         LeaseCase{"WriteLeaseKeptList", Held::kLastuser, "write", 3500, kList,
                   70},
+        LeaseCase{"ReadLeaseKeptDryRun", Held::kLastuser, "read", 3500, kDryRun,
+                  0},
+        LeaseCase{"ReadLeaseKeptList", Held::kLastuser, "read", 3500, kList, 0},
         LeaseCase{"ReadLeaseKeptTransfer", Held::kLastuser, "read", 3500,
                   kTransfer, 70},
         // The log is opened read-only: only a write lease is broken.
