@@ -387,15 +387,18 @@ TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {
   }
 }
 
-TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {
-  // "-H" names task H, as it did before help existed.
+TEST_F(ProgramTest, LookalikesOfHelpAreTasksButNoTaskBeginsWithADash) {
   fake_.system.stdin_console = false;
-  EXPECT_EQ(Run(" -H\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
   EXPECT_EQ(Run(" xh\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 404u);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
+  // "-H" and "-v" once named tasks H and V; now they are options.
+  EXPECT_EQ(Run(" -H\r"), 2);
   EXPECT_EQ(Run(" -v\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILV.INH"].size(), 202u);
+  EXPECT_EQ(Run(" -V\r"), 0);
+  EXPECT_EQ(Run(" -version\r"), 2);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILV.INH"), 0u);
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILN.INH"), 0u);
 }
 
 TEST_F(ProgramTest, RedirectedInputAtItsEndEndsUsageRunNormally) {

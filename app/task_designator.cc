@@ -15,7 +15,9 @@ Text Argument(const Text& command_tail) {
 // Every word that begins with '-' is an option, so that no spelling of an
 // option a user tries ("-v", "-version", "-x") can name a task by its last
 // letter and append a record there.
-bool IsOption(const Text& word) { return !word.empty() && word[0] == '-'; }
+bool IsOption(const Text& word) {
+  return !word.empty() && word[0] == '-';
+}
 
 bool AsksHelp(const Text& word) {
   return word == "--help" || word == "-h" || word == "-?" || word == "/?";
@@ -25,7 +27,9 @@ bool AsksVersion(const Text& word) {
   return word == "--version" || word == "-v" || word == "-V";
 }
 
-bool IsAlone(const Text& word) { return AsksHelp(word) || AsksVersion(word); }
+bool IsAlone(const Text& word) {
+  return AsksHelp(word) || AsksVersion(word);
+}
 
 // The options that name a task, and the request each makes.
 bool TakesTask(const Text& word, Request* request) {

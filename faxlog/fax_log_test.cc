@@ -143,10 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"two trailing backslashes: one dropped",
                  {"BGFAX=C:\\BGFAX\\\\"},
                  "C:\\BGFAX\\\\FAXIN.LOG"},
-        PathCase{"the root with its backslash", {"BGFAX=C:\\"},
-                 "C:\\FAXIN.LOG"},
-        PathCase{"a backslash alone: the root", {"BGFAX=\\"},
-                 "C:\\FAXIN.LOG"},
+        PathCase{
+            "the root with its backslash", {"BGFAX=C:\\"}, "C:\\FAXIN.LOG"},
+        PathCase{"a backslash alone: the root", {"BGFAX=\\"}, "C:\\FAXIN.LOG"},
         PathCase{"drive alone: its root", {"BGFAX=C:"}, "C:\\FAXIN.LOG"},
         PathCase{"trailing space stays",
                  {"BGFAX=C:\\BGFAX "},

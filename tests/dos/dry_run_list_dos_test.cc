@@ -108,7 +108,7 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
       "C:\\MC\\MCMAIL1.INH\r\n";
   ASSERT_GE(dry.size(), line.size());
   EXPECT_EQ(dry.substr(dry.size() - line.size()), line) << dry;
-  EXPECT_NE(dry.find("FAX00236.FAX"), std::string::npos);
+  EXPECT_NE(dry.find("FAX0236.FAX"), std::string::npos);
   EXPECT_EQ(dos.Get("MC\\MCMAIL1.INH"), made);
   EXPECT_EQ(Modified(host_file), file_time);
   EXPECT_EQ(Modified(host_log), log_time);

@@ -66,15 +66,16 @@ std::string Lines(int count, int width, char fill) {
   return text;
 }
 
-// A BGFAX reception line: the fields sit at fixed columns.
+// A BGFAX reception line: date, time, elapsed time, bytes, rate, the fax
+// file, the remote fax ID, pages and notes at their fixed columns.
 std::string Reception(const std::string& file, const std::string& caller) {
   std::string line(80, ' ');
-  line.replace(0, 5, "12-23");
-  line.replace(6, 5, "22:48");
-  line.replace(17, 8, "3 pages ");
+  line.replace(0, 17, "12-23 22:48 01:36");
+  line.replace(18, 13, "  52430 14400");
   line.replace(32, file.size(), file);
   line.replace(45, caller.size(), caller);
-  line.replace(71, 8, "RECEIVED");
+  line.replace(66, 3, "  3");
+  line.replace(71, 8, "Finished");
   return line;
 }
 

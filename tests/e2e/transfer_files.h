@@ -17,7 +17,8 @@
 
 namespace trovane::e2e {
 
-// A last line of 80 bytes that gives every field its full length.
+// A last line of 79 bytes laid out as BGFAX writes its entries, which gives
+// every field its full length.
 extern const std::string kSampleLine;
 // A log of two lines ending in kSampleLine, CR LF after each.
 std::string SampleLog();

@@ -58,7 +58,7 @@ mkdir -p "$work/bgfax" "$work/mcmail"
 sed -e "s#/bbs/bgfax#$work/bgfax#" -e "s#/bbs/mcmail#$work/mcmail#" \
     -e "s#/usr/bin/trovane#$trovane#" -e "s#/var/log/trovane.log#$work/err.log#" \
     "$work/trovane-watch" >"$work/watch.sh"
-line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
+line='12-21 14:05 02:49  176203 14400 FAX0236.FAX  +1 212 555 0147        6  Finished'
 printf 'first\r\n%s\r\n' "$line" >"$work/bgfax/FAXIN.LOG"
 setsid sh "$work/watch.sh" </dev/null >/dev/null 2>&1 &
 watcher=$!
