@@ -27,6 +27,7 @@ function(trovane_dos_link target name)
             ${CMAKE_BINARY_DIR}/${name}.EXE
     COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/${name}.map
             -DNAME=${name}.EXE -DHEAP_NEED=${arg_HEAP_NEED}
+            -DEXE=${CMAKE_BINARY_DIR}/${name}.EXE
             -P ${dos_dir}/segment_sizes.cmake
     COMMENT "Writing ${name}.EXE")
 endfunction()
