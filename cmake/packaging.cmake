@@ -7,7 +7,8 @@
 #                      DOS\TROVANE.EXE (the MS-DOS program, when
 #                      TROVANE_DOS_PROGRAM names it), README.TXT (for those
 #                      who copy the programs: docs/zip-readme.txt),
-#                      TROVANE.TXT (the man page as plain text) and
+#                      TROVANE.TXT (the manual for DOS and Windows users,
+#                      docs/manual-dos.txt) and
 #                      LICENSE.TXT, all three in CR LF.
 # Installed and packaged programs are stripped (`cmake --install --strip`,
 # CPACK_STRIP_FILES), without the sections Debian's strip also drops.
@@ -46,19 +47,13 @@ if(WIN32)
   trovane_dos_text(${CMAKE_SOURCE_DIR}/docs/zip-readme.txt ${CMAKE_BINARY_DIR}/README.TXT)
   trovane_dos_text(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.TXT)
   set(dos_texts ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT)
-  # The manual as plain ASCII text of 78 columns: no bold, no underline, no
-  # page breaks (groff from groff-base).
-  find_program(TROVANE_GROFF groff)
-  if(TROVANE_GROFF)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/trovane.txt
-      COMMAND ${TROVANE_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1
-              ${CMAKE_BINARY_DIR}/trovane.1 > ${CMAKE_BINARY_DIR}/trovane.txt
-      DEPENDS ${CMAKE_BINARY_DIR}/trovane.1)
-    trovane_dos_text(${CMAKE_BINARY_DIR}/trovane.txt ${CMAKE_BINARY_DIR}/TROVANE.TXT)
-    list(APPEND dos_texts ${CMAKE_BINARY_DIR}/TROVANE.TXT)
-  else()
-    message(STATUS "groff not found: the zip goes without TROVANE.TXT")
-  endif()
+  # The manual of the zip is written for DOS and Windows users (%BGFAX%,
+  # SHARE, errorlevels, drive letters), not the Linux man page: plain
+  # ASCII of at most 78 columns, with the project's version put in.
+  configure_file(${CMAKE_SOURCE_DIR}/docs/manual-dos.txt
+                 ${CMAKE_BINARY_DIR}/trovane.txt @ONLY)
+  trovane_dos_text(${CMAKE_BINARY_DIR}/trovane.txt ${CMAKE_BINARY_DIR}/TROVANE.TXT)
+  list(APPEND dos_texts ${CMAKE_BINARY_DIR}/TROVANE.TXT)
   add_custom_target(dos_texts ALL DEPENDS ${dos_texts})
   add_dependencies(trovane dos_texts)
   install(FILES ${dos_texts} DESTINATION .)

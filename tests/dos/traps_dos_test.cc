@@ -5,6 +5,8 @@
 // errorlevel must tell that apart.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,36 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"NotEnoughMemory", 4, 530, true, false, "did not run"},
         EventCase{"NoLog", 4, 0, false, false, "failed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The memory DOS must find free to load a program, from its MZ header:
+// the PSP's 256 bytes, the load module and the least memory beyond it.
+size_t LoadSize(const std::string& exe) {
+  auto word = [&](size_t at) {
+    return size_t(uint8_t(exe[at])) | size_t(uint8_t(exe[at + 1])) << 8;
+  };
+  size_t file = word(4) * 512;
+  if (word(2) != 0) file = file - 512 + word(2);
+  const size_t module = file - word(8) * 16;
+  return 256 + (module + 15) / 16 * 16 + word(10) * 16;
+}
+
+// README.TXT and the manual quote the load size in whole KB, rounded up:
+// a program that grows past it must have its manuals changed with it.
+TEST(DosLoadSizeTest, TheManualsQuoteWhatTheProgramNeeds) {
+  const std::string path = DosProgram("TROVANE.EXE");
+  const std::string exe = e2e::ReadFile(path);
+  if (exe.size() < 28) GTEST_SKIP() << "no DOS build: " << path;
+  const size_t kb = (LoadSize(exe) + 1023) / 1024;
+  const std::regex quoted("([0-9]+) KB of free conventional memory");
+  for (const char* text : {"/docs/zip-readme.txt", "/docs/manual-dos.txt"}) {
+    const std::string words =
+        e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + text);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(words, match, quoted)) << text;
+    EXPECT_EQ(match[1].str(), std::to_string(kb))
+        << text << ": TROVANE.EXE loads in " << LoadSize(exe) << " bytes";
+  }
+}
 
 }  // namespace
 }  // namespace trovane::dos_test
