@@ -1,8 +1,9 @@
 # What `make install` puts where, and the release files CPack makes of it:
 #   the native build:  trovane_<version>_<arch>.deb with the program, its
 #                      man page (gzip -9n), the README, the changelog
-#                      (changelog.gz, as a native package has it) and the
-#                      copyright file;
+#                      (changelog.gz, as a native package has it), the
+#                      copyright file and, in doc/trovane/examples, the
+#                      systemd units and the watcher script;
 #   the Windows build: trovane_<version>_windows_dos.zip with WIN64\TROVANE.EXE,
 #                      DOS\TROVANE.EXE (the MS-DOS program, when
 #                      TROVANE_DOS_PROGRAM names it), README.TXT (for those
@@ -96,6 +97,15 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README's ways of running it once per fax, as files a sysop copies
+  # (Debian keeps such files in the package's doc/examples): the systemd
+  # path unit and service, and the inotifywait loop. They call the program
+  # where the package puts it, /usr/bin/trovane; after another install
+  # (`make install PREFIX=/usr/local`) that is the one line to change.
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.path
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.service
+                ${CMAKE_SOURCE_DIR}/examples/trovane-watch
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME trovane)

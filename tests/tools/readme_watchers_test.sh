@@ -37,6 +37,11 @@ awk -v dir="$work" '
 for file in trovane@.path trovane@.service trovane-watch; do
   [ -s "$work/$file" ] || fail "the README has no $file"
 done
+# The package ships them as files (examples/): the README shows the same.
+for file in systemd/trovane@.path systemd/trovane@.service trovane-watch; do
+  cmp -s "$work/${file#systemd/}" "${1}/examples/$file" ||
+    fail "the README's ${file#systemd/} is not examples/$file"
+done
 
 # systemd-analyze wants the program to exist; the units as the README has
 # them otherwise.
