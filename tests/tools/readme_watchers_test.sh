@@ -25,21 +25,30 @@ failed=0
 fail() { echo "FAIL $1"; failed=1; }
 
 # The README's indented blocks that start with a comment naming a file:
-# "# /etc/systemd/system/trovane@.path" and the like, or "# trovane-watch".
+# "# /etc/systemd/system/trovane@.path" and the like, or "#!/bin/sh" and
+# "# trovane-watch" (not the event script before it).
 awk -v dir="$work" '
   /^    # \/etc\/systemd\/system\/trovane@\.(path|service)/ {
     match($0, /trovane@\.(path|service)/)
     out = dir "/" substr($0, RSTART, RLENGTH); next }
-  /^    #!\/bin\/sh$/ { out = dir "/trovane-watch"; print "#!/bin/sh" > out; next }
+  /^    #!\/bin\/sh$/ { shebang = 1; out = ""; next }
+  shebang && /^    # trovane-watch/ {
+    out = dir "/trovane-watch"; print "#!/bin/sh" > out }
+  { shebang = 0 }
   out != "" && /^    / { sub(/^    /, ""); print > out; next }
   out != "" && /^$/ { print "" > out; next }
   { out = "" }' "$readme"
 for file in trovane@.path trovane@.service trovane-watch; do
   [ -s "$work/$file" ] || fail "the README has no $file"
 done
-# The package ships them as files (examples/): the README shows the same.
+# The package ships them as files (examples/): the README shows the same,
+# the units after the comment line that names them.
+lines() { awk '{ l[NR] = $0 } END { n = NR; while (n > 0 && l[n] == "") n--
+                                   for (i = 1; i <= n; i++) print l[i] }' "$1"; }
 for file in systemd/trovane@.path systemd/trovane@.service trovane-watch; do
-  cmp -s "$work/${file#systemd/}" "${1}/examples/$file" ||
+  lines "$1/examples/$file" >"$work/shipped"
+  case $file in systemd/*) sed 1d "$work/shipped" >"$work/s" && mv "$work/s" "$work/shipped" ;; esac
+  lines "$work/${file#systemd/}" | cmp -s - "$work/shipped" ||
     fail "the README's ${file#systemd/} is not examples/$file"
 done
 
