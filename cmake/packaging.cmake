@@ -19,7 +19,7 @@ set(CPACK_PACKAGE_NAME trovane)
 set(CPACK_PACKAGE_VENDOR "The Trovane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "append the newest fax reception to a BBS Lastuser file")
+    "append the newest fax reception to a McMail Lastuser file")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
@@ -148,7 +148,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS \"libc6 (>= \${newest})\")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Trovane reads the last line of BGFAX's reception log FAXIN.LOG, shows\n"
       "its fields in a framed summary on the terminal and appends them as one\n"
-      "Lastuser record to the Lastuser file of a task of a Mcmail BBS.")
+      "Lastuser record to the Lastuser file of a task (a line) of McMail,\n"
+      "the FidoNet front-end mailer.")
 endif()
 
 include(CPack)
