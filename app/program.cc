@@ -114,7 +114,7 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
 }
 
 void HelpTextRun(System& system) {
-  const Text text = system.HostText(UsageText(system.HostLineEnd()));
+  const Text text = system.HostText(HelpText(system.HostLineEnd()));
   system.WriteStdout(text.data(), text.size());
 }
 

@@ -181,10 +181,13 @@ TEST_F(ProgramTest, VersionLineEndsTheWayTheHostEndsLines) {
 // else. The screen stays as it was, no key is waited for or taken, nothing
 // of the system's state is changed.
 TEST_F(ProgramTest, HelpIntoAFileIsTheUsageTextWithoutAWait) {
-  const Text usage = UsageText("\n");
+  // The usage text, then what BGFAX and MCMAIL must hold.
+  const Text usage = HelpText("\n");
   ASSERT_EQ(usage.substr(0, 10), "[ Trovane ");
-  ASSERT_NE(usage.find("Press ENTER to continue"), Text::npos);
-  for (const char* tail : {" --help\r", " -h\r", " /?\r"}) {
+  ASSERT_EQ(usage.find(UsageText("\n")), 0u);
+  ASSERT_NE(usage.find("\nBGFAX names the directory of FAXIN.LOG"), Text::npos);
+  ASSERT_NE(usage.find("MCMAIL=C:\\MCMAIL, TROVANE 01"), Text::npos);
+  for (const char* tail : {" --help\r", " -h\r", " -?\r", " /?\r"}) {
     SCOPED_TRACE(tail);
     fake_.system.stdout_console = false;
     fake_.system.ascii_host_text = true;

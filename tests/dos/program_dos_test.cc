@@ -16,6 +16,7 @@
 
 #include "../e2e/run_binary.h"
 #include "../e2e/tmux_harness.h"
+#include "../e2e/usage_lines.h"
 #include "dosbox.h"
 
 namespace trovane::dos_test {
@@ -443,6 +444,8 @@ TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   const size_t row_13 = help.rfind(empty_row);
   ASSERT_NE(row_13, std::string::npos);
   help.replace(row_13, empty_row.size(), help_row);
+  // Then what BGFAX and MCMAIL must hold.
+  for (const std::string& line : e2e::HelpTrailer()) help += line + "\r\n";
   EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(help));
   EXPECT_EQ(dos.Get("HEL.TXT"), std::optional(std::string("0\r\n")));
   EXPECT_EQ(dos.Get("HELP2.TXT"), std::optional(help));

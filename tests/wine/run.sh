@@ -313,7 +313,14 @@ fi
 # --version is one line.
 help_row='[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its records.  ]'
 LC_ALL=C awk -v row="$help_row" 'NR == 13 { print row "\r"; next } { print }' usage.out >help_expected.out
-for request in --help -h /?; do
+# After the usage lines, what BGFAX and MCMAIL must hold.
+printf '%s\r\n' '' \
+  "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL" \
+  "that of McMail's Lastuser files, MCMAILt.INH for the task's last character t." \
+  'For example, with BGFAX=C:\BGFAX and MCMAIL=C:\MCMAIL, TROVANE 01 reads' \
+  'C:\BGFAX\FAXIN.LOG and appends one record to C:\MCMAIL\MCMAIL1.INH.' \
+  >>help_expected.out
+for request in --help -h -? /?; do
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run help key.in "$request"
   if [ "$status" -eq 0 ] && cmp -s help.out help_expected.out && [ -z "$(ls mc7)" ] &&
      ! cmp -s help.out usage.out; then
