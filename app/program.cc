@@ -176,8 +176,9 @@ int ListRun(Runtime& runtime, const Text& designator) {
     code = kExitNotWholeRecords;
   }
   if (code != 0) {
-    const Text line = FailureLine(runtime.in_hand, runtime.platform.disk,
-                                  problem, system.HostLineEnd());
+    const Text line =
+        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
+                    system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(line.data(), line.size());
   }
   runtime.in_hand.Forget();
@@ -224,6 +225,7 @@ int RunProgram(Runtime& runtime) {
   // holds is given back however the run ends.
   const CommandLine command_line =
       ReadCommandLine(runtime.platform.system.CommandTail());
+  runtime.task.Assign(command_line.designator);
   // Refused before anything is read, written or drawn.
   if (command_line.request == Request::kRefused) {
     return RefusedRun(runtime.platform.system, command_line);

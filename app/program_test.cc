@@ -369,13 +369,16 @@ TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {
     Text err;
   } cases[] = {
       {" --list 2\r", 1, 1,
-       "trovane: C:\\BBS\\MCMAIL2.INH (from MCMAIL and the task argument): "
+       "trovane: task 2: C:\\BBS\\MCMAIL2.INH (from MCMAIL and the task "
+       "argument): "
        "the last 100 bytes are not a whole record\n"},
       {" --list 3\r", 1, 0,
-       "trovane: C:\\BBS\\MCMAIL3.INH (from MCMAIL and the task argument): "
+       "trovane: task 3: C:\\BBS\\MCMAIL3.INH (from MCMAIL and the task "
+       "argument): "
        "not Lastuser records\n"},
       {" --list 4\r", kFileNotFound, 0,
-       "trovane: C:\\BBS\\MCMAIL4.INH (from MCMAIL and the task argument): "
+       "trovane: task 4: C:\\BBS\\MCMAIL4.INH (from MCMAIL and the task "
+       "argument): "
        "File not found\n"},
   };
   for (const Case& c : cases) {
@@ -519,29 +522,31 @@ TEST_P(ProgramStderrTest, NamesTheFileOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramStderrTest,
     ::testing::Values(
-        StderrCase{"MissingLog",
-                   {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
-                   false,
-                   {5, 0},
-                   53,
-                   "File not found in module TROVANE  at address 1000:0012",
-                   "trovane: C:\\BGFAX\\FAXIN.LOG (/srv/BGFAX/FAXIN.LOG, "
-                   "from BGFAX): File not found\r\n"},
-        StderrCase{"LogPathRefused",
-                   {"BGFAX=C:\\BG<FAX", "MCMAIL=C:\\BBS"},
-                   true,
-                   {5, 0},
-                   64,
-                   "Bad file name in module TROVANE  at address 1000:0012",
-                   "trovane: C:\\BG<FAX\\FAXIN.LOG (from BGFAX): Bad file "
-                   "name\r\n"},
+        StderrCase{
+            "MissingLog",
+            {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
+            false,
+            {5, 0},
+            53,
+            "File not found in module TROVANE  at address 1000:0012",
+            "trovane: task 01: C:\\BGFAX\\FAXIN.LOG (/srv/BGFAX/FAXIN.LOG, "
+            "from BGFAX): File not found\r\n"},
+        StderrCase{
+            "LogPathRefused",
+            {"BGFAX=C:\\BG<FAX", "MCMAIL=C:\\BBS"},
+            true,
+            {5, 0},
+            64,
+            "Bad file name in module TROVANE  at address 1000:0012",
+            "trovane: task 01: C:\\BG<FAX\\FAXIN.LOG (from BGFAX): Bad file "
+            "name\r\n"},
         StderrCase{"LastuserDirectoryMissing",
                    {"BGFAX=C:\\BGFAX", "MCMAIL=\\nowhere"},
                    true,
                    {5, 0},
                    76,
                    "Path not found in module TROVANE  at address 1000:00C9",
-                   "trovane: C:\\NOWHERE\\MCMAIL1.INH "
+                   "trovane: task 01: C:\\NOWHERE\\MCMAIL1.INH "
                    "(/srv/NOWHERE/MCMAIL1.INH, from MCMAIL and the task "
                    "argument): Path not found\r\n"},
         // The log is closed and done with; the Lastuser file is not taken
@@ -553,7 +558,7 @@ INSTANTIATE_TEST_SUITE_P(
                    73,
                    "Advanced feature unavailable in module TROVANE  at address "
                    "1000:00C9",
-                   "trovane: Advanced feature unavailable\r\n"}),
+                   "trovane: task 01: Advanced feature unavailable\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, StandardErrorOnTheScreenGetsNothing) {
@@ -587,7 +592,8 @@ TEST_F(ProgramTest, EveryReportOfAStopGetsItsLine) {
                                                 testing::Critical(0x0A)};
   EXPECT_EQ(Run(" 01\r"), 25);
   const Text line =
-      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+      "argument): "
       "Device fault\r\n";
   EXPECT_EQ(fake_.system.stderr_bytes, line + line);
   EXPECT_EQ(fake_.screen.RowText(6, 1, 12), "Device fault");
@@ -611,7 +617,7 @@ TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
   EXPECT_EQ(Reports(fake_.system.stdout_bytes),
             "Permission denied in module TROVANE  at address 1000:00C9");
   EXPECT_EQ(fake_.system.stderr_bytes,
-            "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+            "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
             "argument): Permission denied (reason 11)\r\n");
 
   // A write fault with a reason, then a close fault without one.
@@ -624,7 +630,8 @@ TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
                                                 testing::Critical(0x0A)};
   EXPECT_EQ(Run(" 01\r"), 25);
   const Text line =
-      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+      "argument): "
       "Device fault";
   EXPECT_EQ(fake_.system.stderr_bytes,
             line + " (reason 5)\r\n" + line + "\r\n");
@@ -654,7 +661,8 @@ TEST_F(ProgramTest, AFileNotPutBackAsItWasIsToldOnStandardError) {
     fake_.disk.truncate_keeps_size = true;
     EXPECT_EQ(Run(" 01\r"), 61);
     const Text file =
-        "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): ";
+        "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+        "argument): ";
     const Text uncut =
         file + "not put back as it was: 130 bytes long, was 100\r\n";
     if (!c.told) {
@@ -673,8 +681,9 @@ TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
   fake_.system.line_end = "\n";
   fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
   EXPECT_EQ(Run(" 01\r"), 53);
-  EXPECT_EQ(fake_.system.stderr_bytes,
-            "trovane: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n");
+  EXPECT_EQ(
+      fake_.system.stderr_bytes,
+      "trovane: task 01: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n");
   // The report keeps its DOS line ends.
   EXPECT_EQ(fake_.screen.RowText(2, 1, 14), "File not found");
 }

@@ -69,7 +69,7 @@ void WriteUncutLine(Runtime& runtime) {
             : "not put back as it was: " + DecimalText(runtime.uncut.size) +
                   " bytes long, was " + DecimalText(runtime.uncut.old_size);
     Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                            system.HostLineEnd());
+                            system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(line.data(), line.size());
     if (on_screen) runtime.console.MoveCursorForLineEnd();
   }
@@ -104,7 +104,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     // script that runs the transfer again would add it twice.
     if (runtime.record_in) words += "; the record was written";
     Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                                  system.HostLineEnd());
+                                  system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
   runtime.failure_error = DosError();

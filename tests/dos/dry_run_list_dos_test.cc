@@ -155,7 +155,7 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
   ASSERT_TRUE(screen.has_value());
   std::string shown;
   for (int row = 1; row <= 25; ++row) shown += screen->RowText(row);
-  EXPECT_NE(shown.find("trovane: C:\\MC\\MCMAIL3.INH (from MCMAIL and the "),
+  EXPECT_NE(shown.find("trovane: task 03: C:\\MC\\MCMAIL3.INH (from MCMAIL "),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("the last 98 bytes are not a whole record"),

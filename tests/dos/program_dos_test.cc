@@ -580,7 +580,7 @@ TEST_F(DosProgramTest, AFileLeftLongerByTheCutIsToldOnStandardError) {
             std::string::npos)
       << text;
   const std::string told =
-      "trovane: A:\\MCMAIL1.INH (from MCMAIL and the task "
+      "trovane: task 01: A:\\MCMAIL1.INH (from MCMAIL and the task "
       "argument): not put back as it was: " +
       std::to_string(after->size()) + " bytes long, was 1000";
   EXPECT_NE(text.find(told.substr(0, 80)), std::string::npos) << text;

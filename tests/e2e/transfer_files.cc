@@ -133,13 +133,14 @@ std::string RecordFor(const std::string& line) {
 
 std::string FailureLineFor(const std::string& host_path,
                            const std::string& source,
-                           const std::string& message) {
+                           const std::string& message,
+                           const std::string& task) {
   std::string dos = DosPath(host_path);
   for (char& c : dos) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
-  return "trovane: " + dos + " (" + host_path + ", from " + source +
-         "): " + message + "\n";
+  return "trovane: task " + task + ": " + dos + " (" + host_path + ", from " +
+         source + "): " + message + "\n";
 }
 
 bool IsOneFailureLine(const std::string& err, const std::string& message) {

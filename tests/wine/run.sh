@@ -126,7 +126,7 @@ fi
 # 6b. Standard error is a file, not the console: it gets one line naming
 # the log and where its path came from; a successful run wrote nothing
 # there.
-expected_err=$(printf 'trovane: %s\\FAXIN.LOG (from BGFAX): File not found' \
+expected_err=$(printf 'trovane: task 01: %s\\FAXIN.LOG (from BGFAX): File not found' \
   "$(windows_path "$work/nolog" | tr a-z A-Z)")
 if [ "$(flat missing_log.err)" = "$expected_err<>" ] && [ ! -s transfer.err ]; then
   pass "missing log: standard error names the file, a transfer writes nothing there"
