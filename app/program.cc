@@ -155,7 +155,7 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
 
 int HelpTextRun(Runtime& runtime) {
   System& system = runtime.platform.system;
-  return WriteAnswer(runtime, system.HostText(UsageText(system.HostLineEnd())));
+  return WriteAnswer(runtime, system.HostText(HelpText(system.HostLineEnd())));
 }
 
 // The listing's lines, gathered a few KiB at a time and written out while
@@ -232,8 +232,9 @@ int ListRun(Runtime& runtime, const Text& designator) {
     code = kExitNotWholeRecords;
   }
   if (!problem.empty()) {
-    const Text line = FailureLine(runtime.in_hand, runtime.platform.disk,
-                                  problem, system.HostLineEnd());
+    const Text line =
+        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
+                    system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(line.data(), line.size());
   }
   runtime.in_hand.Forget();
@@ -280,6 +281,7 @@ int RunProgram(Runtime& runtime) {
   // holds is given back however the run ends.
   const CommandLine command_line =
       ReadCommandLine(runtime.platform.system.CommandTail());
+  runtime.task.Assign(command_line.designator);
   // Refused before anything is read, written or drawn.
   if (command_line.request == Request::kRefused) {
     return RefusedRun(runtime.platform.system, command_line);

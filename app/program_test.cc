@@ -204,10 +204,13 @@ TEST_F(ProgramTest, VersionLineEndsTheWayTheHostEndsLines) {
 // else. The screen stays as it was, no key is waited for or taken, nothing
 // of the system's state is changed.
 TEST_F(ProgramTest, HelpIntoAFileIsTheUsageTextWithoutAWait) {
-  const Text usage = UsageText("\n");
+  // The usage text, then what BGFAX and MCMAIL must hold.
+  const Text usage = HelpText("\n");
   ASSERT_EQ(usage.substr(0, 10), "[ Trovane ");
-  ASSERT_NE(usage.find("Press ENTER to continue"), Text::npos);
-  for (const char* tail : {" --help\r", " -h\r", " /?\r"}) {
+  ASSERT_EQ(usage.find(UsageText("\n")), 0u);
+  ASSERT_NE(usage.find("\nBGFAX names the directory of FAXIN.LOG"), Text::npos);
+  ASSERT_NE(usage.find("MCMAIL=C:\\MCMAIL, TROVANE 01"), Text::npos);
+  for (const char* tail : {" --help\r", " -h\r", " -?\r", " /?\r"}) {
     SCOPED_TRACE(tail);
     fake_.system.stdout_console = false;
     fake_.system.ascii_host_text = true;
@@ -482,13 +485,16 @@ TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {
     Text err;
   } cases[] = {
       {" --list 2\r", 1, 1,
-       "trovane: C:\\BBS\\MCMAIL2.INH (from MCMAIL and the task argument): "
+       "trovane: task 2: C:\\BBS\\MCMAIL2.INH (from MCMAIL and the task "
+       "argument): "
        "the last 100 bytes are not a whole record\n"},
       {" --list 3\r", 1, 0,
-       "trovane: C:\\BBS\\MCMAIL3.INH (from MCMAIL and the task argument): "
+       "trovane: task 3: C:\\BBS\\MCMAIL3.INH (from MCMAIL and the task "
+       "argument): "
        "not Lastuser records\n"},
       {" --list 4\r", kFileNotFound, 0,
-       "trovane: C:\\BBS\\MCMAIL4.INH (from MCMAIL and the task argument): "
+       "trovane: task 4: C:\\BBS\\MCMAIL4.INH (from MCMAIL and the task "
+       "argument): "
        "File not found\n"},
   };
   for (const Case& c : cases) {
@@ -503,15 +509,18 @@ TEST_F(ProgramTest, ListOfACutOrForeignOrMissingFileSaysSo) {
   }
 }
 
-TEST_F(ProgramTest, LookalikesOfHelpAreTasks) {
-  // "-H" names task H, as it did before help existed.
+TEST_F(ProgramTest, LookalikesOfHelpAreTasksButNoTaskBeginsWithADash) {
   fake_.system.stdin_console = false;
-  EXPECT_EQ(Run(" -H\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
   EXPECT_EQ(Run(" xh\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 404u);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
+  // "-H" and "-v" once named tasks H and V; now they are options.
+  EXPECT_EQ(Run(" -H\r"), 2);
   EXPECT_EQ(Run(" -v\r"), 0);
-  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILV.INH"].size(), 202u);
+  EXPECT_EQ(Run(" -V\r"), 0);
+  EXPECT_EQ(Run(" -version\r"), 2);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAILH.INH"].size(), 202u);
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILV.INH"), 0u);
+  EXPECT_EQ(fake_.disk.files.count("C:\\BBS\\MCMAILN.INH"), 0u);
 }
 
 TEST_F(ProgramTest, RedirectedInputAtItsEndEndsUsageRunNormally) {
@@ -629,29 +638,31 @@ TEST_P(ProgramStderrTest, NamesTheFileOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramStderrTest,
     ::testing::Values(
-        StderrCase{"MissingLog",
-                   {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
-                   false,
-                   {5, 0},
-                   53,
-                   "File not found in module TROVANE  at address 1000:0012",
-                   "trovane: C:\\BGFAX\\FAXIN.LOG (/srv/BGFAX/FAXIN.LOG, "
-                   "from BGFAX): File not found\r\n"},
-        StderrCase{"LogPathRefused",
-                   {"BGFAX=C:\\BG<FAX", "MCMAIL=C:\\BBS"},
-                   true,
-                   {5, 0},
-                   64,
-                   "Bad file name in module TROVANE  at address 1000:0012",
-                   "trovane: C:\\BG<FAX\\FAXIN.LOG (from BGFAX): Bad file "
-                   "name\r\n"},
+        StderrCase{
+            "MissingLog",
+            {"BGFAX=C:\\BGFAX", "MCMAIL=C:\\BBS"},
+            false,
+            {5, 0},
+            53,
+            "File not found in module TROVANE  at address 1000:0012",
+            "trovane: task 01: C:\\BGFAX\\FAXIN.LOG (/srv/BGFAX/FAXIN.LOG, "
+            "from BGFAX): File not found\r\n"},
+        StderrCase{
+            "LogPathRefused",
+            {"BGFAX=C:\\BG<FAX", "MCMAIL=C:\\BBS"},
+            true,
+            {5, 0},
+            64,
+            "Bad file name in module TROVANE  at address 1000:0012",
+            "trovane: task 01: C:\\BG<FAX\\FAXIN.LOG (from BGFAX): Bad file "
+            "name\r\n"},
         StderrCase{"LastuserDirectoryMissing",
                    {"BGFAX=C:\\BGFAX", "MCMAIL=\\nowhere"},
                    true,
                    {5, 0},
                    76,
                    "Path not found in module TROVANE  at address 1000:00C9",
-                   "trovane: C:\\NOWHERE\\MCMAIL1.INH "
+                   "trovane: task 01: C:\\NOWHERE\\MCMAIL1.INH "
                    "(/srv/NOWHERE/MCMAIL1.INH, from MCMAIL and the task "
                    "argument): Path not found\r\n"},
         // The log is closed and done with; the Lastuser file is not taken
@@ -663,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
                    73,
                    "Advanced feature unavailable in module TROVANE  at address "
                    "1000:00C9",
-                   "trovane: Advanced feature unavailable\r\n"}),
+                   "trovane: task 01: Advanced feature unavailable\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, StandardErrorOnTheScreenGetsNothing) {
@@ -697,7 +708,8 @@ TEST_F(ProgramTest, EveryReportOfAStopGetsItsLine) {
                                                 testing::Critical(0x0A)};
   EXPECT_EQ(Run(" 01\r"), 25);
   const Text line =
-      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+      "argument): "
       "Device fault\r\n";
   EXPECT_EQ(fake_.system.stderr_bytes, line + line);
   EXPECT_EQ(fake_.screen.RowText(6, 1, 12), "Device fault");
@@ -721,7 +733,7 @@ TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
   EXPECT_EQ(Reports(fake_.system.stdout_bytes),
             "Permission denied in module TROVANE  at address 1000:00C9");
   EXPECT_EQ(fake_.system.stderr_bytes,
-            "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+            "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
             "argument): Permission denied (reason 11)\r\n");
 
   // A write fault with a reason, then a close fault without one.
@@ -734,7 +746,8 @@ TEST_F(ProgramTest, TheHostsReasonFollowsTheMessageOnStandardError) {
                                                 testing::Critical(0x0A)};
   EXPECT_EQ(Run(" 01\r"), 25);
   const Text line =
-      "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): "
+      "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+      "argument): "
       "Device fault";
   EXPECT_EQ(fake_.system.stderr_bytes,
             line + " (reason 5)\r\n" + line + "\r\n");
@@ -764,7 +777,8 @@ TEST_F(ProgramTest, AFileNotPutBackAsItWasIsToldOnStandardError) {
     fake_.disk.truncate_keeps_size = true;
     EXPECT_EQ(Run(" 01\r"), 61);
     const Text file =
-        "trovane: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task argument): ";
+        "trovane: task 01: C:\\BBS\\MCMAIL1.INH (from MCMAIL and the task "
+        "argument): ";
     const Text uncut =
         file + "not put back as it was: 130 bytes long, was 100\r\n";
     if (!c.told) {
@@ -783,8 +797,9 @@ TEST_F(ProgramTest, TheLineEndsTheWayTheHostEndsLines) {
   fake_.system.line_end = "\n";
   fake_.disk.files.erase("C:\\BGFAX\\FAXIN.LOG");
   EXPECT_EQ(Run(" 01\r"), 53);
-  EXPECT_EQ(fake_.system.stderr_bytes,
-            "trovane: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n");
+  EXPECT_EQ(
+      fake_.system.stderr_bytes,
+      "trovane: task 01: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n");
   // The report keeps its DOS line ends.
   EXPECT_EQ(fake_.screen.RowText(2, 1, 14), "File not found");
 }

@@ -12,12 +12,23 @@ Text Argument(const Text& command_tail) {
   return command_tail.substr(start, end - start);
 }
 
+// Every word that begins with '-' is an option, so that no spelling of an
+// option a user tries ("-v", "-version", "-x") can name a task by its last
+// letter and append a record there.
 bool IsOption(const Text& word) {
-  return word.size() >= 2 && word[0] == '-' && word[1] == '-';
+  return !word.empty() && word[0] == '-';
+}
+
+bool AsksHelp(const Text& word) {
+  return word == "--help" || word == "-h" || word == "-?" || word == "/?";
+}
+
+bool AsksVersion(const Text& word) {
+  return word == "--version" || word == "-v" || word == "-V";
 }
 
 bool IsAlone(const Text& word) {
-  return word == "--help" || word == "--version";
+  return AsksHelp(word) || AsksVersion(word);
 }
 
 // The options that name a task, and the request each makes.
@@ -68,13 +79,12 @@ CommandLine ReadCommandLine(const Text& command_tail) {
   // Matched before upper-casing: "-H" stays task H.
   const Text argument = Argument(command_tail);
   CommandLine line;
-  if (argument.empty() || argument == "--help" || argument == "-h" ||
-      argument == "/?") {
+  if (argument.empty() || AsksHelp(argument)) {
     line.request = Request::kUsage;
     line.asks_help = !argument.empty();
     return line;
   }
-  if (argument == "--version") {
+  if (AsksVersion(argument)) {
     line.request = Request::kVersion;
     return line;
   }

@@ -30,19 +30,19 @@ struct CommandLine {
 
 // The transfer run for a non-empty designator, except for the requests
 // both DOS and POSIX users type to learn how a program is called: the usage
-// screen for "--help", "-h" and "/?", the version line for "--version".
-// Each counts only as the whole tail after its leading spaces, up to the CR
-// (or NUL), in exactly that spelling; no task is named so, as tasks are
-// numbers. An empty designator is the usage run.
+// screen for "--help", "-h", "-?" and "/?", the version line for
+// "--version", "-v" and "-V". Each counts only as the whole tail after its
+// leading spaces, up to the CR (or NUL), in exactly that spelling. An empty
+// designator is the usage run.
 //
 // "--dry-run" and "--list" come first, followed by a space and the task:
 // the designator is formed from what follows them, as from a whole tail.
 //
-// A word of the tail (the bytes between spaces) that begins with "--" is an
+// A word of the tail (the bytes between spaces) that begins with "-" is an
 // option, never part of a task: a tail with one the program does not take
-// there is refused, so that a mistyped option cannot append a record to
-// the file of the task its last letter names. "-h", "/?" and every other
-// word keep their meaning ("-H" is task H).
+// there is refused, so that a mistyped option ("-version", "-H") cannot
+// append a record to the file of the task its last letter names. No task
+// begins with "-"; "/h", "xh" and every other word keep their meaning.
 CommandLine ReadCommandLine(const Text& command_tail);
 
 // ReadCommandLine's request alone.

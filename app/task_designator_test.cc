@@ -51,18 +51,23 @@ TEST(TaskDesignatorTest, HelpAndVersionOnlyAsTheWholeArgument) {
       {"   \r", Request::kUsage},
       {" --help\r", Request::kUsage},
       {" -h\r", Request::kUsage},
+      {" -?\r", Request::kUsage},
       {" /?\r", Request::kUsage},
       {"   /?\r", Request::kUsage},
       {" --version\r", Request::kVersion},
       {" --version", Request::kVersion},  // without its CR
       {Text(" --version\0x\r", 13), Request::kVersion},
+      {" -v\r", Request::kVersion},
+      {" -V\r", Request::kVersion},
       {" 01\r", Request::kTransfer},
       // Everything else is a task, as it always was, but for words that
-      // begin with "--": options, refused where the program does not take
+      // begin with "-": options, refused where the program does not take
       // them.
       {" h\r", Request::kTransfer},
       {" xh\r", Request::kTransfer},
-      {" -H\r", Request::kTransfer},
+      {" -H\r", Request::kRefused},
+      {" -version\r", Request::kRefused},
+      {" -help\r", Request::kRefused},
       {" --HELP\r", Request::kRefused},
       {" --Version\r", Request::kRefused},
       {" /h\r", Request::kTransfer},
@@ -73,7 +78,9 @@ TEST(TaskDesignatorTest, HelpAndVersionOnlyAsTheWholeArgument) {
       {" --version 1\r", Request::kRefused},
       {" \t-h\r", Request::kTransfer},
       {" --\r", Request::kRefused},
-      {" -\r", Request::kTransfer},
+      {" -\r", Request::kRefused},
+      {" -h 01\r", Request::kRefused},
+      {" -v 1\r", Request::kRefused},
   };
   for (const RequestCase& c : cases) {
     EXPECT_EQ(RequestOf(c.tail), c.request) << "tail: " << c.tail;
@@ -99,11 +106,22 @@ TEST(CommandLineTest, RefusesEveryOptionItDoesNotTakeThere) {
       {" --help 01\r", "--help stands alone" + kHint, ""},
       {" 01 --version\r", "--version stands alone" + kHint, ""},
       {" --help \r", "--help stands alone" + kHint, ""},
+      // A word that begins with one '-' is an option too.
+      {" -H\r", "unknown option -H" + kHint, ""},
+      {" -version\r", "unknown option -version" + kHint, ""},
+      {" -x\r", "unknown option -x" + kHint, ""},
+      {" -\r", "unknown option -" + kHint, ""},
+      {" -1\r", "unknown option -1" + kHint, ""},
+      {" 01 -v\r", "-v stands alone" + kHint, ""},
+      {" -h 01\r", "-h stands alone" + kHint, ""},
+      {" -? 01\r", "-? stands alone" + kHint, ""},
+      {" -V \r", "-V stands alone" + kHint, ""},
+      {" 01 -x\r", "unknown option -x" + kHint, ""},
       // Not options: tasks, named by their last byte, as always.
-      {" -H\r", "", "-H"},
       {" xh\r", "", "XH"},
-      {" -v\r", "", "-V"},
-      {" -\r", "", "-"},
+      {" /h\r", "", "/H"},
+      {" 0-1\r", "", "0-1"},
+      {" \t-v\r", "", "\t-V"},
       {" 01\r", "", "01"},
       {" a-- 1\r", "", "A-- 1"},
       {" \t--x\r", "", "\t--X"},
@@ -130,7 +148,9 @@ TEST(CommandLineTest, DryRunAndListNameTheirTaskAsATransferDoes) {
       {" --dry-run 01\r", Request::kDryRun, "01", ""},
       {" --list 01\r", Request::kList, "01", ""},
       {" --list    ab \r", Request::kList, "AB ", ""},
-      {" --dry-run -H\r", Request::kDryRun, "-H", ""},
+      {" --dry-run -H\r", Request::kRefused, "", "unknown option -H"},
+      {" --list -v\r", Request::kRefused, "", "-v stands alone"},
+      {" --dry-run x-\r", Request::kDryRun, "X-", ""},
       {" --list\r", Request::kRefused, "", "--list needs a task"},
       {" --dry-run   \r", Request::kRefused, "", "--dry-run needs a task"},
       {" --dry-run --list 1\r", Request::kRefused, "",
@@ -157,13 +177,15 @@ TEST(CommandLineTest, DryRunAndListNameTheirTaskAsATransferDoes) {
 TEST(CommandLineTest, HelpByNameIsToldFromAnEmptyTail) {
   EXPECT_TRUE(ReadCommandLine(" --help\r").asks_help);
   EXPECT_TRUE(ReadCommandLine(" -h\r").asks_help);
+  EXPECT_TRUE(ReadCommandLine(" -?\r").asks_help);
   EXPECT_TRUE(ReadCommandLine(" /?\r").asks_help);
   EXPECT_FALSE(ReadCommandLine("  \r").asks_help);
   EXPECT_EQ(ReadCommandLine("  \r").request, Request::kUsage);
 }
 
 TEST(TaskDesignatorTest, AHelpLookalikeKeepsItsDesignator) {
-  // "-H" is task H: its file name byte is the last one, "H".
+  // The designator itself is formed from any tail; the command line is
+  // what refuses a word that begins with '-'.
   EXPECT_EQ(TaskDesignator(" -H\r"), "-H");
   EXPECT_EQ(TaskDesignator(" --help \r"), "--HELP ");
 }

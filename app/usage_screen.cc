@@ -102,6 +102,25 @@ Text UsageText(const char* line_end) {
   return text;
 }
 
+Text HelpText(const char* line_end) {
+  // Plain ASCII, at most 79 columns: it reads alike in any encoding.
+  static constexpr const char* kVariables[] = {
+      "",
+      "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
+      "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
+      "character t.",
+      "For example, with BGFAX=C:\\BGFAX and MCMAIL=C:\\MCMAIL, TROVANE 01 "
+      "reads",
+      "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
+  };
+  Text text = UsageText(line_end);
+  for (const char* line : kVariables) {
+    text += line;
+    text += line_end;
+  }
+  return text;
+}
+
 void WaitForKey(Console& console) {
   while (console.PollKey().empty()) {
   }

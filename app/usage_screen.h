@@ -23,6 +23,10 @@ void ShowUsageScreen(Console& console, UsageScreen screen);
 // the screen.
 Text UsageText(const char* line_end);
 
+// UsageText followed by what the screen leaves unsaid and a reader of the
+// text needs first: what BGFAX and MCMAIL must hold, with one example.
+Text HelpText(const char* line_end);
+
 // Polls the keyboard until any key is reported; the key is not used.
 // Raises the end of input when redirected standard input ends.
 void WaitForKey(Console& console);

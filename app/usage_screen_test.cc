@@ -164,6 +164,28 @@ TEST_F(UsageScreenTest, HelpTextIsTheHelpFormsLines) {
   EXPECT_EQ(UsageText("\n"), expected);
 }
 
+// The help text goes on after the usage lines with what BGFAX and MCMAIL
+// must hold: plain ASCII lines that no terminal of 80 columns wraps.
+TEST_F(UsageScreenTest, HelpTextSaysWhatTheVariablesHold) {
+  const Text usage = UsageText("\n");
+  const Text help = HelpText("\n");
+  ASSERT_EQ(help.substr(0, usage.size()), usage);
+  const Text rest = help.substr(usage.size());
+  EXPECT_NE(rest.find("BGFAX names the directory of FAXIN.LOG"), Text::npos);
+  EXPECT_NE(rest.find("MCMAIL\nthat of McMail's Lastuser files"), Text::npos);
+  EXPECT_NE(rest.find("C:\\MCMAIL\\MCMAIL1.INH.\n"), Text::npos);
+  size_t start = 0;
+  for (size_t end = rest.find('\n'); end != Text::npos;
+       start = end + 1, end = rest.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << rest.substr(start, end - start);
+  }
+  for (char c : rest) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+  }
+  const Text dos = HelpText("\r\n");
+  EXPECT_EQ(dos.substr(dos.size() - 14), "MCMAIL1.INH.\r\n");
+}
+
 TEST_F(UsageScreenTest, WaitMakesTheScreenVisibleFirst) {
   Start();
   ShowUsageScreen(console_, UsageScreen::kNoTask);

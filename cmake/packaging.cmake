@@ -1,13 +1,15 @@
 # What `make install` puts where, and the release files CPack makes of it:
 #   the native build:  trovane_<version>_<arch>.deb with the program, its
 #                      man page (gzip -9n), the README, the changelog
-#                      (changelog.gz, as a native package has it) and the
-#                      copyright file;
+#                      (changelog.gz, as a native package has it), the
+#                      copyright file and, in doc/trovane/examples, the
+#                      systemd units and the watcher script;
 #   the Windows build: trovane_<version>_windows_dos.zip with WIN64\TROVANE.EXE,
 #                      DOS\TROVANE.EXE (the MS-DOS program, when
 #                      TROVANE_DOS_PROGRAM names it), README.TXT (for those
 #                      who copy the programs: docs/zip-readme.txt),
-#                      TROVANE.TXT (the man page as plain text) and
+#                      TROVANE.TXT (the manual for DOS and Windows users,
+#                      docs/manual-dos.txt) and
 #                      LICENSE.TXT, all three in CR LF.
 # Installed and packaged programs are stripped (`cmake --install --strip`,
 # CPACK_STRIP_FILES), without the sections Debian's strip also drops.
@@ -17,7 +19,7 @@ set(CPACK_PACKAGE_NAME trovane)
 set(CPACK_PACKAGE_VENDOR "The Trovane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "append the newest fax reception to a BBS Lastuser file")
+    "append the newest fax reception to a McMail Lastuser file")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
@@ -46,19 +48,13 @@ if(WIN32)
   trovane_dos_text(${CMAKE_SOURCE_DIR}/docs/zip-readme.txt ${CMAKE_BINARY_DIR}/README.TXT)
   trovane_dos_text(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.TXT)
   set(dos_texts ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT)
-  # The manual as plain ASCII text of 78 columns: no bold, no underline, no
-  # page breaks (groff from groff-base).
-  find_program(TROVANE_GROFF groff)
-  if(TROVANE_GROFF)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/trovane.txt
-      COMMAND ${TROVANE_GROFF} -t -man -Tascii -P-cbou -rLL=78n -rcR=1
-              ${CMAKE_BINARY_DIR}/trovane.1 > ${CMAKE_BINARY_DIR}/trovane.txt
-      DEPENDS ${CMAKE_BINARY_DIR}/trovane.1)
-    trovane_dos_text(${CMAKE_BINARY_DIR}/trovane.txt ${CMAKE_BINARY_DIR}/TROVANE.TXT)
-    list(APPEND dos_texts ${CMAKE_BINARY_DIR}/TROVANE.TXT)
-  else()
-    message(STATUS "groff not found: the zip goes without TROVANE.TXT")
-  endif()
+  # The manual of the zip is written for DOS and Windows users (%BGFAX%,
+  # SHARE, errorlevels, drive letters), not the Linux man page: plain
+  # ASCII of at most 78 columns, with the project's version put in.
+  configure_file(${CMAKE_SOURCE_DIR}/docs/manual-dos.txt
+                 ${CMAKE_BINARY_DIR}/trovane.txt @ONLY)
+  trovane_dos_text(${CMAKE_BINARY_DIR}/trovane.txt ${CMAKE_BINARY_DIR}/TROVANE.TXT)
+  list(APPEND dos_texts ${CMAKE_BINARY_DIR}/TROVANE.TXT)
   add_custom_target(dos_texts ALL DEPENDS ${dos_texts})
   add_dependencies(trovane dos_texts)
   install(FILES ${dos_texts} DESTINATION .)
@@ -101,6 +97,15 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README's ways of running it once per fax, as files a sysop copies
+  # (Debian keeps such files in the package's doc/examples): the systemd
+  # path unit and service, and the inotifywait loop. They call the program
+  # where the package puts it, /usr/bin/trovane; after another install
+  # (`make install PREFIX=/usr/local`) that is the one line to change.
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.path
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.service
+                ${CMAKE_SOURCE_DIR}/examples/trovane-watch
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME trovane)
@@ -143,7 +148,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS \"libc6 (>= \${newest})\")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Trovane reads the last line of BGFAX's reception log FAXIN.LOG, shows\n"
       "its fields in a framed summary on the terminal and appends them as one\n"
-      "Lastuser record to the Lastuser file of a task of a Mcmail BBS.")
+      "Lastuser record to the Lastuser file of a task (a line) of McMail,\n"
+      "the FidoNet front-end mailer.")
 endif()
 
 include(CPack)

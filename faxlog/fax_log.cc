@@ -28,7 +28,7 @@ class LogFile final : public ByteSource {
 }  // namespace
 
 Text BuildFaxLogPath(const Text& bgfax_value) {
-  return bgfax_value + kFaxLogName;
+  return DirectoryForJoin(bgfax_value) + kFaxLogName;
 }
 
 Text ReadFaxLog(Runtime& runtime, const Text& path) {

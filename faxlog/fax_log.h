@@ -15,8 +15,8 @@ inline constexpr char kFaxLogName[] = "\\FAXIN.LOG";
 // Where the log path comes from, as a failure line names it.
 inline constexpr const char kFromBgfax[] = "BGFAX";
 
-// The log path: the value of BGFAX (empty when it is absent) followed by
-// kFaxLogName.
+// The log path: the value of BGFAX (empty when it is absent; one trailing
+// separator dropped, DirectoryForJoin) followed by kFaxLogName.
 Text BuildFaxLogPath(const Text& bgfax_value);
 
 // Prepares `path` (the log path) and opens the log read-only on channel 1,

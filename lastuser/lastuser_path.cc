@@ -1,5 +1,7 @@
 #include "lastuser/lastuser_path.h"
 
+#include "runtime/path_preparation.h"
+
 namespace trovane {
 namespace {
 
@@ -8,7 +10,7 @@ constexpr char kNameStart[] = "\\Mcmail";
 }  // namespace
 
 Text BuildLastuserPath(const Text& mcmail_value, const Text& designator) {
-  Text path = mcmail_value;
+  Text path = DirectoryForJoin(mcmail_value);
   path += kNameStart;
   // Mcmail numbers its tasks by one character: of a two-digit task number
   // only the last digit names the file.

@@ -10,8 +10,9 @@ namespace trovane {
 inline constexpr const char kFromMcmailAndTask[] =
     "MCMAIL and the task argument";
 
-// The value of MCMAIL (empty when it is absent), "\Mcmail", the last byte of
-// the task designator and ".Inh", joined with nothing between them. No
+// The value of MCMAIL (empty when it is absent; one trailing separator
+// dropped, DirectoryForJoin), "\Mcmail", the last byte of the task
+// designator and ".Inh", joined with nothing between them. No other
 // separator is tested, added or removed: the path preparation and the disk
 // decide what the result names.
 Text BuildLastuserPath(const Text& mcmail_value, const Text& designator);

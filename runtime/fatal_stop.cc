@@ -69,8 +69,8 @@ void WriteUncutLine(Runtime& runtime) {
             : "not put back as it was: " + DecimalText(runtime.uncut.size) +
                   " bytes long, was " + DecimalText(runtime.uncut.old_size);
     const char* line_end = system.HostLineEnd();
-    Text line =
-        FailureLine(runtime.in_hand, runtime.platform.disk, words, line_end);
+    Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
+                            line_end, runtime.task.view());
     // On the screen the line stands at the logical cursor and may take
     // more than one row: the cursor follows every row it takes.
     if (on_screen) runtime.console.PlaceScreenLine();
@@ -112,7 +112,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     // script that runs the transfer again would add it twice.
     if (runtime.record_in) words += "; the record was written";
     Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                                  system.HostLineEnd());
+                                  system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
   runtime.failure_error = DosError();

@@ -46,8 +46,13 @@ Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
 }
 
 Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
-                 const char* line_end) {
+                 const char* line_end, std::string_view task) {
   Text line = kProgramName;
+  if (!task.empty()) {
+    line += "task ";
+    AppendShown(line, Text(task));
+    line += ": ";
+  }
   if (!in_hand.empty()) {
     const Text path = in_hand.Path();
     AppendShown(line, path);

@@ -85,6 +85,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "trovane: Unprintable error\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TaskCase {
+  const char* name;
+  Text task;
+  bool file;  // a file in hand
+  Text expected;
+};
+
+// The task the run is for comes first, so that a log of failures of
+// several lines says which line's fax failed.
+TEST(FailureLineTaskTest, NamesTheTaskFirst) {
+  const TaskCase cases[] = {
+      {"WithAFile", "01", true,
+       "trovane: task 01: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not "
+       "found\n"},
+      {"WithoutAFile", "2", false, "trovane: task 2: File not found\n"},
+      {"TrailingBlanksKept", "7  ", false,
+       "trovane: task 7  : File not found\n"},
+      {"ControlBytesShowAsHex", Text("1\x1b", 2), false,
+       "trovane: task 1<1B>: File not found\n"},
+      {"NoTask", "", true,
+       "trovane: C:\\BGFAX\\FAXIN.LOG (from BGFAX): File not found\n"},
+  };
+  for (const TaskCase& c : cases) {
+    testing::FakeDisk disk;
+    FileInHand in_hand;
+    if (c.file) in_hand.Note(kFromBgfax, "C:\\BGFAX\\FAXIN.LOG", true);
+    EXPECT_EQ(FailureLine(in_hand, disk, ErrorText(53), "\n", c.task),
+              c.expected)
+        << c.name;
+  }
+}
+
 TEST(FileInHandTest, ForgetLeavesNothingInHand) {
   FileInHand in_hand;
   EXPECT_TRUE(in_hand.empty());

@@ -139,4 +139,12 @@ Text PreparePath(Disk& disk, const Text& path, CallSite site) {
   return Prepare(disk, path, site).path;
 }
 
+Text DirectoryForJoin(const Text& directory) {
+  if (!directory.empty() &&
+      (directory.back() == '\\' || directory.back() == '/')) {
+    return directory.substr(0, directory.size() - 1);
+  }
+  return directory;
+}
+
 }  // namespace trovane

@@ -37,6 +37,12 @@ struct PreparedPath {
 PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
                                     size_t own_from = Text::npos);
 
+// A directory's value as a file name is joined to it: one trailing "\" or
+// "/" dropped, as a shell's completion adds one ("C:\BGFAX\"), so that the
+// name that follows does not stand after an empty component. "C:\" becomes
+// "C:", which the joined "\FAXIN.LOG" makes the root again.
+Text DirectoryForJoin(const Text& directory);
+
 }  // namespace trovane
 
 #endif  // TROVANE_RUNTIME_PATH_PREPARATION_H_

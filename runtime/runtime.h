@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "base/failure.h"
+#include "base/fixed_bytes.h"
 #include "base/text.h"
 #include "platform/platform.h"
 #include "runtime/channels.h"
@@ -26,6 +27,9 @@ struct Runtime {
   bool saved_break_checking = true;
   // The file a failure would name on standard error.
   FileInHand in_hand = {};
+  // The task designator of the run (empty for the usage run), which that
+  // line names too.
+  FixedBytes<126> task = {};
   // What the platform said of the file failure being raised, for the
   // host's own words on standard error; cleared once they are written.
   DosError failure_error = {};

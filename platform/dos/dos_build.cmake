@@ -31,7 +31,8 @@ function(trovane_dos_link target name)
             ${CMAKE_BINARY_DIR}/${name}.EXE
     COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/${name}.map
             -DNAME=${name}.EXE -DHEAP_NEED=${arg_HEAP_NEED}
-            -DCODE_LIMIT=${arg_CODE_LIMIT} -P ${dos_dir}/segment_sizes.cmake
+            -DCODE_LIMIT=${arg_CODE_LIMIT} -DEXE=${CMAKE_BINARY_DIR}/${name}.EXE
+            -P ${dos_dir}/segment_sizes.cmake
     COMMENT "Writing ${name}.EXE")
 endfunction()
 

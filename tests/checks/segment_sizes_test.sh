@@ -55,4 +55,19 @@ map 0000a670 00003914 0000affc
 check "a heap below what a run needs" 33792 fail \
   "the heap is 30440 bytes, less than the 33792 a run needs"
 
+# The load size from an MZ header: 122 pages with 496 bytes in the last
+# (62,448 bytes), 2 header paragraphs, 2,874 paragraphs beyond: the PSP,
+# 3,901 paragraphs of load module and those, 6,791 paragraphs.
+printf 'MZ\360\001\172\000\000\000\002\000\072\013' >"$scratch/T.EXE"
+map 0000a670 00001914 0000affc
+output=$(cmake -DMAP="$scratch/T.map" -DNAME=T.EXE -DEXE="$scratch/T.EXE" \
+               -P "$source_dir/platform/dos/segment_sizes.cmake" 2>&1)
+if printf '%s' "$output" | grep -qF \
+     "T.EXE: loads in 108656 bytes (107 KB) of conventional memory, 6791 paragraphs with its PSP"; then
+  echo "ok   the load size from the header"
+else
+  echo "FAIL the load size from the header:"; echo "$output"
+  failures=$((failures + 1))
+fi
+
 [ $failures -eq 0 ]

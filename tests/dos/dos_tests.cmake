@@ -22,5 +22,5 @@ target_compile_definitions(trovane_dos_tests PRIVATE
   TROVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TROVANE_DOS_BUILD_DIR="${TROVANE_DOS_BUILD_DIR}")
 add_dependencies(trovane_dos_tests trovane trovane_rtcheck)
-gtest_discover_tests(trovane_dos_tests DISCOVERY_TIMEOUT 60
+gtest_discover_tests(trovane_dos_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)

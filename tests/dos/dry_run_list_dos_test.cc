@@ -108,7 +108,7 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
       "C:\\MC\\MCMAIL1.INH (if no other program holds it then)\r\n";
   ASSERT_GE(dry.size(), line.size());
   EXPECT_EQ(dry.substr(dry.size() - line.size()), line) << dry;
-  EXPECT_NE(dry.find("FAX00236.FAX"), std::string::npos);
+  EXPECT_NE(dry.find("FAX0236.FAX"), std::string::npos);
   EXPECT_EQ(dos.Get("MC\\MCMAIL1.INH"), made);
   EXPECT_EQ(Modified(host_file), file_time);
   EXPECT_EQ(Modified(host_log), log_time);
@@ -155,7 +155,7 @@ TEST_F(DosDryRunListTest, DryRunChangesNothingAndListReadsTheProgramsFiles) {
   ASSERT_TRUE(screen.has_value());
   std::string shown;
   for (int row = 1; row <= 25; ++row) shown += screen->RowText(row);
-  EXPECT_NE(shown.find("trovane: C:\\MC\\MCMAIL3.INH (from MCMAIL and the "),
+  EXPECT_NE(shown.find("trovane: task 03: C:\\MC\\MCMAIL3.INH (from MCMAIL "),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("the last 98 bytes are not a whole record"),

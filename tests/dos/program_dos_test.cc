@@ -16,6 +16,7 @@
 
 #include "../e2e/run_binary.h"
 #include "../e2e/tmux_harness.h"
+#include "../e2e/usage_lines.h"
 #include "dosbox.h"
 
 namespace trovane::dos_test {
@@ -66,15 +67,16 @@ std::string Lines(int count, int width, char fill) {
   return text;
 }
 
-// A BGFAX reception line: the fields sit at fixed columns.
+// A BGFAX reception line: date, time, elapsed time, bytes, rate, the fax
+// file, the remote fax ID, pages and notes at their fixed columns.
 std::string Reception(const std::string& file, const std::string& caller) {
   std::string line(80, ' ');
-  line.replace(0, 5, "12-23");
-  line.replace(6, 5, "22:48");
-  line.replace(17, 8, "3 pages ");
+  line.replace(0, 17, "12-23 22:48 01:36");
+  line.replace(18, 13, "  52430 14400");
   line.replace(32, file.size(), file);
   line.replace(45, caller.size(), caller);
-  line.replace(71, 8, "RECEIVED");
+  line.replace(66, 3, "  3");
+  line.replace(71, 8, "Finished");
   return line;
 }
 
@@ -442,6 +444,8 @@ TEST_F(DosProgramTest, VersionAndHelpAreTheNativeOnes) {
   const size_t row_13 = help.rfind(empty_row);
   ASSERT_NE(row_13, std::string::npos);
   help.replace(row_13, empty_row.size(), help_row);
+  // Then what BGFAX and MCMAIL must hold.
+  for (const std::string& line : e2e::HelpTrailer()) help += line + "\r\n";
   EXPECT_EQ(dos.Get("HELP.TXT"), std::optional(help));
   EXPECT_EQ(dos.Get("HEL.TXT"), std::optional(std::string("0\r\n")));
   EXPECT_EQ(dos.Get("HELP2.TXT"), std::optional(help));
@@ -576,7 +580,7 @@ TEST_F(DosProgramTest, AFileLeftLongerByTheCutIsToldOnStandardError) {
             std::string::npos)
       << text;
   const std::string told =
-      "trovane: A:\\MCMAIL1.INH (from MCMAIL and the task "
+      "trovane: task 01: A:\\MCMAIL1.INH (from MCMAIL and the task "
       "argument): not put back as it was: " +
       std::to_string(after->size()) + " bytes long, was 1000";
   EXPECT_NE(text.find(told.substr(0, 80)), std::string::npos) << text;

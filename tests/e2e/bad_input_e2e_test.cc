@@ -257,7 +257,7 @@ TEST_F(BigLog, AnOrdinaryBigLogGivesItsLastLine) {
 // What a crash leaves in a log being written: blocks that read back as
 // NULs. They vanish from the line they fall in.
 TEST_F(BigLog, HundredsOfMegabytesOfNulsAreReadThrough) {
-  WriteLog("RECEIVED FAXES\r\n12:34 05/0", "", kSize,
+  WriteLog("RECEIVED FAXES\r\n" + kSampleLine.substr(0, 10), "", kSize,
            kSampleLine.substr(10) + "\r\n");
   RunResult run = Run();
   ExpectEnd(run, 0, "NULs");

@@ -98,7 +98,7 @@ TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {
   const UsageRun plain = RunUsage({});
   ASSERT_EQ(plain.status, 0);
   ASSERT_NE(plain.waiting.find(kPrompt), std::string::npos);
-  for (const char* request : {"--help", "-h", "/?"}) {
+  for (const char* request : {"--help", "-h", "-?", "/?"}) {
     SCOPED_TRACE(request);
     const UsageRun help = RunUsage({request});
     ExpectUsageScreenButRow13(help.waiting, plain.waiting);
@@ -110,20 +110,23 @@ TEST(HelpE2eTest, EachSpellingShowsTheUsageScreenOfARunWithoutArgument) {
 }
 
 TEST(VersionE2eTest, OneLineOnStandardOutputWithoutATerminal) {
-  TransferDirs dirs;
-  dirs.WriteLog(SampleLog());
-  RunOptions options = dirs.Options();
-  options.args = {"--version"};
-  const RunResult run = RunTrovane(options);
-  EXPECT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_EQ(run.out, "Trovane " TROVANE_PROJECT_VERSION "\n");
-  EXPECT_TRUE(std::regex_match(
-      run.out, std::regex("Trovane [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << run.out;
-  EXPECT_EQ(run.err, "");
-  // Not task N: MCMAILN.INH is not written.
-  EXPECT_FALSE(std::filesystem::exists(dirs.mcmail() + "/MCMAILN.INH"));
-  EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
+  // "-v" and "-V" once wrote a record into MCMAILV.INH, as task V.
+  for (const char* request : {"--version", "-v", "-V"}) {
+    SCOPED_TRACE(request);
+    TransferDirs dirs;
+    dirs.WriteLog(SampleLog());
+    RunOptions options = dirs.Options();
+    options.args = {request};
+    const RunResult run = RunTrovane(options);
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(run.out, "Trovane " TROVANE_PROJECT_VERSION "\n");
+    EXPECT_TRUE(std::regex_match(
+        run.out, std::regex("Trovane [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    // Not task N or V: no MCMAILN.INH, no MCMAILV.INH.
+    EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
+  }
 }
 
 TEST(VersionE2eTest, InATerminalTheLineJoinsWhatIsThereAndNothingIsCleared) {
@@ -172,9 +175,8 @@ TEST_P(LookalikeTaskE2eTest, StillNamesItsTask) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LookalikeTaskE2eTest,
-    ::testing::Values(TaskCase{"UpperCaseH", "-H", "MCMAILH.INH"},
-                      TaskCase{"XH", "xh", "MCMAILH.INH"},
-                      TaskCase{"LowerCaseV", "-v", "MCMAILV.INH"},
+    ::testing::Values(TaskCase{"XH", "xh", "MCMAILH.INH"},
+                      TaskCase{"DashInside", "0-v", "MCMAILV.INH"},
                       TaskCase{"SlashH", "/h", "MCMAILH.INH"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -216,7 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{
             "AfterTheTask", {"01", "--verbose"}, "unknown option --verbose"},
         RefusedCase{
-            "VersionWithATask", {"--version", "1"}, "--version stands alone"}),
+            "VersionWithATask", {"--version", "1"}, "--version stands alone"},
+        // A word that begins with one '-' is an option as well: none of
+        // these names task N, H or 1 any more.
+        RefusedCase{"DashVersion", {"-version"}, "unknown option -version"},
+        RefusedCase{"UpperCaseH", {"-H"}, "unknown option -H"},
+        RefusedCase{"DashAlone", {"-"}, "unknown option -"},
+        RefusedCase{"NegativeTask", {"-1"}, "unknown option -1"},
+        RefusedCase{"DashVAfterTheTask", {"01", "-v"}, "-v stands alone"},
+        RefusedCase{"DryRunDashH", {"--dry-run", "-H"}, "unknown option -H"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(DiagnosticE2eTest, TheHostPathIsTheFileAsFoundWhateverItsCase) {
   EXPECT_EQ(run.exit_code, 62) << run.Describe();
   std::string dos = DosPath(dirs.log());
   for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(run.err, "trovane: " + dos + " (" + dirs.bgfax() +
+  EXPECT_EQ(run.err, "trovane: task 01: " + dos + " (" + dirs.bgfax() +
                          "/faxin.log, from BGFAX): Input past end of file\n");
 }
 
@@ -61,9 +61,9 @@ TEST(DiagnosticE2eTest, LastuserFileNamesMcmailAndTheTask) {
   // The missing directory is named as the DOS path spells it.
   std::string dos = DosPath(missing);
   for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(run.err, "trovane: " + dos + "\\MCMAIL1.INH (" + dirs.root() +
-                         "/GONE/MCMAIL1.INH, from " + kFromMcmail +
-                         "): Path not found\n");
+  EXPECT_EQ(run.err, "trovane: task 01: " + dos + "\\MCMAIL1.INH (" +
+                         dirs.root() + "/GONE/MCMAIL1.INH, from " +
+                         kFromMcmail + "): Path not found\n");
 }
 
 TEST(DiagnosticE2eTest, APathRefusedBeforeItWasPreparedIsNamedAsGiven) {
@@ -74,7 +74,29 @@ TEST(DiagnosticE2eTest, APathRefusedBeforeItWasPreparedIsNamedAsGiven) {
   EXPECT_EQ(run.exit_code, 64) << run.Describe();
   EXPECT_EQ(
       run.err,
-      "trovane: C:\\fax;old<1B>\\FAXIN.LOG (from BGFAX): Bad file name\n");
+      "trovane: task 01: C:\\fax;old<1B>\\FAXIN.LOG (from BGFAX): Bad file "
+      "name\n");
+}
+
+// Several lines' events write to one log of failures: each line there
+// names the task whose fax it was, for the log as for the Lastuser file.
+TEST(DiagnosticE2eTest, TheLineNamesTheTask) {
+  TransferDirs dirs;
+  for (const char* task : {"01", "2", "X3"}) {
+    RunOptions options = dirs.Options();
+    options.args = {task};
+    const RunResult no_log = RunTrovane(options);
+    EXPECT_EQ(no_log.exit_code, 53) << no_log.Describe();
+    EXPECT_EQ(no_log.err,
+              FailureLineFor(dirs.log(), "BGFAX", "File not found", task));
+  }
+  dirs.WriteLog(SampleLog());
+  RunOptions options = dirs.Options();
+  options.args = {"--list", "7"};
+  const RunResult listed = RunTrovane(options);
+  EXPECT_EQ(listed.exit_code, 53) << listed.Describe();
+  EXPECT_EQ(listed.err, FailureLineFor(dirs.mcmail() + "/MCMAIL7.INH",
+                                       kFromMcmail, "File not found", "7"));
 }
 
 TEST(DiagnosticE2eTest, ASuccessfulRunWritesNothingThere) {

@@ -53,8 +53,8 @@ const std::string& Record() {
 // The listing line of the sample log's record, without its number.
 std::string SampleListed() {
   // Field1 and the year, Field7, Field18, Field33, Field72, Field46.
-  return "  12:34 " + Record().substr(196, 4) +
-         "  05/06  14400     555-1234-999  3 PG      ACME TELEFAX GMBH 01\n";
+  return "  12-21 " + Record().substr(196, 4) +
+         "  14:05  176203    FAX0236.FAX   Finished  ACME TELEFAX GMBH 01\n";
 }
 
 struct DryCase {

@@ -19,11 +19,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// U+2500, U+2550, U+00AB, U+00BB in UTF-8.
-const std::string kUtf8Text = Joined(UsageLines(
-    /*help=*/true, {"\xE2\x94\x80", "\xE2\x95\x90", "\xC2\xAB", "\xC2\xBB"}));
+// U+2500, U+2550, U+00AB, U+00BB in UTF-8; then what the variables hold.
+const std::string kUtf8Text =
+    Joined(UsageLines(/*help=*/true, {"\xE2\x94\x80", "\xE2\x95\x90",
+                                      "\xC2\xAB", "\xC2\xBB"})) +
+    Joined(HelpTrailer());
 const std::string kAsciiText =
-    Joined(UsageLines(/*help=*/true, {"-", "=", "<", ">"}));
+    Joined(UsageLines(/*help=*/true, {"-", "=", "<", ">"})) +
+    Joined(HelpTrailer());
 
 TEST(HelpTextE2eTest, IntoAFileInTheLocalesEncoding) {
   struct Case {
@@ -35,7 +38,7 @@ TEST(HelpTextE2eTest, IntoAFileInTheLocalesEncoding) {
                         {"LANG=C", kAsciiText},
                         {"LANG=de_DE.ISO-8859-1", kAsciiText}};
   for (const Case& c : cases) {
-    for (const char* request : {"--help", "-h", "/?"}) {
+    for (const char* request : {"--help", "-h", "-?", "/?"}) {
       SCOPED_TRACE(c.locale + " " + request);
       const RunResult run =
           RunTrovane(RunOptions{.args = {request}, .env = {c.locale}});
@@ -64,7 +67,14 @@ TEST(HelpTextE2eTest, IntoAPipeNeitherClearsNorWaits) {
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, lines[i]) << "row " << 2 + i << "\n" << tmux.Dump();
   }
-  EXPECT_EQ(s.RowBytes(18, 1, 9), "status 0 ") << tmux.Dump();
+  const std::vector<std::string> trailer = HelpTrailer();
+  for (size_t i = 0; i < trailer.size(); ++i) {
+    std::string row = s.RowBytes(18 + int(i));
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, trailer[i]) << "row " << 18 + i << "\n" << tmux.Dump();
+  }
+  EXPECT_EQ(s.RowBytes(18 + int(trailer.size()), 1, 9), "status 0 ")
+      << tmux.Dump();
 }
 
 // Without an argument, into a file, it is the usage run as ever: the lines

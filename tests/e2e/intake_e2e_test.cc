@@ -15,13 +15,14 @@
 namespace trovane::e2e {
 namespace {
 
-// A sample of 80-column reception entries.
+// Reception entries as BGFAX writes them (examples/FAXIN.LOG): date, time,
+// elapsed time, bytes, rate, the fax file, the remote fax ID, pages, notes.
 const std::string kEarlier =
-    "12-20 16:05      14 pages 14400 FAX00234.FAX +44 20 7946 0018     318s "
-    "RECEIVED\r\n";
+    "12-20 16:05 06:24  412677 14400 FAX0234.FAX  +44 20 7946 0018      14  "
+    "Finished\r\n";
 const std::string kLast =
-    "12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s "
-    "RECEIVED\r\n";
+    "12-21 14:05 02:49  176203 14400 FAX0236.FAX  +1 212 555 0147        6  "
+    "Finished\r\n";
 
 class IntakeE2eTest : public ::testing::Test {
  protected:
@@ -73,11 +74,24 @@ TEST_F(IntakeE2eTest, MissingDirectory) {
   ExpectReport(Run(dir_.path() + "/nofax"), "Path not found");
 }
 
-TEST_F(IntakeE2eTest, TrailingBackslashMakesTwoInARow) {
-  // BGFAX ending in "\": the path holds "\\FAXIN.LOG", an empty directory
-  // name, which no directory answers to.
+TEST_F(IntakeE2eTest, OneTrailingSeparatorIsDropped) {
+  // BGFAX as a shell's completion leaves it, ending in "/" or "\": the
+  // log in that directory is read.
   Put("fax/FAXIN.LOG", kEarlier + kLast);
-  ExpectReport(Run(DosPath(dir_.path() + "/fax") + "\\"), "Path not found");
+  for (const std::string& bgfax :
+       {dir_.path() + "/fax/", DosPath(dir_.path() + "/fax") + "\\"}) {
+    std::filesystem::remove(Mcmail() + "/MCMAIL1.INH");
+    const RunResult run = Run(bgfax);
+    EXPECT_EQ(run.exit_code, 0) << bgfax << ": " << run.Describe();
+    EXPECT_NE(Record().find("FAX0236.FAX"), std::string::npos) << bgfax;
+  }
+}
+
+TEST_F(IntakeE2eTest, TwoTrailingSeparatorsMakeAnEmptyName) {
+  // Only one separator is dropped: the second names an empty directory,
+  // which no directory answers to.
+  Put("fax/FAXIN.LOG", kEarlier + kLast);
+  ExpectReport(Run(DosPath(dir_.path() + "/fax") + "\\\\"), "Path not found");
 }
 
 TEST_F(IntakeE2eTest, OneLineLog) {
@@ -118,9 +132,9 @@ TEST_F(IntakeE2eTest, DirectoryAndLogFoundIgnoringCase) {
   EXPECT_EQ(run.out.find("in module"), std::string::npos) << run.Describe();
   ASSERT_TRUE(RecordWritten());
   std::string record = Record();
-  EXPECT_NE(record.find("FAX00236.FAX"), std::string::npos);
+  EXPECT_NE(record.find("FAX0236.FAX"), std::string::npos);
   EXPECT_NE(record.find("+1 212 555 0147"), std::string::npos);
-  EXPECT_EQ(record.find("FAX00234.FAX"), std::string::npos);
+  EXPECT_EQ(record.find("FAX0234.FAX"), std::string::npos);
   // The log is never written.
   EXPECT_EQ(ReadFile(dir_.path() + "/BgFax/faxin.log"), kEarlier + kLast);
 }
@@ -131,7 +145,7 @@ TEST_F(IntakeE2eTest, RelativeBgfaxFromTheWorkingDirectory) {
                                 "junk after the end");
   RunResult run = Run("fax", dir_.path() + "/work");
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_NE(Record().find("FAX00236.FAX"), std::string::npos);
+  EXPECT_NE(Record().find("FAX0236.FAX"), std::string::npos);
 }
 
 TEST_F(IntakeE2eTest, LogOfManyBlocks) {
@@ -145,8 +159,8 @@ TEST_F(IntakeE2eTest, LogOfManyBlocks) {
   RunResult run = Run(dir_.path() + "/fax");
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   std::string record = Record();
-  EXPECT_NE(record.find("FAX00236.FAX"), std::string::npos);
-  EXPECT_EQ(record.find("FAX00234.FAX"), std::string::npos);
+  EXPECT_NE(record.find("FAX0236.FAX"), std::string::npos);
+  EXPECT_EQ(record.find("FAX0234.FAX"), std::string::npos);
 }
 
 TEST_F(IntakeE2eTest, UnreadableLog) {

@@ -33,9 +33,9 @@ const std::string kIndent(26, ' ');
 // The summary's three data rows for kSampleLine's fields, with a
 // separator, trailing blanks dropped.
 std::vector<std::string> SampleRows(const std::string& separator) {
-  return {kIndent + "555-1234-999 " + separator + "  ACME TELEFAX GMBH 01",
-          kIndent + "14400       " + separator + "  3 PG",
-          kIndent + "12:34        " + separator + "  05/06"};
+  return {kIndent + "FAX0236.FAX  " + separator + "  ACME TELEFAX GMBH 01",
+          kIndent + "176203       " + separator + "  Finished",
+          kIndent + "12-21        " + separator + "  14:05"};
 }
 
 std::string TrimRight(std::string text) {

@@ -43,13 +43,15 @@ int ThisYear() {
   return local.tm_year + 1900;
 }
 
+// A reception entry as BGFAX writes it: date, time, elapsed time, bytes
+// received, rate, the fax file, the remote fax ID, pages, notes.
 std::string MakeSampleLine() {
-  std::string line = std::string("12:34") + " " +  // Field1, column 6
-                     "05/06" + "      " +          // Field7, 12-17
-                     "   14400" + " BAUD  " +      // Field18, 26-32
-                     "555-1234-999" + " " +        // Field33, 45
-                     "ACME TELEFAX GMBH 01" +      // Field46
-                     " PAGES" + "  3 PG  " + "X";  // 66-71, Field72, 80
+  std::string line = std::string("12-21") + " " +  // Field1 (date), 6
+                     "14:05" + " " + "02:49" +     // Field7 (time), 12-17
+                     "  176203" + " 14400 " +      // Field18 (bytes), 26-32
+                     "FAX0236.FAX " + " " +        // Field33 (file), 45
+                     "ACME TELEFAX GMBH 01" +      // Field46 (remote ID)
+                     "   6  " + "Finished";        // 66-71, Field72 (notes)
   return line;
 }
 
@@ -58,7 +60,9 @@ std::string MakeSampleLine() {
 const std::string kSampleLine = MakeSampleLine();
 
 std::string SampleLog() {
-  return "RECEIVED FAXES\r\n" + kSampleLine + "\r\n";
+  return "12-21 09:40 02:03   88450  7200 FAX0235.FAX  +61 2 5550 4411        "
+         "3  Finished\r\n" +
+         kSampleLine + "\r\n";
 }
 
 LogReading ReadLogPlainly(const std::string& log) {
@@ -129,13 +133,14 @@ std::string RecordFor(const std::string& line) {
 
 std::string FailureLineFor(const std::string& host_path,
                            const std::string& source,
-                           const std::string& message) {
+                           const std::string& message,
+                           const std::string& task) {
   std::string dos = DosPath(host_path);
   for (char& c : dos) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
-  return "trovane: " + dos + " (" + host_path + ", from " + source +
-         "): " + message + "\n";
+  return "trovane: task " + task + ": " + dos + " (" + host_path + ", from " +
+         source + "): " + message + "\n";
 }
 
 bool IsOneFailureLine(const std::string& err, const std::string& message) {

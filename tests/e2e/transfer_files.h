@@ -17,7 +17,8 @@
 
 namespace trovane::e2e {
 
-// A last line of 80 bytes that gives every field its full length.
+// A last line of 79 bytes laid out as BGFAX writes its entries, which gives
+// every field its full length.
 extern const std::string kSampleLine;
 // A log of two lines ending in kSampleLine, CR LF after each.
 std::string SampleLog();
@@ -44,12 +45,13 @@ std::string RecordFor(const std::string& line);
 std::vector<std::string> Reports(const std::string& out);
 
 // The line a failed run writes to standard error when it is not the
-// screen's terminal: "trovane: ", the prepared DOS path of the file at
-// `host_path` (upper case), its host path, where the path came from, the
-// message, LF.
+// screen's terminal: "trovane: task ", the task, ": ", the prepared DOS
+// path of the file at `host_path` (upper case), its host path, where the
+// path came from, the message, LF.
 std::string FailureLineFor(const std::string& host_path,
                            const std::string& source,
-                           const std::string& message);
+                           const std::string& message,
+                           const std::string& task = "01");
 inline const std::string kFromMcmail = "MCMAIL and the task argument";
 
 // Whether standard error holds just one failure line for `message`,

@@ -52,13 +52,13 @@ class TransferScreenE2eTest : public ::testing::Test {
 
 TEST_F(TransferScreenE2eTest, SummaryOnTheClearedScreen) {
   const PaneScreen s =
-      Transfer(LogLine("12-21", "14:05", "6 pages", "FAX00236.FAX",
-                       "+1 212 555 0147", "RECEIVED"));
+      Transfer(LogLine("12-21", "14:05", "  176203", "FAX0236.FAX",
+                       "+1 212 555 0147", "Finished"));
   EXPECT_EQ(s.RowBytes(1), kRule);
   EXPECT_EQ(s.RowBytes(2, 1, 46),
-            std::string(26, ' ') + "FAX00236.FAX -\xC4\xCD\xC4-  ");
+            std::string(26, ' ') + "FAX0236.FAX  -\xC4\xCD\xC4-  ");
   EXPECT_EQ(s.RowBytes(2, 47, 66), "+1 212 555 0147     ");
-  EXPECT_EQ(s.RowBytes(3, 27, 56), "6 pages        -\xC4\xCD\xC4-  RECEIVED");
+  EXPECT_EQ(s.RowBytes(3, 27, 56), "176203       -\xC4\xCD\xC4-  Finished  ");
   EXPECT_EQ(s.RowBytes(4, 27, 51), "12-21        -\xC4\xCD\xC4-  14:05");
   EXPECT_EQ(s.RowBytes(5), kRule);
   // Everything in light grey on black, the rows below cleared in it.
@@ -82,8 +82,8 @@ TEST_F(TransferScreenE2eTest, SummaryOnTheClearedScreen) {
 // below the summary and leaves the closing rule whole.
 TEST_F(TransferScreenE2eTest, ShellOutputAfterTheRunStartsBelowTheSummary) {
   const PaneScreen s =
-      Transfer(LogLine("12-21", "14:05", "6 pages", "FAX00236.FAX",
-                       "+1 212 555 0147", "RECEIVED"),
+      Transfer(LogLine("12-21", "14:05", "  176203", "FAX0236.FAX",
+                       "+1 212 555 0147", "Finished"),
                "; printf 'bbs$ '");
   EXPECT_EQ(s.RowBytes(5), kRule) << tmux_.Dump();
   EXPECT_EQ(s.RowBytes(6, 1, 10), "bbs$      ") << tmux_.Dump();

@@ -63,6 +63,20 @@ inline std::vector<std::string> UsageLines(
   };
 }
 
+// What the help text says after the usage lines: what BGFAX and MCMAIL
+// must hold, with an example.
+inline std::vector<std::string> HelpTrailer() {
+  return {
+      "",
+      "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
+      "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
+      "character t.",
+      "For example, with BGFAX=C:\\BGFAX and MCMAIL=C:\\MCMAIL, TROVANE 01 "
+      "reads",
+      "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
+  };
+}
+
 }  // namespace trovane::e2e
 
 #endif  // TROVANE_TESTS_E2E_USAGE_LINES_H_

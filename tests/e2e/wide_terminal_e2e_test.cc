@@ -59,9 +59,9 @@ TEST_P(WideTerminalE2eTest, SummaryAsOnThePcAndTheCursorOnRowSix) {
   ASSERT_EQ(s.width, size.width);
   EXPECT_EQ(s.RowBytes(1), Padded(kRule, size.width)) << tmux.Dump();
   const std::vector<std::string> rows = {
-      kIndent + "555-1234-999 " + kSeparator + "  ACME TELEFAX GMBH 01",
-      kIndent + "14400       " + kSeparator + "  3 PG",
-      kIndent + "12:34        " + kSeparator + "  05/06"};
+      kIndent + "FAX0236.FAX  " + kSeparator + "  ACME TELEFAX GMBH 01",
+      kIndent + "176203       " + kSeparator + "  Finished",
+      kIndent + "12-21        " + kSeparator + "  14:05"};
   for (int i = 0; i < 3; ++i) {
     const std::string row = s.RowBytes(2 + i);
     EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), rows[i])

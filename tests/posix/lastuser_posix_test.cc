@@ -155,7 +155,7 @@ TEST(RealLastuserFile, RefusalsOfTheRealDisk) {
   const Text mcmail = McmailFor(tree);
   EXPECT_EQ(run.Open(BuildLastuserPath(mcmail, "2")), kPathFileAccess);
   EXPECT_EQ(run.Open(BuildLastuserPath(mcmail + "\\NONE", "1")), kPathNotFound);
-  EXPECT_EQ(run.Open(BuildLastuserPath(mcmail + "\\", "1")), kPathNotFound);
+  EXPECT_EQ(run.Open(BuildLastuserPath(mcmail + "\\\\", "1")), kPathNotFound);
   EXPECT_FALSE(run.channels.AnyOpen());
 }
 

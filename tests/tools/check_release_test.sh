@@ -30,10 +30,43 @@ utf-8|caf\303\251\r\n|no
 empty||no
 TABLE
 
-# The zip's README, turned into CR LF as the build does it.
+# Words a DOS or Windows user does not know, found wherever they stand.
+# name | content | accepted
+while IFS='|' read -r name content accepted; do
+  printf '%s\r\n' "$content" >"$work/$name"
+  sh "$tool" dos-words "$work/$name" >"$work/out" 2>&1
+  status=$?
+  if [ "$accepted" = yes ]; then
+    check "dos-words $name: accepted" '[ $status = 0 ] && [ ! -s "$work/out" ]'
+  else
+    check "dos-words $name: refused, with the line" \
+      '[ $status = 1 ] && grep -q "$name:1:" "$work/out"'
+  fi
+done <<'TABLE'
+percent|SET BGFAX=C:\BGFAX, then %BGFAX%\FAXIN.LOG|yes
+shell-variable|the log is $BGFAX\FAXIN.LOG|no
+mcmail-variable|in ${MCMAIL} or $MCMAIL|no
+fcntl|held by an fcntl lock|no
+flock|or by flock(1)|no
+locale|in the locale's encoding|no
+locales|outside UTF-8 Locales|no
+TABLE
+
+# The zip's README and manual, made as the build makes them: the manual
+# with a version put in, both turned into CR LF.
+sed 's/@PROJECT_VERSION@/9.8.7/g' "$1/docs/manual-dos.txt" >"$work/trovane.txt"
 cmake -DSOURCE="$1/docs/zip-readme.txt" -DTARGET="$work/README.TXT" \
   -P "$1/cmake/dos_text.cmake" >"$work/out" 2>&1
-sh "$tool" text "$work/README.TXT" >"$work/out" 2>&1
-check "docs/zip-readme.txt fits DOS and Windows" '[ $? = 0 ]'
+cmake -DSOURCE="$work/trovane.txt" -DTARGET="$work/TROVANE.TXT" \
+  -P "$1/cmake/dos_text.cmake" >"$work/out" 2>&1
+for text in README.TXT TROVANE.TXT; do
+  sh "$tool" text "$work/$text" >"$work/out" 2>&1
+  check "$text fits DOS and Windows" '[ $? = 0 ]'
+  sh "$tool" dos-words "$work/$text" >"$work/out" 2>&1
+  check "$text holds no Linux words (\$BGFAX, fcntl, locale)" '[ $? = 0 ]'
+  check "$text has the table of the report's addresses" \
+    'grep -q "^ *1000:0131" "$work/$text"'
+done
+check "TROVANE.TXT carries the version" 'grep -q "Trovane 9.8.7" "$work/TROVANE.TXT"'
 
 finish "check-release"

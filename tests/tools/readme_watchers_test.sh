@@ -25,17 +25,31 @@ failed=0
 fail() { echo "FAIL $1"; failed=1; }
 
 # The README's indented blocks that start with a comment naming a file:
-# "# /etc/systemd/system/trovane@.path" and the like, or "# trovane-watch".
+# "# /etc/systemd/system/trovane@.path" and the like, or "#!/bin/sh" and
+# "# trovane-watch" (not the event script before it).
 awk -v dir="$work" '
   /^    # \/etc\/systemd\/system\/trovane@\.(path|service)/ {
     match($0, /trovane@\.(path|service)/)
     out = dir "/" substr($0, RSTART, RLENGTH); next }
-  /^    #!\/bin\/sh$/ { out = dir "/trovane-watch"; print "#!/bin/sh" > out; next }
+  /^    #!\/bin\/sh$/ { shebang = 1; out = ""; next }
+  shebang && /^    # trovane-watch/ {
+    out = dir "/trovane-watch"; print "#!/bin/sh" > out }
+  { shebang = 0 }
   out != "" && /^    / { sub(/^    /, ""); print > out; next }
   out != "" && /^$/ { print "" > out; next }
   { out = "" }' "$readme"
 for file in trovane@.path trovane@.service trovane-watch; do
   [ -s "$work/$file" ] || fail "the README has no $file"
+done
+# The package ships them as files (examples/): the README shows the same,
+# the units after the comment line that names them.
+lines() { awk '{ l[NR] = $0 } END { n = NR; while (n > 0 && l[n] == "") n--
+                                   for (i = 1; i <= n; i++) print l[i] }' "$1"; }
+for file in systemd/trovane@.path systemd/trovane@.service trovane-watch; do
+  lines "$1/examples/$file" >"$work/shipped"
+  case $file in systemd/*) sed 1d "$work/shipped" >"$work/s" && mv "$work/s" "$work/shipped" ;; esac
+  lines "$work/${file#systemd/}" | cmp -s - "$work/shipped" ||
+    fail "the README's ${file#systemd/} is not examples/$file"
 done
 
 # systemd-analyze wants the program to exist; the units as the README has
@@ -58,7 +72,7 @@ mkdir -p "$work/bgfax" "$work/mcmail"
 sed -e "s#/bbs/bgfax#$work/bgfax#" -e "s#/bbs/mcmail#$work/mcmail#" \
     -e "s#/usr/bin/trovane#$trovane#" -e "s#/var/log/trovane.log#$work/err.log#" \
     "$work/trovane-watch" >"$work/watch.sh"
-line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
+line='12-21 14:05 02:49  176203 14400 FAX0236.FAX  +1 212 555 0147        6  Finished'
 printf 'first\r\n%s\r\n' "$line" >"$work/bgfax/FAXIN.LOG"
 setsid sh "$work/watch.sh" </dev/null >/dev/null 2>&1 &
 watcher=$!

@@ -90,14 +90,14 @@ wine_run() { printf 'env %s %s %s' "$1" "$here/wine_exec.sh" "$exe $2"; }
 # cursor shown again at the start of the row below the closing rule.
 mkdir -p mc1
 start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc1")'" 01)"
-if wait_for RECEIVED && wait_dead; then
+if wait_for Finished && wait_dead; then
   settled >transfer.screen
   status=$(exit_code)
   where=$(cursor)
   transfer_cursor=$where
   if [ "$status" = 0 ] && cmp -s record.bin mc1/MCMAIL1.INH &&
-     row 2 | grep -qF 'FAX00236.FAX' && row 2 | grep -qF '+1 212 555 0147' &&
-     row 3 | grep -qF '6 pages' && row 3 | grep -qF RECEIVED &&
+     row 2 | grep -qF 'FAX0236.FAX' && row 2 | grep -qF '+1 212 555 0147' &&
+     row 3 | grep -qF '176203' && row 3 | grep -qF Finished &&
      row 4 | grep -qF '12-21' && row 4 | grep -qF '14:05' &&
      [ "$where" = "0,5,1" ]; then
     pass "transfer on the console: summary rows, record, cursor below the rule"
@@ -172,14 +172,14 @@ fi
 mkdir -p mc3
 pane_width=60 pane_height=20
 start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc3")'" 01)"
-if wait_for FAX00236 && wait_dead; then
+if wait_for FAX0236 && wait_dead; then
   settled >small.screen
   rule60=$(row 1)
   if [ "$(exit_code)" = 0 ] && cmp -s record.bin mc3/MCMAIL1.INH &&
      [ "$(printf '%s' "$rule60" | cut -c1-5)" = "-----" ] &&
      [ "$(row 5)" = "$rule60" ] &&
-     row 2 | grep -qF 'FAX00236.FAX' && ! row 2 | grep -qF -- '-----' &&
-     row 3 | grep -qF '6 pages' && row 4 | grep -qF '12-21'; then
+     row 2 | grep -qF 'FAX0236.FAX' && ! row 2 | grep -qF -- '-----' &&
+     row 3 | grep -qF '176203' && row 4 | grep -qF '12-21'; then
     pass "transfer in a 60x20 window: the summary clipped, nothing wrapped"
   else
     fail small "exit $(exit_code): $(tm capture-pane -p | head -6)"
@@ -195,7 +195,7 @@ fi
 mkdir -p mc4
 pane_width=120 pane_height=30
 start "$(wine_run "BGFAX='$bgfax' MCMAIL='$(windows_path "$work/mc4")'" 01)"
-if wait_for RECEIVED && wait_dead; then
+if wait_for Finished && wait_dead; then
   settled >wide.screen
   rule=$(row 1)
   where=$(cursor)
@@ -203,9 +203,9 @@ if wait_for RECEIVED && wait_dead; then
   # whatever locale the test was started in (a bare machine has none).
   if [ "$(exit_code)" = 0 ] && cmp -s record.bin mc4/MCMAIL1.INH &&
      [ "$(printf '%s' "$rule" | LC_ALL=C.UTF-8 wc -m)" = 80 ] && [ "$(row 5)" = "$rule" ] &&
-     row 2 | grep -q '^ \{26\}FAX00236\.FAX -' &&
+     row 2 | grep -q '^ \{26\}FAX0236\.FAX  -' &&
      row 2 | grep -qF '+1 212 555 0147' &&
-     row 3 | grep -q '^ \{26\}6 pages' && row 4 | grep -q '^ \{26\}12-21' &&
+     row 3 | grep -q '^ \{26\}176203' && row 4 | grep -q '^ \{26\}12-21' &&
      [ -z "$(row 6)" ] && [ "$where" = "0,5,1" ]; then
     pass "transfer in a 120-column console: the PC's screen at the top left, cursor on row 6"
   else
@@ -252,7 +252,7 @@ if wait_for 'Dry run' && wait_dead; then
   status=$(exit_code)
   where=$(cursor)
   shown=$(for r in $(seq 6 $((5 + dry_rows))); do row "$r"; done | tr -d '\n')
-  if [ "$status" = 0 ] && row 2 | grep -qF 'FAX00236.FAX' &&
+  if [ "$status" = 0 ] && row 2 | grep -qF 'FAX0236.FAX' &&
      [ "$(printf '%s' "$shown" | sed 's/ *$//')" = "$dry_line" ] &&
      [ "$where" = "0,$((5 + dry_rows)),1" ] &&
      [ "$(cksum <mc9/MCMAIL1.INH)" = "$before" ] &&
@@ -273,7 +273,7 @@ if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   plain() { sed 's/\x1b\[[0-9;]*m//g' "$1"; }
   mkdir -p nmc1 nmc2
   start "$(native "BGFAX='$work/bgfax' MCMAIL='$work/nmc1'" 01)"
-  wait_for RECEIVED && wait_dead && settled >native_transfer.screen
+  wait_for Finished && wait_dead && settled >native_transfer.screen
   native_transfer_cursor=$(cursor)
   start "$(native "BGFAX='$work' MCMAIL='$work/nmc2'" 01)"
   wait_for 'Hit any key' && sleep 1 && settled >native_report.screen

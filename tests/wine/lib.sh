@@ -15,15 +15,16 @@ absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"
 # Wine's drive Z: is the Unix root.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-# The last line of the log and the Lastuser record it gives: the fields cut
-# at columns 33, 46, 72, 18, 1 and 7 and stripped of up to three leading
-# spaces are FAX00236.FAX, "+1 212 555 0147     ", RECEIVED, "6 pages",
-# 12-21 and 14:05.
-log_line='12-21 14:05       6 pages 14400 FAX00236.FAX +1 212 555 0147      129s RECEIVED'
+# The last line of the log, as BGFAX writes it (examples/FAXIN.LOG), and the
+# Lastuser record it gives: the fields cut at columns 33, 46, 72, 18, 1 and
+# 7 and stripped of up to three leading spaces are the file "FAX0236.FAX ",
+# the remote ID "+1 212 555 0147     ", the notes "Finished", the bytes
+# "176203", the date 12-21 and the time 14:05.
+log_line='12-21 14:05 02:49  176203 14400 FAX0236.FAX  +1 212 555 0147        6  Finished'
 make_log() {
   mkdir -p "$1"
   printf '%s\r\n%s\r\n' \
-    '12-19 08:14       2 pages 14400 FAX00231.FAX +1 555 0100          041s RECEIVED' \
+    '12-19 08:14 01:12   61840 14400 FAX0231.FAX  +1 555 0100            2  Finished' \
     "$log_line" >"$1/FAXIN.LOG"
 }
 
@@ -40,8 +41,8 @@ slot() {
 expected_record() {
   printf '\023\000\000\000\000\000\000\000\000\000\000\000\000\000'
   slot '+1 212 555 0147     '
-  slot 'RECEIVED'
-  slot '6 pages'
-  slot 'FAX00236.FAX'
+  slot 'Finished'
+  slot '176203'
+  slot 'FAX0236.FAX '
   printf '\005%s\000\000\000\000\000\000\013%s%s  ' '14:05' '12-21' "$(date +%Y)"
 }

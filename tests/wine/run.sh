@@ -61,7 +61,7 @@ if [ "$status" -ne 0 ]; then
   fail transfer "exit code $status: $(flat transfer.out)"
 elif ! cmp -s record.bin mc1/MCMAIL1.INH; then
   fail transfer "the record differs: $(od -A d -c mc1/MCMAIL1.INH 2>&1 | head -20)"
-elif ! grep -q 'FAX00236.FAX' transfer.out || ! grep -q 'RECEIVED' transfer.out; then
+elif ! grep -q 'FAX0236.FAX' transfer.out || ! grep -q 'Finished' transfer.out; then
   fail transfer "the summary is not in the output: $(flat transfer.out)"
 else
   pass "transfer: a new MCMAIL1.INH holds the 202-byte record"
@@ -126,7 +126,7 @@ fi
 # 6b. Standard error is a file, not the console: it gets one line naming
 # the log and where its path came from; a successful run wrote nothing
 # there.
-expected_err=$(printf 'trovane: %s\\FAXIN.LOG (from BGFAX): File not found' \
+expected_err=$(printf 'trovane: task 01: %s\\FAXIN.LOG (from BGFAX): File not found' \
   "$(windows_path "$work/nolog" | tr a-z A-Z)")
 if [ "$(flat missing_log.err)" = "$expected_err<>" ] && [ ! -s transfer.err ]; then
   pass "missing log: standard error names the file, a transfer writes nothing there"
@@ -154,13 +154,22 @@ else
   fail missing_dir "exit code $status: $(flat missing_dir.out)"
 fi
 
-# 9. MCMAIL ending in a backslash: DOS does not follow the doubled
-# backslash, though Windows would close it up.
-BGFAX=$BGFAX_W MCMAIL="$(windows_path "$work/mc1")\\" run doubled empty.in 01
+# 9. BGFAX and MCMAIL ending in a backslash, as completion leaves them: the
+# one at the end is dropped and the record goes in. Two at the end name an
+# empty directory, which DOS does not follow, though Windows would close it
+# up.
+mkdir -p mc9a
+BGFAX="$BGFAX_W\\" MCMAIL="$(windows_path "$work/mc9a")\\" run trailing empty.in 01
+if [ "$status" -eq 0 ] && cmp -s record.bin mc9a/MCMAIL1.INH; then
+  pass "trailing backslash on BGFAX and MCMAIL: dropped, the record appended"
+else
+  fail trailing "exit code $status: $(flat trailing.out)"
+fi
+BGFAX=$BGFAX_W MCMAIL="$(windows_path "$work/mc1")\\\\" run doubled empty.in 01
 if [ "$status" -eq 76 ] &&
    flat doubled.out | grep -Eq "<>$(report_regex 'Path not found')" &&
    cmp -s two.bin mc1/MCMAIL1.INH; then
-  pass "doubled backslash: \"Path not found\", the file untouched"
+  pass "two trailing backslashes: \"Path not found\", the file untouched"
 else
   fail doubled "exit code $status: $(flat doubled.out)"
 fi
@@ -304,7 +313,14 @@ fi
 # --version is one line.
 help_row='[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its records.  ]'
 LC_ALL=C awk -v row="$help_row" 'NR == 13 { print row "\r"; next } { print }' usage.out >help_expected.out
-for request in --help -h /?; do
+# After the usage lines, what BGFAX and MCMAIL must hold.
+printf '%s\r\n' '' \
+  "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL" \
+  "that of McMail's Lastuser files, MCMAILt.INH for the task's last character t." \
+  'For example, with BGFAX=C:\BGFAX and MCMAIL=C:\MCMAIL, TROVANE 01 reads' \
+  'C:\BGFAX\FAXIN.LOG and appends one record to C:\MCMAIL\MCMAIL1.INH.' \
+  >>help_expected.out
+for request in --help -h -? /?; do
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run help key.in "$request"
   if [ "$status" -eq 0 ] && cmp -s help.out help_expected.out && [ -z "$(ls mc7)" ] &&
      ! cmp -s help.out usage.out; then
@@ -368,7 +384,7 @@ BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc9") run dry empty.in --dry-run 01
 after="$(stamp mc9/MCMAIL1.INH) $(stamp "$bgfax/FAXIN.LOG") $(stamp mc9)"
 if [ "$status" -eq 0 ] && [ "$before" = "$after" ] &&
    flat dry.out | LC_ALL=C grep -aq '<>Dry run: would append record 3 (202 bytes) to [A-Z]:\\.*\\MC9\\MCMAIL1\.INH (if no other program holds it then)<>$' &&
-   LC_ALL=C grep -aq 'FAX00236.FAX' dry.out; then
+   LC_ALL=C grep -aq 'FAX0236.FAX' dry.out; then
   pass "--dry-run: the summary and 'would append record 3', the file and the log untouched"
 else
   fail dry_run "exit code $status, $before / $after: $(flat dry.out | tail -c 200)"
@@ -407,7 +423,7 @@ listed_ok() {
   fi
   [ "$(LC_ALL=C tr -d '\r' <"$1" | wc -l)" -eq "$2" ] &&
     [ "$(LC_ALL=C grep -c "$(printf '\r')\$" "$1")" -eq "$2" ] &&
-    grep -q '^   1  [^ ].*FAX00236.FAX' "$1"
+    grep -q '^   1  [^ ].*FAX0236.FAX' "$1"
 }
 MCMAIL=$(windows_path "$work/mc9") run list empty.in --list 01
 if [ "$status" -eq 0 ] && listed_ok list.out 2 && [ ! -s list.err ]; then
@@ -448,6 +464,29 @@ if [ "$status" -eq 2 ] && [ -z "$(ls mc11)" ] && [ ! -s refused.out ] &&
 else
   fail refused "exit code $status, files '$(ls mc11)': $(flat refused.err)"
 fi
+
+# 16b. Every word that begins with "-" is an option: -v and -V print the
+# version, -version and -H are refused; none of them writes a record (they
+# once wrote MCMAILV.INH, MCMAILN.INH and MCMAILH.INH).
+mkdir -p mc16
+# dash_ok WORD: what the run of WORD left is what WORD asks for.
+dash_ok() {
+  [ -z "$(ls mc16)" ] || return 1
+  case $1 in
+    -v|-V) [ "$status" -eq 0 ] && [ ! -s dash.err ] &&
+           flat dash.out | grep -Eq '^Trovane [0-9]+\.[0-9]+\.[0-9]+<?>$' ;;
+    *) [ "$status" -eq 2 ] && [ ! -s dash.out ] &&
+       [ "$(flat dash.err)" = "trovane: unknown option $1 (trovane --help shows how to call it)<>" ] ;;
+  esac
+}
+for word in -v -V -version -H; do
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc16") run dash empty.in "$word"
+  if dash_ok "$word"; then
+    pass "$word: exit code $status, no record written"
+  else
+    fail "dash$word" "exit code $status, files '$(ls mc16)': $(flat dash.out) / $(flat dash.err)"
+  fi
+done
 
 # 17. A log that is no file of a disk (a link to /dev/zero, a FIFO whose
 # writer stays) is refused at its open, at once, with 75; nothing is made.

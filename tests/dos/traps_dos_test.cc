@@ -1,0 +1,211 @@
+// What a sysop meets first with the DOS program, in DOSBox: the options a
+// user tries (-v, -V, -version, -H) write no record, a trailing backslash
+// on BGFAX or MCMAIL is dropped, and with too little free memory DOS does
+// not load the program at all, so that the event batch's test of the
+// errorlevel must tell that apart.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../e2e/run_binary.h"
+#include "dosbox.h"
+
+namespace trovane::dos_test {
+namespace {
+
+class DosTrapsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DosBoxAvailable({"TROVANE.EXE"})) {
+      GTEST_SKIP() << "DOS build tests skipped: "
+                   << DosBoxMissing({"TROVANE.EXE"});
+    }
+  }
+};
+
+void Append(std::vector<std::string>& batch, const std::string& line,
+            const std::string& level_file) {
+  batch.push_back(line);
+  for (const std::string& l : ErrorLevelTo(level_file)) batch.push_back(l);
+}
+
+const std::string kLevelZero = "0\r\n";
+const std::string kLevelTwo = "2\r\n";
+
+// A .COM program that ends with the errorlevel given, as BGFAX ends with 4
+// after it has received a fax: MOV AX,4Cnnh; INT 21h.
+std::string ExitWith(int level) {
+  return std::string("\xB8") + char(level) + "\x4C\xCD\x21";
+}
+
+std::string ExampleLog() {
+  return e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
+}
+
+// -v and -V ask for the version, -version and -H are refused: none of them
+// names a task (they once wrote MCMAILV.INH, MCMAILN.INH, MCMAILH.INH).
+TEST_F(DosTrapsTest, AWordBeginningWithADashIsAnOption) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", ExampleLog());
+  dos.MakeDirectory("MC");
+  std::vector<std::string> batch = {"SET BGFAX=C:\\BGFAX", "SET MCMAIL=C:\\MC"};
+  Append(batch, "TROVANE -v>V1.TXT", "V1EL.TXT");
+  Append(batch, "TROVANE -V>V2.TXT", "V2EL.TXT");
+  Append(batch, "TROVANE --version>V3.TXT", "V3EL.TXT");
+  Append(batch, "TROVANE -version>V4.TXT", "V4EL.TXT");
+  Append(batch, "TROVANE -H>H1.TXT", "H1EL.TXT");
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(30)).finished);
+  const std::optional<std::string> version = dos.Get("V3.TXT");
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->rfind("Trovane ", 0), 0u) << *version;
+  EXPECT_EQ(dos.Get("V1.TXT"), version);
+  EXPECT_EQ(dos.Get("V2.TXT"), version);
+  for (const char* level : {"V1EL.TXT", "V2EL.TXT", "V3EL.TXT"}) {
+    EXPECT_EQ(dos.Get(level), std::optional(kLevelZero)) << level;
+  }
+  for (const char* level : {"V4EL.TXT", "H1EL.TXT"}) {
+    EXPECT_EQ(dos.Get(level), std::optional(kLevelTwo)) << level;
+  }
+  // The refusal's line goes to standard error, the console: the files
+  // standard output was sent to stay empty.
+  EXPECT_EQ(dos.Get("V4.TXT"), std::optional(std::string()));
+  EXPECT_EQ(dos.Get("H1.TXT"), std::optional(std::string()));
+  for (const char* file : {"MCMAILV.INH", "MCMAILN.INH", "MCMAILH.INH"}) {
+    EXPECT_FALSE(dos.Get(std::string("MC\\") + file).has_value()) << file;
+  }
+}
+
+// BGFAX and MCMAIL as a sysop types them after "DIR C:\BGFAX\": the
+// backslash at the end is dropped, and the record goes in.
+TEST_F(DosTrapsTest, ATrailingBackslashIsDropped) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", ExampleLog());
+  dos.MakeDirectory("MC");
+  std::vector<std::string> batch = {"SET BGFAX=C:\\BGFAX\\",
+                                    "SET MCMAIL=C:\\MC\\"};
+  Append(batch, "TROVANE 01>NUL", "EL.TXT");
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(30)).finished);
+  EXPECT_EQ(dos.Get("EL.TXT"), std::optional(kLevelZero));
+  const std::optional<std::string> record = dos.Get("MC\\MCMAIL1.INH");
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->size(), 202u);
+  EXPECT_NE(record->find("FAX0236.FAX"), std::string::npos);
+}
+
+// The event batch lines of README.TXT, as a sysop copies them: the block
+// that follows the line naming them, up to the first empty line, without
+// its indent.
+std::vector<std::string> ReadmeEventLines() {
+  const std::string text =
+      e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + "/docs/zip-readme.txt");
+  const std::string intro = "right after the line that runs BGFAX";
+  size_t at = text.find(intro);
+  if (at == std::string::npos) return {};
+  at = text.find("\n\n", at);
+  if (at == std::string::npos) return {};
+  at += 2;
+  std::vector<std::string> lines;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.empty()) break;
+    lines.push_back(line.substr(line.find_first_not_of(' ')));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+struct EventCase {
+  const char* name;
+  int bgfax_level;        // what BGFAX left
+  int kilobytes_held;     // conventional memory held by LOADFIX first
+  bool log = true;        // FAXIN.LOG is there
+  bool record;            // MCMAIL1.INH holds the record afterwards
+  const char* error_log;  // what TROVANE.ERR holds ("" none)
+};
+
+class DosEventBatchTest : public DosTrapsTest,
+                          public ::testing::WithParamInterface<EventCase> {};
+
+// The README's lines after BGFAX's errorlevel: Trovane runs only after a
+// fax (4), and a Trovane that DOS could not load, which leaves the
+// errorlevel as BGFAX left it, is told apart from one that failed.
+TEST_P(DosEventBatchTest, RunsTrovaneOnlyAfterAFaxAndTellsWhatHappened) {
+  const EventCase& c = GetParam();
+  const std::vector<std::string> lines = ReadmeEventLines();
+  ASSERT_GE(lines.size(), 5u) << "README.TXT's event batch lines not found";
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.MakeDirectory("BGFAX");
+  if (c.log) dos.Put("BGFAX\\FAXIN.LOG", ExampleLog());
+  dos.MakeDirectory("MCMAIL");
+  dos.Put("BGFAX\\TROVANE.EXE", *dos.Get("TROVANE.EXE"));
+  dos.Put("FAKEBG.COM", ExitWith(c.bgfax_level));
+  std::vector<std::string> batch;
+  if (c.kilobytes_held > 0) {
+    batch.push_back("LOADFIX -" + std::to_string(c.kilobytes_held));
+  }
+  batch.push_back("FAKEBG");
+  batch.insert(batch.end(), lines.begin(), lines.end());
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(30)).finished);
+  const std::optional<std::string> record = dos.Get("MCMAIL\\MCMAIL1.INH");
+  EXPECT_EQ(record.has_value() && record->size() == 202u, c.record);
+  const std::string errors = dos.Get("BGFAX\\TROVANE.ERR").value_or("");
+  if (*c.error_log == '\0') {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_NE(errors.find(c.error_log), std::string::npos) << errors;
+  }
+}
+
+// DOSBox has 632 KB of conventional memory free: LOADFIX -530 leaves
+// about 101 KB, less than TROVANE.EXE asks for, -480 about 151 KB.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosEventBatchTest,
+    ::testing::Values(
+        EventCase{"AFax", 4, 0, true, true, ""},
+        EventCase{"AFaxWithLittleMemoryLeft", 4, 480, true, true, ""},
+        EventCase{"NoFax", 0, 0, true, false, ""},
+        EventCase{"ADifferentEnd", 5, 0, true, false, ""},
+        EventCase{"NotEnoughMemory", 4, 530, true, false, "did not run"},
+        EventCase{"NoLog", 4, 0, false, false, "failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The memory DOS must find free to load a program, from its MZ header:
+// the PSP's 256 bytes, the load module and the least memory beyond it.
+size_t LoadSize(const std::string& exe) {
+  auto word = [&](size_t at) {
+    return size_t(uint8_t(exe[at])) | size_t(uint8_t(exe[at + 1])) << 8;
+  };
+  size_t file = word(4) * 512;
+  if (word(2) != 0) file = file - 512 + word(2);
+  const size_t module = file - word(8) * 16;
+  return 256 + (module + 15) / 16 * 16 + word(10) * 16;
+}
+
+// README.TXT and the manual quote the load size in whole KB, rounded up:
+// a program that grows past it must have its manuals changed with it.
+TEST(DosLoadSizeTest, TheManualsQuoteWhatTheProgramNeeds) {
+  const std::string path = DosProgram("TROVANE.EXE");
+  const std::string exe = e2e::ReadFile(path);
+  if (exe.size() < 28) GTEST_SKIP() << "no DOS build: " << path;
+  const size_t kb = (LoadSize(exe) + 1023) / 1024;
+  const std::regex quoted("([0-9]+) KB of free conventional memory");
+  for (const char* text : {"/docs/zip-readme.txt", "/docs/manual-dos.txt"}) {
+    const std::string words =
+        e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + text);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(words, match, quoted)) << text;
+    EXPECT_EQ(match[1].str(), std::to_string(kb))
+        << text << ": TROVANE.EXE loads in " << LoadSize(exe) << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace trovane::dos_test
