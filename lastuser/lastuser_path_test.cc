@@ -19,12 +19,15 @@ TEST_P(BuildLastuserPathTest, JoinsTheFourPieces) {
   EXPECT_EQ(BuildLastuserPath(c.mcmail, c.designator), c.expected);
 }
 
-// The name the program adds begins right after the variable's value,
-// whatever the value and the task's byte hold.
+// The name the program adds begins right after the variable's value (less
+// the one trailing separator that is dropped), whatever the value and the
+// task's byte hold.
 TEST_P(BuildLastuserPathTest, TheAddedNameStartsAfterTheValue) {
   const PathCase& c = GetParam();
+  const size_t added = Text("\\Mcmail").size() +
+                       (c.designator.empty() ? 0 : 1) + Text(".Inh").size();
   EXPECT_EQ(LastuserNameStart(BuildLastuserPath(c.mcmail, c.designator)),
-            c.mcmail.size());
+            c.expected.size() - added);
 }
 
 TEST(LastuserNameStart, NoneInAnotherPath) {

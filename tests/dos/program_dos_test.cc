@@ -634,7 +634,7 @@ TEST_F(DosProgramTest, AWrappedLineOnStandardErrorTakesItsRows) {
   const std::optional<std::string> after = dos.Get("AFTER.INH");
   ASSERT_TRUE(after.has_value());
   ASSERT_GT(after->size(), 1000u) << "DOSBox shrank the file after all";
-  const std::string told = "trovane: " + mcmail +
+  const std::string told = "trovane: task 01: " + mcmail +
                            "\\MCMAIL1.INH (from MCMAIL and the task "
                            "argument): not put back as it was: " +
                            std::to_string(after->size()) +
