@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
+#include "tests/dos/dos_tool.h"
 
 using trovane::dos::Dos;
 using trovane::dos::FarAddress;
@@ -75,39 +76,16 @@ conhook_int21:
 namespace {
 
 char program[128];
-// The child's command tail: count byte, bytes, CR.
-uint8_t tail[128];
 char file[128];
 
-struct ExecBlock {
-  uint16_t environment;  // 0: a copy of ours
-  uint16_t tail_offset, tail_segment;
-  uint16_t fcb1_offset, fcb1_segment;
-  uint16_t fcb2_offset, fcb2_segment;
-} __attribute__((packed));
-ExecBlock block;
-uint8_t empty_fcb[16];
-
-// Copies the next word of the tail from `at` into `to` as ASCIIZ.
-int Word(uint16_t psp, int length, int at, char* to) {
-  while (at < length && PeekByte(psp, 0x81 + at) == ' ') ++at;
-  int n = 0;
-  while (at < length && n < 127) {
-    uint8_t c = PeekByte(psp, 0x81 + at);
-    if (c == ' ' || c == '\r') break;
-    to[n++] = static_cast<char>(c);
-    ++at;
-  }
-  to[n] = 0;
-  return at;
-}
+trovane::dos::tool::ChildStart child;
 
 // INT 21h AX=4B00h with SS:SP kept in the code segment, as DOS before 3.0
 // did not give them back.
 bool Exec() {
   uint16_t ax = 0x4B00;
   uint16_t dx = Near(program);
-  uint16_t bx = Near(&block);
+  uint16_t bx = Near(&child.block);
   bool carry;
   asm volatile(
       "pushl %%ebp\n\t"
@@ -134,22 +112,12 @@ bool Exec() {
 int main(int, char**) {
   const uint16_t psp = trovane::dos::PspSegment();
   const int length = PeekByte(psp, 0x80);
-  int at = Word(psp, length, 0, file);
-  at = Word(psp, length, at, program);
+  int at = trovane::dos::tool::NextWordOfTail(psp, length, 0, file);
+  at = trovane::dos::tool::NextWordOfTail(psp, length, at, program);
   if (file[0] == 0 || program[0] == 0) return 250;
-  int n = 0;
-  while (at < length && n < 126) {
-    tail[1 + n++] = PeekByte(psp, 0x81 + at++);
-  }
-  tail[0] = static_cast<uint8_t>(n);
-  tail[1 + n] = '\r';
+  child.TakeTail(psp, length, at);
 
   const uint16_t data = trovane::dos::DataSegment();
-  block.environment = 0;
-  block.tail_offset = Near(tail);
-  block.tail_segment = data;
-  block.fcb1_offset = block.fcb2_offset = Near(empty_fcb);
-  block.fcb1_segment = block.fcb2_segment = data;
 
   FarAddress old = trovane::dos::GetVector(0x21);
   asm volatile(
