@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace trovane::e2e {
@@ -18,6 +19,14 @@ std::string ToolPath(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
+}
+
+pid_t ChildOf(pid_t parent) {
+  const std::string pid = std::to_string(parent);
+  std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+  long child = 0;
+  children >> child;
+  return pid_t(child);
 }
 
 std::string StraceUnusable() {

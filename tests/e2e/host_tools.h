@@ -6,6 +6,8 @@
 #ifndef TROVANE_TESTS_E2E_HOST_TOOLS_H_
 #define TROVANE_TESTS_E2E_HOST_TOOLS_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ std::vector<std::string> StraceWrapper(
 // The words that run a program with `signals` (shell names: XFSZ, INT)
 // ignored from its start, as a parent that ignores them would leave them.
 std::vector<std::string> IgnoringSignals(const std::string& signals);
+
+// The one child of `parent`: the program that strace (or another wrapper
+// that forks) runs; 0 while there is none yet.
+pid_t ChildOf(pid_t parent);
 
 // `first` then `second`: wrappers run one inside the other.
 std::vector<std::string> Then(std::vector<std::string> first,

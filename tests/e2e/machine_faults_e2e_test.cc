@@ -348,14 +348,6 @@ TEST(CaseTwins, ATypicalRunReadsNoDirectory) {
 
 // ---- signals ----
 
-// The one child of `parent` (strace's tracee), 0 when there is none yet.
-pid_t ChildOf(pid_t parent) {
-  const std::string children =
-      ReadFile("/proc/" + std::to_string(parent) + "/task/" +
-               std::to_string(parent) + "/children");
-  return pid_t(std::atoi(children.c_str()));
-}
-
 // A signal that ends the run between the creation of the missing Lastuser
 // file and its record (the run held there by strace before its locks)
 // takes the empty file with it: the directory is left as it was.

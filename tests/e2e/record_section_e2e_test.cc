@@ -109,14 +109,6 @@ TEST(RecordSection, NoSignalLeavesAPieceOfARecordAtAPageBoundary) {
 
 // ---- a signal while a write that fell short is taken back ----
 
-// The one child of `parent` (strace's tracee), 0 when there is none yet.
-pid_t ChildOf(pid_t parent) {
-  const std::string children =
-      ReadFile("/proc/" + std::to_string(parent) + "/task/" +
-               std::to_string(parent) + "/children");
-  return pid_t(std::atoi(children.c_str()));
-}
-
 // Waits up to `limit` for `pid` to have a child.
 pid_t ChildWithin(pid_t pid, milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
