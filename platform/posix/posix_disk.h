@@ -16,8 +16,8 @@
 #define TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 
 #include "platform/pc/sharing_retry.h"
+#include "platform/pc/steady_retry_clock.h"
 #include "platform/platform.h"
-#include "platform/posix/monotonic_clock.h"
 
 namespace trovane::posix {
 
@@ -95,7 +95,7 @@ class PosixDisk : public Disk {
   // The signals that would end the run were taken for a file this disk
   // made (fatal_signals.h), and are given back with it.
   bool took_signals_ = false;
-  static inline MonotonicClock own_clock_;
+  static inline SteadyRetryClock own_clock_;
   SharingRetry retry_;
 };
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/pc/sharing_retry.h"
+#include "platform/pc/steady_retry_clock.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_clock.h"
 
 namespace trovane::win32 {
 
@@ -90,7 +90,7 @@ class Win32Disk : public Disk {
 
   std::vector<OpenFile> files_;
   char* block_ = nullptr;
-  static inline Win32Clock own_clock_;
+  static inline SteadyRetryClock own_clock_;
   SharingRetry retry_;
 };
 
