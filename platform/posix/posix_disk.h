@@ -23,8 +23,7 @@ namespace trovane::posix {
 
 class PosixDisk : public Disk {
  public:
-  // The wait for a busy file runs on the system's monotonic clock, or on
-  // `clock`.
+  // The wait for a busy file runs on the steady clock, or on `clock`.
   PosixDisk() : PosixDisk(own_clock_) {}
   explicit PosixDisk(RetryClock& clock) : retry_(clock) {}
   ~PosixDisk() override;
@@ -55,11 +54,11 @@ class PosixDisk : public Disk {
   // still waiting for the file then finds it gone (see Open) instead of
   // writing into a file that no name leads to.
   DosError Delete(const Text& path) override;
-  // Device and inode.
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them.
   DosError CheckNewFile(const Text& path) override;
   DosError CheckWriteAccess(const Text& path) override;
+  // Device and inode.
   FileId IdOf(Handle handle) override;
   // As Delete, and under the same locks the file must be empty and be the
   // file `made`.

@@ -16,7 +16,7 @@ namespace trovane::win32 {
 
 class Win32Disk : public Disk {
  public:
-  // The wait for a busy file runs on the system's clock, or on `clock`.
+  // The wait for a busy file runs on the steady clock, or on `clock`.
   Win32Disk() : Win32Disk(own_clock_) {}
   explicit Win32Disk(RetryClock& clock) : retry_(clock) {}
   // Closes whatever is still open: nothing above the seam relies on it, as
