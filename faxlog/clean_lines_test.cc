@@ -4,7 +4,9 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
+#include "tests/support/reference_line_reader.h"
 #include "tests/support/tuned_scans.h"
 
 namespace trovane {
@@ -14,7 +16,7 @@ using testing::CleanLinesVariant;
 
 constexpr size_t kLimit = 32767;
 
-// Every test of the scan runs on each variant.
+// Every test of the pass runs on each variant.
 class SkipCleanLinesTest : public ::testing::TestWithParam<CleanLinesVariant> {
 };
 
@@ -22,16 +24,20 @@ std::string Line(size_t length, char fill = 'x') {
   return std::string(length, fill) + "\r\n";
 }
 
-// A text with one byte before it, as the reader's blocks have.
+// A text with one byte before it, as the reader's blocks have, in memory
+// of exactly that size, so that a sanitizer sees a read past the end.
 class Padded {
  public:
-  explicit Padded(const std::string& text, char before = '\0')
-      : storage_(before + text) {}
+  explicit Padded(const std::string& text, char before = 'x')
+      : storage_(text.size() + 1) {
+    storage_[0] = before;
+    std::copy(text.begin(), text.end(), storage_.begin() + 1);
+  }
   const char* data() const { return storage_.data() + 1; }
   size_t size() const { return storage_.size() - 1; }
 
  private:
-  std::string storage_;
+  std::vector<char> storage_;
 };
 
 // Where a run's pointers fall, as offsets into the text.
@@ -61,177 +67,180 @@ CleanRun Scan(const char* p, const char* end, const char* line_start,
                                              limit);
 }
 
-Offsets Skip(const std::string& text, size_t from = 0, size_t line_start = 0,
-             size_t carried = 0) {
-  Padded padded(text);
+Offsets Skip(const std::string& text, size_t carried = 0, char before = 'x') {
+  Padded padded(text, before);
   const char* begin = padded.data();
-  return Of(Scan(begin + from, begin + padded.size(), begin + line_start,
-                 carried, kLimit),
-            padded);
+  return Of(Scan(begin, begin + padded.size(), begin, carried, kLimit), padded);
 }
 
-TEST_P(SkipCleanLinesTest, PlainLines) {
-  // Three lines of 30 bytes and CR LF: 96 bytes, one window and a part.
-  std::string text = Line(30) + Line(30) + Line(30);
-  // The window holds two whole lines; the second window is incomplete.
-  EXPECT_EQ(Skip(text), (Offsets{64, 64, 32, 62, 2}));
+std::string With(std::string text, size_t at, char byte) {
+  text[at] = byte;
+  return text;
 }
 
-TEST_P(SkipCleanLinesTest, NothingEndsInAWindowWithoutLineEnds) {
-  std::string text(200, 'x');
-  EXPECT_EQ(Skip(text), (Offsets{192, 0, -1, -1, 0}));
-}
+const std::string kFourLines = Line(40) + Line(40) + Line(40) + Line(40);
+constexpr Offsets kNothing{0, 0, -1, -1, 0};
 
-TEST_P(SkipCleanLinesTest, StopsBeforeAWindowWithOtherSteeringBytes) {
-  for (char c : {'\0', '\x1a', '\t', '\x01'}) {
-    std::string text = Line(40) + Line(40) + Line(40) + Line(40);
-    text[70] = c;  // in the second window
-    EXPECT_EQ(Skip(text), (Offsets{64, 42, 0, 40, 1})) << int(c);
+struct RunCase {
+  const char* what;
+  std::string text;
+  size_t carried;
+  Offsets want;
+};
+
+const RunCase kRunCases[] = {
+    {"plain lines", Line(30) + Line(30) + Line(30), 0, {96, 96, 64, 94, 2}},
+    {"no line end", std::string(200, 'x'), 0, kNothing},
+    // Its LF may come with the next block.
+    {"a CR in the last byte is left to the caller",
+     Line(30) + std::string(30, 'x') + "\r",
+     0,
+     {32, 32, 0, 30, 1}},
+    {"stops at the 1Ah", With(kFourLines, 70, '\x1a'), 0, {42, 42, 0, 40, 1}},
+    {"a 1Ah right behind a lone CR", "xxx\r\x1ayyy\r\n", 0, {4, 4, 0, 3, 1}},
+    {"a tab is data", With(kFourLines, 70, '\t'), 0, {168, 168, 126, 166, 2}},
+    {"an LF inside a line is data",
+     With(kFourLines, 70, '\n'),
+     0,
+     {168, 168, 126, 166, 2}},
+    {"a NUL before the last line",
+     With(kFourLines, 70, '\0'),
+     0,
+     {168, 168, 126, 166, 2}},
+    // The last line would lose it: that line is left open at its NUL.
+    {"a NUL in the last line",
+     With(kFourLines, 130, '\0'),
+     0,
+     {130, 126, -1, -1, 1}},
+    {"a NUL in the only line",
+     With(Line(40) + "x", 10, '\0'),
+     0,
+     {10, 0, -1, -1, 0}},
+    {"a lone CR ends a line",
+     std::string(20, 'x') + "\r" + std::string(100, 'x'),
+     0,
+     {21, 21, 0, 20, 1}},
+    {"a CR right after an LF is data",
+     std::string(20, 'x') + "\n\r" + std::string(100, 'x'), 0, kNothing},
+    {"LF CR LF CR LF is all data",
+     std::string(20, 'x') + "\n\r\n\r\n" + std::string(10, 'y'), 0, kNothing},
+    {"an empty line after a line end",
+     std::string(20, 'x') + "\r\n\r\n" + std::string(10, 'y'),
+     0,
+     {24, 24, 22, 22, 2}},
+    {"an LF at the start is the line's",
+     "\n" + Line(100) + Line(100),
+     0,
+     {205, 205, 103, 203, 2}},
+    {"the carried line is the last one when it ends alone",
+     std::string(10, 'x') + "\r\n" + std::string(100, 'x'),
+     500,
+     {12, 12, 0, 10, 1}},
+    {"a line one byte below the limit",
+     Line(kLimit - 1) + Line(10),
+     0,
+     {long(kLimit) + 13, long(kLimit) + 13, long(kLimit) + 1, long(kLimit) + 11,
+      2}},
+    {"a line of the limit", Line(kLimit) + Line(10), 0, kNothing},
+    {"carried bytes up to one below the limit",
+     Line(10) + Line(10),
+     kLimit - 11,
+     {24, 24, 12, 22, 2}},
+    {"carried bytes reaching the limit", Line(10) + Line(10), kLimit - 10,
+     kNothing},
+    // The long line is left to the exact path, which refuses it.
+    {"stops before a long line",
+     Line(100) + Line(40000) + Line(100),
+     0,
+     {102, 102, 0, 100, 1}},
+    {"a long line between long ones",
+     Line(20000) + Line(30000) + Line(20000) + Line(10),
+     0,
+     {70006 + 12, 70006 + 12, 70006, 70006 + 10, 2}},
+};
+
+TEST_P(SkipCleanLinesTest, Runs) {
+  for (const RunCase& c : kRunCases) {
+    EXPECT_EQ(Skip(c.text, c.carried), c.want) << c.what;
   }
-}
-
-TEST_P(SkipCleanLinesTest, LoneCrOrLfIsNotClean) {
-  std::string lone_lf = std::string(20, 'x') + "\n" + std::string(100, 'x');
-  EXPECT_EQ(Skip(lone_lf).stop, 0);
-  std::string lone_cr = std::string(20, 'x') + "\r" + std::string(100, 'x');
-  EXPECT_EQ(Skip(lone_cr).stop, 0);
-  std::string lf_cr = std::string(20, 'x') + "\n\r" + std::string(100, 'x');
-  EXPECT_EQ(Skip(lf_cr).stop, 0);
-}
-
-// Wherever in the window a lone CR or LF falls (the portable variant looks
-// at eight bytes at a time, so a CR at a word's end matters most), the
-// window is not clean; a CR LF anywhere is.
-TEST_P(SkipCleanLinesTest, LoneCrOrLfAtEveryPositionOfTheWindow) {
-  for (size_t position = 0; position < 64; ++position) {
-    for (char lone : {'\r', '\n'}) {
-      std::string text(200, 'x');
-      text[position] = lone;
-      // A CR that ends the window is weighed with the next window, which
-      // then is not clean; the CR itself is left to the caller.
-      long clean = lone == '\r' && position == 63 ? 63 : 0;
-      EXPECT_EQ(Skip(text).stop, clean) << int(lone) << " at " << position;
-    }
-    std::string text = std::string(position, 'x') + "\r\n";
-    text += std::string(200 - text.size(), 'y');
-    EXPECT_EQ(Skip(text),
-              (Offsets{192, long(position) + 2, 0, long(position), 1}))
-        << "CR LF at " << position;
-  }
-}
-
-TEST_P(SkipCleanLinesTest, CrLfAcrossTwoWindows) {
-  // CR at offset 63, its LF the first byte of the next window.
-  std::string text = Line(63) + std::string(100, 'x');
-  EXPECT_EQ(Skip(text), (Offsets{128, 65, 0, 63, 1}));
-}
-
-TEST_P(SkipCleanLinesTest, CrWhoseLfIsBeyondTheRunIsLeftOut) {
-  // The window ends with the CR; its LF is the last byte of the text.
-  EXPECT_EQ(Skip(Line(63)), (Offsets{63, 0, -1, -1, 0}));
-  // The next window is not clean.
-  std::string text = Line(63) + std::string(70, 'x');
-  text[80] = '\0';
-  EXPECT_EQ(Skip(text), (Offsets{63, 0, -1, -1, 0}));
 }
 
 TEST_P(SkipCleanLinesTest, NothingRightBehindACr) {
   // The LF after a CR that the caller has taken as data (LF CR LF) is a
   // byte of the line, not the end of a CR LF.
   std::string text = "\n" + Line(100) + Line(100);
-  Padded padded(text, '\r');
-  CleanRun run = Scan(padded.data(), padded.data() + padded.size(),
-                      padded.data(), 5, kLimit);
-  EXPECT_EQ(run.stop, padded.data());
-  EXPECT_EQ(run.lines, 0u);
-}
-
-TEST_P(SkipCleanLinesTest, LfAtTheStartIsNoPairWithTheByteBefore) {
-  std::string text = "\n" + Line(100) + Line(100);
-  EXPECT_EQ(Skip(text).stop, 0);
-}
-
-TEST_P(SkipCleanLinesTest, LineEndingWithTheWindow) {
-  // CR LF in bytes 62 and 63: the next line starts with the next window.
-  std::string text = Line(62) + std::string(70, 'y');
-  Offsets got = Skip(text);
-  EXPECT_EQ(got.stop, 128);
-  EXPECT_EQ(got.line_start, 64);
-  EXPECT_EQ(got.last_begin, 0);
-  EXPECT_EQ(got.last_end, 62);
-}
-
-TEST_P(SkipCleanLinesTest, CarriedLineIsTheLastOneWhenItEndsAlone) {
-  std::string text = std::string(10, 'x') + "\r\n" + std::string(100, 'x');
-  Offsets got = Skip(text, 0, 0, 500);
-  EXPECT_EQ(got.lines, 1u);
-  EXPECT_EQ(got.last_begin, 0);
-  EXPECT_EQ(got.last_end, 10);
-}
-
-TEST_P(SkipCleanLinesTest, StopsBeforeALineCouldGrowTooLong) {
-  // A line of 40,000 bytes: the run gives it up to the exact path well
-  // before the limit, and ends no line.
-  std::string text = Line(40000);
-  Offsets got = Skip(text);
-  EXPECT_EQ(got.lines, 0u);
-  EXPECT_LT(got.stop, long(kLimit));
-  EXPECT_GT(got.stop, long(kLimit) - 300);
-  // Bytes carried from earlier blocks count.
-  EXPECT_LT(Skip(text, 0, 0, 30000).stop, 3000);
-  EXPECT_EQ(Skip(text, 0, 0, 40000).stop, 0);
+  EXPECT_EQ(Skip(text, 5, '\r'), kNothing);
 }
 
 TEST_P(SkipCleanLinesTest, NeverReadsPastTheEnd) {
-  Padded text(Line(30) + Line(30));  // 64 bytes
-  for (size_t length = 0; length < 64; ++length) {
-    CleanRun run =
-        Scan(text.data(), text.data() + length, text.data(), 0, kLimit);
-    EXPECT_EQ(run.stop, text.data()) << length;
+  std::string text = Line(30) + Line(30);  // 64 bytes
+  for (size_t length = 0; length < text.size(); ++length) {
+    // A line end needs the byte after its CR.
+    Offsets want = length <= 31 ? kNothing : Offsets{32, 32, 0, 30, 1};
+    EXPECT_EQ(Skip(text.substr(0, length)), want) << length;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Portable, SkipCleanLinesTest,
-    ::testing::Values(CleanLinesVariant{"Generic", SkipCleanLinesGeneric},
-                      CleanLinesVariant{"BuildsChoice", SkipCleanLines}),
-    [](const auto& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(
-    Tuned, SkipCleanLinesTest,
-    ::testing::ValuesIn(testing::TunedCleanLinesVariants()),
-    [](const auto& info) { return info.param.name; });
-
-// Each tuned variant gives the portable one's answer on logs of every kind.
-class TunedCleanLinesTest : public ::testing::TestWithParam<CleanLinesVariant> {
-};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TunedCleanLinesTest);
-
-TEST_P(TunedCleanLinesTest, AgreesWithThePortableScan) {
-  std::mt19937 random(4711);
+// Random texts of every kind of line.
+std::string RandomText(std::mt19937& random) {
   const char odd[] = {'\r', '\n', '\0', '\x1a', '\t'};
+  std::string text;
+  while (text.size() < 2000) {
+    text += Line(random() % 120, char('a' + random() % 26));
+    if (random() % 8 == 0) text += odd[random() % sizeof odd];
+    if (random() % 500 == 0) text += Line(kLimit - 5 + random() % 10);
+  }
+  return text;
+}
+
+TEST_P(SkipCleanLinesTest, AgreesWithThePortablePass) {
+  std::mt19937 random(4711);
   for (int round = 0; round < 5000; ++round) {
-    std::string text;
-    while (text.size() < 2000) {
-      text += Line(random() % 120, 'a' + random() % 26);
-      if (random() % 8 == 0) text += odd[random() % sizeof odd];
-    }
+    std::string text = RandomText(random);
     Padded padded(text, random() % 2 == 0 ? '\r' : 'x');
     size_t from = random() % 100;
     size_t line_start = from - std::min<size_t>(from, random() % 50);
     size_t carried = random() % 3 == 0 ? random() % 40000 : 0;
     const char* begin = padded.data();
     const char* end = begin + padded.size() - random() % 64;
-    CleanRun tuned =
-        GetParam().skip(begin + from, end, begin + line_start, carried, kLimit);
-    CleanRun portable = SkipCleanLinesGeneric(
+    CleanRun got = Scan(begin + from, end, begin + line_start, carried, kLimit);
+    CleanRun portable = SkipCleanLinesPortable(
         begin + from, end, begin + line_start, carried, kLimit);
-    ASSERT_EQ(Of(tuned, padded), Of(portable, padded)) << "round " << round;
+    ASSERT_EQ(Of(got, padded), Of(portable, padded)) << "round " << round;
   }
 }
 
+// A run that hands on a line and stops at a line's start says what the plain
+// reading of the same bytes says: as many lines (one, or two and more),
+// none too long, and the same last one.
+TEST_P(SkipCleanLinesTest, AgreesWithThePlainReading) {
+  std::mt19937 random(1848);
+  int checked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = RandomText(random);
+    Padded padded(text);
+    const char* begin = padded.data();
+    CleanRun run = Scan(begin, begin + padded.size(), begin, 0, kLimit);
+    // (A run that stopped at a NUL hands on no line.)
+    if (run.last_begin == nullptr || run.stop != run.line_start) continue;
+    ++checked;
+    LastLineResult plain =
+        testing::ReferenceReadLastLine(Text(begin, run.stop));
+    if (run.lines == 1) {
+      ASSERT_EQ(plain.outcome, LastLineResult::Outcome::kPastEnd) << round;
+      continue;
+    }
+    ASSERT_EQ(plain.outcome, LastLineResult::Outcome::kLastLine) << round;
+    ASSERT_EQ(plain.line, Text(run.last_begin, run.last_end)) << round;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Tuned, TunedCleanLinesTest,
-    ::testing::ValuesIn(testing::TunedCleanLinesVariants()),
+    Variants, SkipCleanLinesTest,
+    ::testing::Values(CleanLinesVariant{"Portable", SkipCleanLinesPortable},
+                      CleanLinesVariant{"Strings", SkipCleanLinesStrings},
+                      CleanLinesVariant{"BuildsChoice", SkipCleanLines}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

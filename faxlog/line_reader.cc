@@ -122,9 +122,9 @@ bool LineReader::Split(const char* p, const char* end) {
       BeginLine();
       segment = p;
     }
-    // Most of a log is plain lines ended by CR LF: through those in 64-byte
-    // strides. The scan looks at the byte before `p` too, so it waits for
-    // the block's first steering byte.
+    // Most of a log is plain lines ended by CR LF: through those whole.
+    // The pass looks at the byte before `p` too, so it waits for the
+    // block's first steering byte.
     if (!after_lf_ && p != block_ && scans_.skip_clean_lines != nullptr) {
       CleanRun run =
           scans_.skip_clean_lines(p, end, segment, stored_, kLineLimit);
@@ -204,18 +204,6 @@ LastLineResult LineReader::Run() {
     // The first read, or the second, found nothing left.
     result.outcome = LastLineResult::Outcome::kPastEnd;
     return result;
-  }
-  return result;
-}
-
-LastLineResult LineReader::ReadLastLine() {
-  LastLineResult result = Run();
-  if (result.outcome != LastLineResult::Outcome::kLastLine) return result;
-  // The one copy of a line that leaves the reader.
-  if (last_in_block_) {
-    result.line.assign(last_begin_, last_end_);
-  } else {
-    result.line.assign(store_, stored_);
   }
   return result;
 }

@@ -60,7 +60,9 @@ struct LastLineResult {
 // test names.
 struct LineScans {
   // Null: no clean-lines pass, every line through the special-byte search.
-  CleanLinesPass skip_clean_lines = kBuildsCleanLinesPass;
+  CleanRun (*skip_clean_lines)(const char* p, const char* end,
+                               const char* line_start, size_t carried,
+                               size_t limit) = SkipCleanLines;
   const char* (*find_special_byte)(const char* begin,
                                    const char* end) = FindSpecialByte;
 };
@@ -79,10 +81,8 @@ class LineReader {
              LineScans scans = {});
 
   // Runs the read loop to the end of the data and reports its outcome;
-  // once per reader. The last line is copied into `line` of the result.
-  // Nothing behind the first 1Ah is ever asked of the source.
-  LastLineResult ReadLastLine();
-  // The same for a reader whose store is the bytes of `line` (made
+  // once per reader. Nothing behind the first 1Ah is ever asked of the
+  // source. The reader's store must be the bytes of `line` (made
   // kLineStoreSize bytes long before the reader was): the last line is
   // left in `line` itself and `line` of the result stays empty. A line is
   // then held once, never twice, which is what lets a line near the limit
@@ -102,7 +102,7 @@ class LineReader {
   bool Gather(const char* begin, const char* end);
   // The open line ends with its bytes up to `end`; false when too long.
   bool EndLine(const char* segment, const char* end);
-  // Takes in the lines that a run of clean windows ended; `segment` is
+  // Takes in the lines that a clean-lines run ended; `segment` is
   // where the open line began in the block.
   void TakeCleanRun(const CleanRun& run, const char* segment);
   // Copies what the block still holds for later before it is reused;

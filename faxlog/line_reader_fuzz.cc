@@ -34,7 +34,7 @@ constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
 constexpr char kEndOfFileMark = 0x1A;
 
-// Block sizes around the 64-byte windows of the fast path and the real one.
+// Block sizes small and odd, around powers of two, and the real one.
 constexpr size_t kBlockSizes[] = {
     1,   2,   3,   5,   7,   16,  31,  63,   64,   65,
     127, 128, 129, 191, 255, 256, 257, 4096, 4097, kHostBlockSize};

@@ -31,13 +31,9 @@ void ExpectAgreement(const Text& log, std::optional<size_t> fail_at,
     source.fail_at = fail_at;
     source.error = error;
     if (in_pieces) source.random = &random;
-    // Every other round the last line is left in the store's own memory.
-    bool in_place = round % 2 == 1;
-    LastLineResult fast =
-        ReadInBlocksOf(source, block_size, scans.scans, in_place);
+    LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
     std::string where = "round " + std::to_string(round) + ", blocks of " +
-                        std::to_string(block_size) + ", " + scans.name +
-                        (in_place ? ", in place" : "");
+                        std::to_string(block_size) + ", " + scans.name;
     ASSERT_EQ(fast.outcome, plain.outcome) << where;
     ASSERT_EQ(fast.line, plain.line) << where;
     if (plain.outcome == Outcome::kReadError) {
@@ -127,15 +123,11 @@ TEST(LineReaderProperty, AgreesNearTheLimit) {
       MemorySource source(log);
       source.fail_at = fail_at;
       source.error = error;
-      // Every other round the last line is left in the store's own memory.
-      bool in_place = round % 2 == 1;
-      LastLineResult fast =
-          ReadInBlocksOf(source, block_size, scans.scans, in_place);
-      std::string where = "round " + std::to_string(round) + ", " +
-                          std::to_string(log.size()) + " bytes, blocks of " +
-                          std::to_string(block_size) + ", failing at " +
-                          std::to_string(fail_at.value_or(0)) + ", " +
-                          scans.name + (in_place ? ", in place" : "");
+      LastLineResult fast = ReadInBlocksOf(source, block_size, scans.scans);
+      std::string where =
+          "round " + std::to_string(round) + ", " + std::to_string(log.size()) +
+          " bytes, blocks of " + std::to_string(block_size) + ", failing at " +
+          std::to_string(fail_at.value_or(0)) + ", " + scans.name;
       ASSERT_EQ(fast.outcome, plain.outcome) << where;
       ASSERT_EQ(fast.line, plain.line) << where;
       if (plain.outcome == Outcome::kReadError) {

@@ -14,16 +14,21 @@ inline bool IsSpecialByte(unsigned char byte) {
 }
 
 // The first special byte in [begin, end), or `end` when there is none.
-// The build picks the variant behind it: one tuned for the processor where
-// there is one, the portable one elsewhere.
+// The build's variant, chosen by the file CMake builds: SSE2 on x86-64,
+// string instructions on a 386, the portable one elsewhere.
 const char* FindSpecialByte(const char* begin, const char* end);
 
 // The portable variant, eight bytes at a time.
 const char* FindSpecialByteGeneric(const char* begin, const char* end);
 
 // With the string instructions of the x86 (REPNE SCASB, one search per
-// byte value), the choice of a 386; a plain loop on other processors.
+// byte value), the choice of a 386; the portable searches of
+// string_scan.h on other processors.
 const char* FindSpecialByteStrings(const char* begin, const char* end);
+
+// On SSE2 vectors, which every x86-64 processor has; built only there
+// (marker_search_x86.cc).
+const char* FindSpecialByteSse2(const char* begin, const char* end);
 
 // Every special byte is at most 1Ah, while the text of a log line is almost
 // all printable (20h and up). The wide loops of the variants first ask the

@@ -1,8 +1,9 @@
-#include "faxlog/marker_search_x86.h"
-
+// The x86-64 build's search, on SSE2 vectors.
 #include <emmintrin.h>
 
 #include <cstdint>
+
+#include "faxlog/marker_search.h"
 
 namespace trovane {
 namespace {

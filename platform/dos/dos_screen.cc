@@ -19,7 +19,7 @@ DosScreen::DosScreen() {
   mode.ax = 0x0F00;
   VideoBios(mode);
   segment_ = mode.al() == kMonochromeMode ? 0xB000 : 0xB800;
-  width_ = mode.ah() != 0 ? mode.ah() : 80;
+  width_ = mode.ah() != 0 ? mode.ah() : kPcWidth;
   page_ = static_cast<uint8_t>(mode.bx >> 8);
   page_offset_ = PeekWord(kBiosData, kPageStart);
   uint8_t last_row = PeekByte(kBiosData, kLastRow);

@@ -4,6 +4,7 @@
 #ifndef TROVANE_PLATFORM_DOS_DOS_SCREEN_H_
 #define TROVANE_PLATFORM_DOS_DOS_SCREEN_H_
 
+#include "platform/pc/cell_grid.h"
 #include "platform/platform.h"
 
 namespace trovane::dos {
@@ -35,8 +36,8 @@ class DosScreen : public Screen {
   uint16_t segment_ = 0xB800;
   uint16_t page_offset_ = 0;
   uint8_t page_ = 0;
-  int width_ = 80;
-  int height_ = 25;
+  int width_ = kPcWidth;
+  int height_ = kPcHeight;
   uint16_t start_shape_ = 0x0607;
   bool hidden_ = false;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/pc/steady_retry_clock.h"
 #include "tests/support/fake_clock.h"
 
 namespace trovane {
@@ -239,6 +240,22 @@ TEST(NextRetryPause, DoublesUpToTheCap) {
         Step{25'000, 50'000}, Step{32'000, 50'000}, Step{50'000, 50'000}}) {
     EXPECT_EQ(NextRetryPause(s.from), s.to) << s.from;
   }
+}
+
+// The hosts' clock counts microseconds, never goes back, and sleeps at
+// least the pause it is given: a clock in milliseconds or nanoseconds, or
+// a sleep cut short, would make the 2-second wait a thousand times too
+// short or too long.
+TEST(SteadyRetryClock, SleepsThePauseInMicroseconds) {
+  SteadyRetryClock clock;
+  int64_t before = clock.NowMicroseconds();
+  clock.Sleep(20'000);
+  int64_t slept = clock.NowMicroseconds() - before;
+  EXPECT_GE(slept, 20'000);
+  // However busy the machine, not a thousand times more.
+  EXPECT_LT(slept, 20'000'000);
+  int64_t earlier = clock.NowMicroseconds();
+  EXPECT_GE(clock.NowMicroseconds(), earlier);
 }
 
 }  // namespace

@@ -16,15 +16,14 @@
 #define TROVANE_PLATFORM_POSIX_POSIX_DISK_H_
 
 #include "platform/pc/sharing_retry.h"
+#include "platform/pc/steady_retry_clock.h"
 #include "platform/platform.h"
-#include "platform/posix/monotonic_clock.h"
 
 namespace trovane::posix {
 
 class PosixDisk : public Disk {
  public:
-  // The wait for a busy file runs on the system's monotonic clock, or on
-  // `clock`.
+  // The wait for a busy file runs on the steady clock, or on `clock`.
   PosixDisk() : PosixDisk(own_clock_) {}
   explicit PosixDisk(RetryClock& clock) : retry_(clock) {}
   ~PosixDisk() override;
@@ -55,11 +54,11 @@ class PosixDisk : public Disk {
   // still waiting for the file then finds it gone (see Open) instead of
   // writing into a file that no name leads to.
   DosError Delete(const Text& path) override;
-  // Device and inode.
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them.
   DosError CheckNewFile(const Text& path) override;
   DosError CheckWriteAccess(const Text& path) override;
+  // Device and inode.
   FileId IdOf(Handle handle) override;
   // As Delete, and under the same locks the file must be empty and be the
   // file `made`.
@@ -95,7 +94,7 @@ class PosixDisk : public Disk {
   // The signals that would end the run were taken for a file this disk
   // made (fatal_signals.h), and are given back with it.
   bool took_signals_ = false;
-  static inline MonotonicClock own_clock_;
+  static inline SteadyRetryClock own_clock_;
   SharingRetry retry_;
 };
 

@@ -72,17 +72,11 @@ PosixScreen::PosixScreen(PosixTerminal& terminal, TerminalStyle style)
   // A smaller terminal still gets the PC's picture, of which it shows what
   // fits: the program lays its screens out for 80 by 25. A larger one
   // keeps all its cells here, so that a clear can blank them.
-  width_ = std::max(visible_width_, kPcWidth);
-  height_ = std::max(visible_height_, kPcHeight);
-  const size_t count = static_cast<size_t>(width_) * height_;
-  cells_.assign(count, Cell{});
-  touched_.assign(count, false);
+  grid_ = CellGrid(std::max(visible_width_, kPcWidth),
+                   std::max(visible_height_, kPcHeight));
+  touched_.assign(grid_.cells().size(), false);
   // What was sent is kept from the first Present on: a run without a
   // terminal never sends anything.
-}
-
-bool PosixScreen::Inside(int row, int col) const {
-  return row >= 1 && row <= height_ && col >= 1 && col <= width_;
 }
 
 bool PosixScreen::Visible(int row, int col) const {
@@ -90,37 +84,28 @@ bool PosixScreen::Visible(int row, int col) const {
          col <= visible_width_;
 }
 
-size_t PosixScreen::Index(int row, int col) const {
-  return static_cast<size_t>(row - 1) * width_ + (col - 1);
+void PosixScreen::TouchRows(CellGrid::Rows rows) {
+  if (rows.first > rows.last) return;
+  std::fill(touched_.begin() + grid_.Index(rows.first, 1),
+            touched_.begin() + grid_.Index(rows.last, grid_.width()) + 1, true);
+  any_touched_ = true;
 }
 
 void PosixScreen::Put(int row, int col, Cell cell) {
-  if (!Inside(row, col)) return;
-  const size_t i = Index(row, col);
-  cells_[i] = cell;
-  Touch(i);
+  if (grid_.Put(row, col, cell)) Touch(grid_.Index(row, col));
 }
 
 Cell PosixScreen::Get(int row, int col) {
-  if (!Inside(row, col)) return Cell{};
-  return cells_[Index(row, col)];
+  return grid_.Get(row, col);
 }
 
 void PosixScreen::ScrollUp(int top, int bottom, uint8_t attr) {
-  top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
-  for (int row = top; row < bottom; ++row) {
-    for (int col = 1; col <= width_; ++col) {
-      Put(row, col, cells_[Index(row + 1, col)]);
-    }
-  }
-  if (bottom >= top) {
-    for (int col = 1; col <= width_; ++col) Put(bottom, col, Cell{0x20, attr});
-  }
+  const CellGrid::Rows rows = grid_.ScrollUp(top, bottom, attr);
+  TouchRows(rows);
   // The line being printed moves up with its row; at the top it is gone.
   Teletype& t = teletype_;
-  if (t.line >= top && t.line <= bottom) {
-    if (t.line > top) {
+  if (t.line >= rows.first && t.line <= rows.last) {
+    if (t.line > rows.first) {
       --t.line;
     } else if (!t.printed.empty()) {
       t.broken = true;
@@ -130,31 +115,21 @@ void PosixScreen::ScrollUp(int top, int bottom, uint8_t attr) {
 }
 
 void PosixScreen::Fill(int top, int bottom, uint8_t attr) {
-  top = std::max(top, 1);
-  // The whole PC screen cleared: the terminal's rows below it go blank too.
-  bottom = bottom >= kPcHeight ? height_ : std::min(bottom, height_);
-  // Whole rows, so one run of the grid: filled at once rather than a cell
-  // at a time (a clear is 2,000 cells).
-  if (top <= bottom) {
-    const size_t first = Index(top, 1);
-    const size_t end = Index(bottom, width_) + 1;
-    std::fill(cells_.begin() + first, cells_.begin() + end, Cell{0x20, attr});
-    std::fill(touched_.begin() + first, touched_.begin() + end, true);
-    any_touched_ = true;
-  }
+  const CellGrid::Rows rows = grid_.Fill(top, bottom, attr);
+  TouchRows(rows);
   // What is written into the blanked rows from now on is new: it is
   // printed on lines of its own, from the first of them.
   Teletype& t = teletype_;
-  if (t.line >= top && t.line <= bottom) {
+  if (t.line >= rows.first && t.line <= rows.last) {
     if (!t.printed.empty()) t.broken = true;
     t.printed.clear();
-    t.line = top;
+    t.line = rows.first;
   }
 }
 
 void PosixScreen::PlaceCursor(int row, int col) {
-  cursor_row_ = std::clamp(row, 1, height_);
-  cursor_col_ = std::clamp(col, 1, width_);
+  cursor_row_ = std::clamp(row, 1, grid_.height());
+  cursor_col_ = std::clamp(col, 1, grid_.width());
 }
 
 void PosixScreen::Beep() {
@@ -175,12 +150,12 @@ std::string PosixScreen::Render(After* after) const {
   Place at = place_;
   if (!cursor_visible_ && shown_visible_ != 0) out += kHideCursor;
   int colours = -1;  // attribute of the SGR in force, -1 not yet set
-  for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
+  for (size_t i = 0; any_touched_ && i < grid_.cells().size(); ++i) {
     if (!touched_[i]) continue;
-    const Cell cell = cells_[i];
+    const Cell cell = grid_.cells()[i];
     if (!sent_.empty() && sent_[i].known && sent_[i].cell == cell) continue;
-    const int row = static_cast<int>(i / width_) + 1;
-    const int col = static_cast<int>(i % width_) + 1;
+    const int row = static_cast<int>(i / grid_.width()) + 1;
+    const int col = static_cast<int>(i % grid_.width()) + 1;
     // Beyond the terminal's edge: drawing there would wrap or scroll it.
     if (!Visible(row, col)) continue;
     if (row != at.row || col != at.col) AppendCursorMove(row, col, out);
@@ -226,12 +201,12 @@ std::string PosixScreen::LineText(int row, int last_col) const {
   last_col = std::min(last_col, visible_width_);
   int end = 0;
   for (int col = 1; col <= last_col; ++col) {
-    const uint8_t ch = cells_[Index(row, col)].ch;
+    const uint8_t ch = grid_.cells()[grid_.Index(row, col)].ch;
     if (ch != 0x20 && ch != 0x00) end = col;
   }
   std::string text;
   for (int col = 1; col <= end; ++col) {
-    AppendGlyph(cells_[Index(row, col)].ch, text);
+    AppendGlyph(grid_.cells()[grid_.Index(row, col)].ch, text);
   }
   return text;
 }
@@ -242,22 +217,23 @@ std::string PosixScreen::RenderLines(After* after) const {
   // may be written on it.
   Teletype t = teletype_;
   int last_row = 0;
-  int last_col = width_;
+  int last_col = grid_.width();
   if (cursor_visible_) {
     last_row = cursor_row_;
     last_col = cursor_col_ - 1;
   } else {
-    for (int row = height_; row >= t.line && last_row == 0; --row) {
-      if (!LineText(row, width_).empty()) last_row = row;
+    for (int row = grid_.height(); row >= t.line && last_row == 0; --row) {
+      if (!LineText(row, grid_.width()).empty()) last_row = row;
     }
   }
   if (last_row < t.line) {
     last_row = t.line;
-    last_col = width_;
+    last_col = grid_.width();
   }
   std::string out;
   for (int row = t.line; row <= last_row; ++row) {
-    const std::string text = LineText(row, row == last_row ? last_col : width_);
+    const std::string text =
+        LineText(row, row == last_row ? last_col : grid_.width());
     if (t.broken) {
       out += kLineEnd;
       t.broken = false;
@@ -285,10 +261,10 @@ std::string PosixScreen::RenderLines(After* after) const {
 }
 
 void PosixScreen::Commit(const After& after) {
-  if (sent_.empty()) sent_.assign(cells_.size(), Sent{});
-  for (size_t i = 0; any_touched_ && i < cells_.size(); ++i) {
+  if (sent_.empty()) sent_.assign(grid_.cells().size(), Sent{});
+  for (size_t i = 0; any_touched_ && i < grid_.cells().size(); ++i) {
     if (!touched_[i]) continue;
-    sent_[i] = Sent{cells_[i], true};
+    sent_[i] = Sent{grid_.cells()[i], true};
     touched_[i] = false;
   }
   any_touched_ = false;

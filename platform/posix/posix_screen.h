@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/cell_grid.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_style.h"
@@ -64,9 +65,6 @@ class PosixScreen : public Screen {
   }
 
  private:
-  static constexpr int kPcWidth = 80;
-  static constexpr int kPcHeight = 25;
-
   // A cell as last sent to the terminal; `known` false until then.
   struct Sent {
     Cell cell;
@@ -93,13 +91,12 @@ class PosixScreen : public Screen {
     Teletype teletype;
     bool moved_on = false;
   };
-  bool Inside(int row, int col) const;
   bool Visible(int row, int col) const;
-  size_t Index(int row, int col) const;
   void Touch(size_t index) {
     touched_[index] = true;
     any_touched_ = true;
   }
+  void TouchRows(CellGrid::Rows rows);
   void AppendGlyph(uint8_t ch, std::string& out) const;
   // The bytes that bring the terminal to the grid and cursor.
   std::string Render(After* after) const;
@@ -112,13 +109,11 @@ class PosixScreen : public Screen {
 
   PosixTerminal& terminal_;
   TerminalStyle style_;
-  // The grid: the PC's 80 by 25, or the terminal where it is larger.
-  int width_;
-  int height_;
   // The part of the grid the terminal shows.
   int visible_width_;
   int visible_height_;
-  std::vector<Cell> cells_;
+  // The grid: the PC's 80 by 25, or the terminal where it is larger.
+  CellGrid grid_;
   // Cells written since the last Present; only these can differ.
   std::vector<bool> touched_;
   bool any_touched_ = false;

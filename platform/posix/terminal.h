@@ -32,6 +32,8 @@
 
 #include <string_view>
 
+#include "platform/pc/cell_grid.h"
+
 namespace trovane::posix {
 
 class PosixTerminal {
@@ -72,8 +74,8 @@ class PosixTerminal {
 
   int fd_ = -1;
   bool owned_ = false;
-  int width_ = 80;
-  int height_ = 25;
+  int width_ = kPcWidth;
+  int height_ = kPcHeight;
 };
 
 }  // namespace trovane::posix

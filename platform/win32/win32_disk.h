@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "platform/pc/sharing_retry.h"
+#include "platform/pc/steady_retry_clock.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_clock.h"
 
 namespace trovane::win32 {
 
 class Win32Disk : public Disk {
  public:
-  // The wait for a busy file runs on the system's clock, or on `clock`.
+  // The wait for a busy file runs on the steady clock, or on `clock`.
   Win32Disk() : Win32Disk(own_clock_) {}
   explicit Win32Disk(RetryClock& clock) : retry_(clock) {}
   // Closes whatever is still open: nothing above the seam relies on it, as
@@ -90,7 +90,7 @@ class Win32Disk : public Disk {
 
   std::vector<OpenFile> files_;
   char* block_ = nullptr;
-  static inline Win32Clock own_clock_;
+  static inline SteadyRetryClock own_clock_;
   SharingRetry retry_;
 };
 

@@ -32,18 +32,14 @@ Win32Screen::Win32Screen() {
     CloseHandle(output);
     output = INVALID_HANDLE_VALUE;
   }
-  if (output == INVALID_HANDLE_VALUE) {
-    cells_.assign(static_cast<size_t>(width_ * height_), Cell{});
-    return;
-  }
+  if (output == INVALID_HANDLE_VALUE) return;
   output_ = output;
   shown_width_ = info.srWindow.Right - info.srWindow.Left + 1;
   shown_height_ = info.srWindow.Bottom - info.srWindow.Top + 1;
-  width_ = std::max(shown_width_, kPcWidth);
-  height_ = std::max(shown_height_, kPcHeight);
+  grid_ = CellGrid(std::max(shown_width_, kPcWidth),
+                   std::max(shown_height_, kPcHeight));
   origin_x_ = info.srWindow.Left;
   origin_y_ = info.srWindow.Top;
-  cells_.assign(static_cast<size_t>(width_ * height_), Cell{});
 
   CONSOLE_CURSOR_INFO cursor;
   if (GetConsoleCursorInfo(output, &cursor)) {
@@ -61,10 +57,11 @@ Win32Screen::Win32Screen() {
                          COORD{0, 0}, &region)) {
     for (size_t i = 0; i < shown.size(); ++i) {
       int byte = Cp437FromCodePoint(shown[i].Char.UnicodeChar);
-      Cell& cell = At(static_cast<int>(i) / shown_width_ + 1,
-                      static_cast<int>(i) % shown_width_ + 1);
+      Cell cell;
       cell.ch = byte < 0 ? kNoCp437Form : static_cast<uint8_t>(byte);
       cell.attr = static_cast<uint8_t>(shown[i].Attributes & kPcAttributeBits);
+      grid_.Put(static_cast<int>(i) / shown_width_ + 1,
+                static_cast<int>(i) % shown_width_ + 1, cell);
     }
   }
 }
@@ -79,41 +76,26 @@ void Win32Screen::Restore() {
   if (hidden_) ShowCursor();
 }
 
-void Win32Screen::Touch(int top, int bottom) {
-  dirty_top_ = std::min(dirty_top_, top);
-  dirty_bottom_ = std::max(dirty_bottom_, bottom);
+void Win32Screen::Touch(CellGrid::Rows rows) {
+  if (rows.first > rows.last) return;
+  dirty_top_ = std::min(dirty_top_, rows.first);
+  dirty_bottom_ = std::max(dirty_bottom_, rows.last);
 }
 
 void Win32Screen::Put(int row, int col, Cell cell) {
-  if (!InWindow(row) || col < 1 || col > width_) return;
-  At(row, col) = cell;
-  Touch(row, row);
+  if (grid_.Put(row, col, cell)) Touch({row, row});
 }
 
 Cell Win32Screen::Get(int row, int col) {
-  if (!InWindow(row) || col < 1 || col > width_) return Cell{};
-  return At(row, col);
+  return grid_.Get(row, col);
 }
 
 void Win32Screen::ScrollUp(int top, int bottom, uint8_t attr) {
-  top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
-  if (top > bottom) return;
-  auto first = cells_.begin() + (top - 1) * width_;
-  auto last = cells_.begin() + bottom * width_;
-  std::move(first + width_, last, first);
-  std::fill(last - width_, last, Cell{0x20, attr});
-  Touch(top, bottom);
+  Touch(grid_.ScrollUp(top, bottom, attr));
 }
 
 void Win32Screen::Fill(int top, int bottom, uint8_t attr) {
-  top = std::max(top, 1);
-  // The whole PC screen cleared: the window's rows below it go blank too.
-  bottom = bottom >= kPcHeight ? height_ : std::min(bottom, height_);
-  if (top > bottom) return;
-  std::fill(cells_.begin() + (top - 1) * width_,
-            cells_.begin() + bottom * width_, Cell{0x20, attr});
-  Touch(top, bottom);
+  Touch(grid_.Fill(top, bottom, attr));
 }
 
 void Win32Screen::HideCursor() {
@@ -183,7 +165,7 @@ void Win32Screen::Present() {
   std::vector<CHAR_INFO> out(static_cast<size_t>(rows * cols));
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      const Cell& cell = cells_[(top - 1 + r) * width_ + c];
+      const Cell& cell = grid_.cells()[grid_.Index(top + r, c + 1)];
       CHAR_INFO& info = out[r * cols + c];
       info.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.ch));
       info.Attributes = cell.attr;

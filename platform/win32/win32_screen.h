@@ -5,8 +5,7 @@
 #ifndef TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_
 #define TROVANE_PLATFORM_WIN32_WIN32_SCREEN_H_
 
-#include <vector>
-
+#include "platform/pc/cell_grid.h"
 #include "platform/platform.h"
 
 namespace trovane::win32 {
@@ -46,20 +45,14 @@ class Win32Screen : public Screen {
   void Restore();
 
  private:
-  static constexpr int kPcWidth = 80;
-  static constexpr int kPcHeight = 25;
-
-  bool InWindow(int row) const { return row >= 1 && row <= height_; }
-  Cell& At(int row, int col) { return cells_[(row - 1) * width_ + col - 1]; }
-  void Touch(int top, int bottom);
+  void Touch(CellGrid::Rows rows);
 
   void* output_ = nullptr;  // HANDLE of CONOUT$, nullptr without a console
   // The grid: the PC's 80 by 25, or the window where it is larger.
-  int width_ = kPcWidth;
-  int height_ = kPcHeight;
+  CellGrid grid_;
   // The part of the grid the console window shows.
-  int shown_width_ = 80;
-  int shown_height_ = 25;
+  int shown_width_ = kPcWidth;
+  int shown_height_ = kPcHeight;
   // Where row 1, column 1 lies in the console's screen buffer.
   short origin_x_ = 0;
   short origin_y_ = 0;
@@ -69,7 +62,6 @@ class Win32Screen : public Screen {
   // The console was moved on for a cursor below the window: the window's
   // rows no longer lie where they did.
   bool moved_on_ = false;
-  std::vector<Cell> cells_;
   // Rows changed since the last Present; dirty_top_ > dirty_bottom_ when
   // none.
   int dirty_top_ = 1;

@@ -46,7 +46,7 @@ struct RealRun {
     fake.system.year = 2026;
   }
   FakePlatform fake;
-  posix::MonotonicClock real_clock;
+  SteadyRetryClock real_clock;
   testing::FakeClock fake_clock;
   posix::PosixDisk disk;
   Platform platform{fake.system, disk, fake.screen, fake.keyboard};

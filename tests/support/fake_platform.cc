@@ -1,6 +1,7 @@
 #include "tests/support/fake_platform.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace trovane::testing {
 
@@ -249,37 +250,40 @@ DosError FakeDisk::DeleteMadeFile(const Text& path, const FileId& made) {
 
 // ---- FakeScreen ----
 
-FakeScreen::FakeScreen(int width, int height)
-    : width_(width), height_(height), cells_(width * height) {}
+FakeScreen::FakeScreen(int width, int height) : grid_(width, height) {}
+
+void FakeScreen::CheckRows(int top, int bottom) const {
+  if (top <= bottom && (top < 1 || bottom > grid_.height())) {
+    throw std::out_of_range("rows outside the screen");
+  }
+}
 
 void FakeScreen::Put(int row, int col, Cell cell) {
-  cells_.at((row - 1) * width_ + (col - 1)) = cell;
+  if (!grid_.Put(row, col, cell)) {
+    throw std::out_of_range("a cell outside the screen");
+  }
 }
 
 Cell FakeScreen::Get(int row, int col) {
-  return cells_.at((row - 1) * width_ + (col - 1));
+  if (!grid_.Inside(row, col)) {
+    throw std::out_of_range("a cell outside the screen");
+  }
+  return grid_.Get(row, col);
 }
 
 void FakeScreen::ScrollUp(int top, int bottom, uint8_t attr) {
   ++scrolls;
-  for (int row = top; row < bottom; ++row) {
-    for (int col = 1; col <= width_; ++col) Put(row, col, Get(row + 1, col));
-  }
-  for (int col = 1; col <= width_; ++col) Put(bottom, col, Cell{0x20, attr});
+  CheckRows(top, bottom);
+  grid_.ScrollUp(top, bottom, attr);
 }
 
 void FakeScreen::Fill(int top, int bottom, uint8_t attr) {
-  for (int row = top; row <= bottom; ++row) {
-    for (int col = 1; col <= width_; ++col) Put(row, col, Cell{0x20, attr});
-  }
-}
-
-void FakeScreen::FillAll(Cell cell) {
-  std::fill(cells_.begin(), cells_.end(), cell);
+  CheckRows(top, bottom);
+  grid_.Fill(top, bottom, attr);
 }
 
 Text FakeScreen::RowText(int row, int from, int to) {
-  if (to == 0) to = width_;
+  if (to == 0) to = grid_.width();
   Text text;
   for (int col = from; col <= to; ++col) text += char(Get(row, col).ch);
   return text;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/cell_grid.h"
 #include "platform/platform.h"
 
 namespace trovane::testing {
@@ -243,10 +244,13 @@ class FakeDisk : public Disk {
 // An 80x25 (or any size) text screen in memory.
 class FakeScreen : public Screen {
  public:
-  explicit FakeScreen(int width = 80, int height = 25);
+  explicit FakeScreen(int width = kPcWidth, int height = kPcHeight);
 
-  int Width() override { return width_; }
-  int Height() override { return height_; }
+  int Width() override { return grid_.width(); }
+  int Height() override { return grid_.height(); }
+  // Unlike a real screen's, a place outside the screen (a row or column of
+  // the cells or the rows given) throws std::out_of_range: the program
+  // never asks for one.
   void Put(int row, int col, Cell cell) override;
   Cell Get(int row, int col) override;
   void ScrollUp(int top, int bottom, uint8_t attr) override;
@@ -263,7 +267,7 @@ class FakeScreen : public Screen {
   // The characters of a row, columns from..to, as bytes.
   Text RowText(int row, int from = 1, int to = 0);
   // Fills the whole screen with a cell, to see what the program touches.
-  void FillAll(Cell cell);
+  void FillAll(Cell cell) { grid_.FillAll(cell); }
 
   bool cursor_visible = true;
   int cursor_row = 1;
@@ -273,9 +277,10 @@ class FakeScreen : public Screen {
   int scrolls = 0;
 
  private:
-  int width_;
-  int height_;
-  std::vector<Cell> cells_;
+  // The rows top..bottom, when there are any, lie on the screen.
+  void CheckRows(int top, int bottom) const;
+
+  CellGrid grid_;
 };
 
 // Keys waiting in the type-ahead, and keys that arrive only once the program

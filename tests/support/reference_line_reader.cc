@@ -113,19 +113,14 @@ LastLineResult ReferenceReadLastLine(const Text& data,
 }
 
 LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
-                              LineScans scans, bool in_place) {
+                              LineScans scans) {
   std::vector<char> block(block_size);
   BlockBuffer buffer{block.data(), block.size()};
-  if (in_place) {
-    Text line(kLineStoreSize, '\0');
-    LineReader reader(source, buffer, line.data(), scans);
-    LastLineResult result = reader.ReadLastLineInPlace(line);
-    result.line = std::move(line);
-    return result;
-  }
-  std::vector<char> store(kLineStoreSize);
-  LineReader reader(source, buffer, store.data(), scans);
-  return reader.ReadLastLine();
+  Text line(kLineStoreSize, '\0');
+  LineReader reader(source, buffer, line.data(), scans);
+  LastLineResult result = reader.ReadLastLineInPlace(line);
+  result.line = std::move(line);
+  return result;
 }
 
 DosError MemorySource::Read(char* buffer, size_t n, size_t* got) {

@@ -20,23 +20,19 @@ LastLineResult ReferenceReadLastLine(const Text& data,
 
 // The line reader over `source` through a block of exactly `block_size`
 // bytes of its own, so that a sanitizer sees any access outside it; with
-// the build's scans or the ones given. `in_place`: the line store is the
-// memory of the line that ReadLastLineInPlace hands back, moved into the
-// result's `line`.
+// the build's scans or the ones given. The line store is the memory of the
+// line that ReadLastLineInPlace hands back, as the program reads.
 LastLineResult ReadInBlocksOf(ByteSource& source, size_t block_size,
-                              LineScans scans = {}, bool in_place = false);
+                              LineScans scans = {});
 
 // The portable scans, which the build leaves unused where it has tuned
 // ones: the line reader's tests run both.
-inline constexpr LineScans kPortableScans{SkipCleanLinesGeneric,
+inline constexpr LineScans kPortableScans{SkipCleanLinesPortable,
                                           FindSpecialByteGeneric};
 // A 386's, with string instructions; and the special-byte search alone.
 inline constexpr LineScans kStringScans{SkipCleanLinesStrings,
                                         FindSpecialByteStrings};
 inline constexpr LineScans kSearchOnly{nullptr, FindSpecialByteStrings};
-// The sparse pass on the C library's memchr, the x86-64 build's.
-inline constexpr LineScans kSparseScans{SkipCleanLinesSparse,
-                                        FindSpecialByteGeneric};
 
 // Each set of scans a reading is tried with, and its name.
 struct NamedScans {
@@ -47,8 +43,7 @@ inline const NamedScans kEveryScans[] = {
     {"the build's scans", {}},
     {"the portable scans", kPortableScans},
     {"the string scans", kStringScans},
-    {"the special-byte search alone", kSearchOnly},
-    {"the sparse scans", kSparseScans}};
+    {"the special-byte search alone", kSearchOnly}};
 
 // A log in memory. Reads hand over at most `most` bytes, or a random count
 // when `random` is given; the bytes before `fail_at` arrive, and the read

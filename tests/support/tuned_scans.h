@@ -1,7 +1,7 @@
 // The variants of the two log scans as test parameters. The tests of each
-// scan are written once and run on the portable variant and the build's
-// choice everywhere, and on each tuned variant the build has and this
-// processor runs.
+// scan are written once and run on the portable variant, the string
+// variant and the build's choice everywhere, and on each tuned variant the
+// build has.
 #ifndef TROVANE_TESTS_SUPPORT_TUNED_SCANS_H_
 #define TROVANE_TESTS_SUPPORT_TUNED_SCANS_H_
 
@@ -31,9 +31,9 @@ inline void PrintTo(const SpecialByteVariant& variant, std::ostream* os) {
   *os << variant.name;
 }
 
-// The tuned variants of this build that this processor runs; none where
-// the build takes the portable scans.
-std::vector<CleanLinesVariant> TunedCleanLinesVariants();
+// The tuned special-byte searches of this build (SSE2 on x86-64); none
+// where the build takes the portable scans. The clean-lines pass has no
+// variant beyond the portable and the string one, which every build has.
 std::vector<SpecialByteVariant> TunedSpecialByteVariants();
 
 }  // namespace trovane::testing

@@ -3,10 +3,6 @@
 
 namespace trovane::testing {
 
-std::vector<CleanLinesVariant> TunedCleanLinesVariants() {
-  return {};
-}
-
 std::vector<SpecialByteVariant> TunedSpecialByteVariants() {
   return {};
 }

@@ -1,27 +1,29 @@
-// The clean-lines pass with string instructions. Every byte is searched
-// for 1Ah once (REPNE SCASB), as the data ends at the first; CRs are
-// searched for only where the run needs a line end: its last two, the
-// first one, and one in every stretch of half the line limit, which is
-// enough to know that no line in between reaches the limit. Whether a CR
-// ends a line is told by the bytes before it:
-// - a CR right behind an LF that the line holds is data (state After-LF);
-//   behind an LF that went with the line end before it, or behind any
-//   other byte, it ends the line (a NUL has set the state back to Normal);
-// - the LF right after a line-ending CR goes with the line.
-// LF bytes elsewhere are data, and NULs are dropped from a line but change
-// neither where it ends nor, below the limit, whether it is too long: so
-// only the run's last line, the one handed on, must hold none.
-#include <cstring>
+// The clean-lines pass (clean_lines.h), written once over its two
+// searches. clean_lines_variants.cc builds both for the tests, and the
+// file that makes the build's choice builds its own, so that the choice is
+// the pass itself and not a call on to it (on the 16-bit build, a call
+// passing five arguments is some fifty bytes).
+#ifndef TROVANE_FAXLOG_CLEAN_LINES_PASS_H_
+#define TROVANE_FAXLOG_CLEAN_LINES_PASS_H_
 
 #include "faxlog/clean_lines.h"
 #include "faxlog/string_scan.h"
 
-namespace trovane {
+namespace trovane::clean_lines {
+// Local to each unit that builds the pass: on a 386 GCC passes arguments
+// in registers only to functions no other unit can call (the DOS program
+// is 48 bytes smaller so than with the pass's parts shared).
 namespace {
 
-// The two searches the pass is built of: REPNE SCASB, or the C library's
-// memchr (vector code on a modern processor, many bytes a cycle) with a
-// plain loop back, which only ever goes a line or two.
+struct PortableSearch {
+  static const char* Forward(const char* p, const char* end, char value) {
+    return FindByte(p, end, value);
+  }
+  static const char* Back(const char* begin, const char* end, char value) {
+    return FindByteBack(begin, end, value);
+  }
+};
+
 struct StringSearch {
   static const char* Forward(const char* p, const char* end, char value) {
     return ScanFor(p, end, value);
@@ -31,21 +33,8 @@ struct StringSearch {
   }
 };
 
-struct LibrarySearch {
-  static const char* Forward(const char* p, const char* end, char value) {
-    const void* hit = std::memchr(p, value, size_t(end - p));
-    return hit == nullptr ? end : static_cast<const char*>(hit);
-  }
-  static const char* Back(const char* begin, const char* end, char value) {
-    while (end != begin) {
-      if (*--end == value) return end;
-    }
-    return nullptr;
-  }
-};
-
 // Whether the CR at `c` ends a line, the state being Normal at `p`.
-bool EndsLine(const char* c, const char* p) {
+inline bool EndsLine(const char* c, const char* p) {
   // Back through a chain of CR LF pairs: the LF is the line's own (and the
   // CR after it data) unless the CR before it ended a line.
   while (c != p && c[-1] == kCleanLf) {
@@ -77,7 +66,7 @@ const char* LastLineEnd(const char* end, const char* p) {
 }
 
 // Where the line after the line end at `cr` begins.
-const char* AfterLineEnd(const char* cr) {
+inline const char* AfterLineEnd(const char* cr) {
   return cr[1] == kCleanLf ? cr + 2 : cr + 1;
 }
 
@@ -91,7 +80,7 @@ CleanRun SkipSparsely(const char* p, const char* end, const char* line_start,
   // CR LF of this run.
   if (p[-1] == kCleanCr || end - p < 2) return empty;
   // The data ends at the first 1Ah; a line end needs the byte after its CR.
-  const char* bound = Search::Forward(p, end, kHighestSteering);
+  const char* bound = Search::Forward(p, end, kCleanEndOfFile);
   if (bound == end) --bound;
 
   const char* first = FirstLineEnd<Search>(p, bound, p);
@@ -135,17 +124,6 @@ CleanRun SkipSparsely(const char* p, const char* end, const char* line_start,
 }
 
 }  // namespace
+}  // namespace trovane::clean_lines
 
-CleanRun SkipCleanLinesStrings(const char* p, const char* end,
-                               const char* line_start, size_t carried,
-                               size_t limit) {
-  return SkipSparsely<StringSearch>(p, end, line_start, carried, limit);
-}
-
-CleanRun SkipCleanLinesSparse(const char* p, const char* end,
-                              const char* line_start, size_t carried,
-                              size_t limit) {
-  return SkipSparsely<LibrarySearch>(p, end, line_start, carried, limit);
-}
-
-}  // namespace trovane
+#endif  // TROVANE_FAXLOG_CLEAN_LINES_PASS_H_
