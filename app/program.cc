@@ -17,7 +17,6 @@
 #include "runtime/fatal_stop.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
-#include "runtime/release.h"
 #include "runtime/start_up.h"
 
 namespace trovane {
@@ -207,9 +206,9 @@ int ListRun(Runtime& runtime, const Text& designator) {
         runtime,
         BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
   });
-  if (run.failed() && runtime.channels.IsOpen(kFileChannel)) {
+  if (run.failed()) {
     // The file is given back unread.
-    ReleaseChannel(runtime, kFileChannel);
+    runtime.files.lastuser.Release(runtime.platform.disk);
   }
   // The lines read before a failure are written.
   lines.Flush();
@@ -268,11 +267,11 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
 }
 
 int RunOnPlatform(Platform& platform) {
-  // The console and the channel table live outside every attempt of the
-  // run, so a failure never closes or draws behind the fatal stop's back.
+  // The console and the open files live outside every attempt of the run,
+  // so a failure never closes or draws behind the fatal stop's back.
   Console console(platform);
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
   return RunProgram(runtime);
 }
 

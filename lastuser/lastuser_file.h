@@ -1,4 +1,6 @@
-// Opening the Mcmail Lastuser file for appending.
+// The Mcmail Lastuser file as a run takes it up: opened for appending (a
+// transfer), checked as that open would find it (a dry run), or read for a
+// listing.
 #ifndef TROVANE_LASTUSER_LASTUSER_FILE_H_
 #define TROVANE_LASTUSER_LASTUSER_FILE_H_
 
@@ -9,9 +11,10 @@
 
 namespace trovane {
 
-// Prepares the path and opens the file on channel 1 for reading and writing,
-// denying others write access, creating it when it is missing (never
-// truncating it). Leaves the channel at the append position (the first 1Ah
+// Prepares the path and opens the file, as the run's Lastuser file
+// (OpenFiles::lastuser), for reading and writing, denying others write
+// access, creating it when it is missing (never truncating it). Leaves it
+// at the append position (the first 1Ah
 // among the file's last 128 bytes, else its end) with an empty buffer.
 // Returns only on success; every failure raises.
 void OpenLastuserFile(Runtime& runtime, const Text& path);

@@ -5,7 +5,6 @@
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
-#include "runtime/release.h"
 
 namespace trovane {
 namespace {
@@ -21,12 +20,14 @@ void ReportLineEnd(Runtime& runtime) {
   runtime.console.MoveCursorForLineEnd();
 }
 
-// Closes every open file once. A file that fails to close is reported and
-// then counts as closed: it is never tried a second time, so each file adds
-// at most one report.
+// Closes every open file once, in the close step's order (OpenFiles). A
+// file that fails to close is reported and then counts as closed: it is
+// never tried a second time, so each file adds at most one report.
 void CloseEveryFile(Runtime& runtime, CallSite site) {
-  while (int channel = runtime.channels.FirstOpen()) {
-    Outcome closed = Attempt([&] { CloseChannel(runtime, channel, site); });
+  for (int i = 0; i < OpenFiles::kCount; ++i) {
+    OpenFile& file = *runtime.files.InClosingOrder(i);
+    if (!file.open) continue;
+    Outcome closed = Attempt([&] { CloseFile(runtime, file, site); });
     if (closed.done()) continue;
     // The report names what went wrong now, at the place where the run
     // failed in the first place.
@@ -34,7 +35,7 @@ void CloseEveryFile(Runtime& runtime, CallSite site) {
     // A file its failure left open is given back without another word and
     // without writing anything more, so that it is not held against other
     // programs while the prompt waits.
-    ReleaseChannel(runtime, channel);
+    file.Release(runtime.platform.disk);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "runtime/file_errors.h"
 
 #include "base/messages.h"
-#include "runtime/release.h"
 
 namespace trovane {
 namespace {
@@ -157,27 +156,40 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
   return Fail(kPathFileAccess);
 }
 
-void RaiseFileFailure(Runtime& runtime, const DosError& error,
-                      FileOperation operation, CallSite site, int in_progress,
-                      int open_number) {
-  // A write-protected disk: the system's buffers are flushed before the
-  // decision, so that nothing it still holds for other files is lost;
-  // failures of that flush are ignored.
+namespace {
+
+// A write-protected disk: the system's buffers are flushed before the
+// decision, so that nothing it still holds for other files is lost;
+// failures of that flush are ignored. The platform's words are kept for
+// the line on standard error.
+FileFailureChoice DecideFileFailure(Runtime& runtime, const DosError& error,
+                                    FileOperation operation, int open_number) {
   if (error.critical == kCriticalWriteProtected) {
     runtime.platform.disk.FlushBuffers();
   }
-  FileFailureChoice choice =
-      ChooseFileFailure(error, operation, runtime.version, open_number);
+  runtime.failure_error = error;
+  return ChooseFileFailure(error, operation, runtime.version, open_number);
+}
+
+}  // namespace
+
+void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                      FileOperation operation, CallSite site, int open_number) {
+  Raise(DecideFileFailure(runtime, error, operation, open_number).number, site);
+}
+
+void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                      FileOperation operation, CallSite site, OpenFile& file) {
+  FileFailureChoice choice = DecideFileFailure(runtime, error, operation, 0);
   if (operation == FileOperation::kClose) {
     // A close that fails has still given the handle up (as it does on
-    // POSIX and Win32), so the channel is forgotten whatever the table
-    // says: closing it again could only fail again, or close a handle that
-    // has meanwhile been given to another file.
-    ReleaseChannel(runtime, in_progress, /*close_handle=*/false);
+    // POSIX and Win32), so the file is forgotten whatever the table says:
+    // closing it again could only fail again, or close a handle that has
+    // meanwhile been given to another file.
+    file.Release(runtime.platform.disk, /*close_handle=*/false);
   } else if (choice.release) {
-    ReleaseChannel(runtime, in_progress);
+    file.Release(runtime.platform.disk);
   }
-  runtime.failure_error = error;
   Raise(choice.number, site);
 }
 

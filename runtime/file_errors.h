@@ -91,13 +91,19 @@ struct AppendChoice {
 AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
                               const DosError& refusal, DosVersion version);
 
-// Raises the failure for `error`. The file in progress is the open file on
-// channel `in_progress` (0 when it is a file still being opened, or none);
-// it is released when the choice says so. A write-protected disk has the
-// system's disk buffers flushed first.
+// Raises the failure for `error` where no open file is in progress (a file
+// still being opened, or a read in the middle of the run). A
+// write-protected disk has the system's disk buffers flushed first.
 [[noreturn]] void RaiseFileFailure(Runtime& runtime, const DosError& error,
                                    FileOperation operation, CallSite site,
-                                   int in_progress, int open_number = 0);
+                                   int open_number = 0);
+
+// The same for a failure of the open file in progress, `file`: it is
+// released (after the flush) when the choice says so, and always given up
+// after a failed close.
+[[noreturn]] void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                                   FileOperation operation, CallSite site,
+                                   OpenFile& file);
 
 }  // namespace trovane
 

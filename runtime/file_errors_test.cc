@@ -7,8 +7,7 @@
 
 #include "base/messages.h"
 #include "console/console.h"
-#include "runtime/channels.h"
-#include "runtime/release.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -178,24 +177,28 @@ class RaiseFileFailureTest : public ::testing::Test {
   void SetUp() override {
     fake_.disk.AddFile("C:\\A", "a");
     fake_.disk.AddFile("C:\\B", "b");
-    channels_.Attach(1, OpenChannel("C:\\A"));
-    channels_.Attach(2, OpenChannel("C:\\B"));
+    files_.lastuser.Take(OpenHandle("C:\\A"));
+    files_.log.Take(OpenHandle("C:\\B"));
     fake_.disk.log.clear();
   }
-  Channel OpenChannel(const Text& path) {
-    Channel channel;
-    EXPECT_TRUE(fake_.disk
-                    .Open(path, Access::kReadWrite, Sharing::kDenyWrite,
-                          &channel.handle)
-                    .ok());
-    return channel;
+  Handle OpenHandle(const Text& path) {
+    Handle handle = -1;
+    EXPECT_TRUE(
+        fake_.disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &handle)
+            .ok());
+    return handle;
   }
-  // Raises and returns what was raised.
+  // Raises and returns what was raised: for the file in progress, or with
+  // none (null).
   Outcome Raised(const DosError& error, FileOperation operation,
-                 int in_progress, int open_number = 0) {
+                 OpenFile* in_progress, int open_number = 0) {
     Outcome outcome = Attempt([&] {
+      if (in_progress != nullptr) {
+        RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
+                         *in_progress);
+      }
       RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
-                       in_progress, open_number);
+                       open_number);
     });
     EXPECT_TRUE(outcome.failed()) << testing::Describe(outcome);
     return outcome;
@@ -203,16 +206,17 @@ class RaiseFileFailureTest : public ::testing::Test {
 
   FakePlatform fake_;
   Console console_{fake_.platform};
-  Channels channels_;
-  Runtime runtime_{fake_.platform, console_, channels_};
+  OpenFiles files_;
+  Runtime runtime_{fake_.platform, console_, files_};
 };
 
 TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
-  Outcome failure = Raised(DosCode(0x05, 0x20), FileOperation::kWrite, 1);
+  Outcome failure =
+      Raised(DosCode(0x05, 0x20), FileOperation::kWrite, &files_.lastuser);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(failure.site, kSiteWriteRecord);
-  EXPECT_FALSE(channels_.IsOpen(1));
-  EXPECT_TRUE(channels_.IsOpen(2));
+  EXPECT_FALSE(files_.lastuser.open);
+  EXPECT_TRUE(files_.log.open);
   EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
   EXPECT_FALSE(fake_.disk.IsOpenFile("C:\\A"));
   EXPECT_TRUE(fake_.disk.IsOpenFile("C:\\B"));
@@ -221,72 +225,80 @@ TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
 TEST_F(RaiseFileFailureTest, KeepsTheFileWhenTheTableSaysNo) {
   for (DosError error :
        {Critical(0x0A), Critical(0x01), Critical(0x09), Critical(0x02, true)}) {
-    Raised(error, FileOperation::kWrite, 1);
-    EXPECT_TRUE(channels_.IsOpen(1)) << error.critical;
+    Raised(error, FileOperation::kWrite, &files_.lastuser);
+    EXPECT_TRUE(files_.lastuser.open) << error.critical;
   }
-  Outcome failure = Raised(DosCode(0x01), FileOperation::kSeek, 1);
+  Outcome failure =
+      Raised(DosCode(0x01), FileOperation::kSeek, &files_.lastuser);
   EXPECT_EQ(failure.number, kBadRecordNumber);
-  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_TRUE(files_.lastuser.open);
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
 TEST_F(RaiseFileFailureTest, NoFileInProgressReleasesNothing) {
-  Outcome failure = Raised(Critical(0x02), FileOperation::kOpen, 0);
+  Outcome failure = Raised(Critical(0x02), FileOperation::kOpen, nullptr);
   EXPECT_EQ(failure.number, kDiskNotReady);
-  Raised(DosCode(0x05), FileOperation::kWrite, 0);
-  EXPECT_TRUE(channels_.IsOpen(1));
-  EXPECT_TRUE(channels_.IsOpen(2));
+  Raised(DosCode(0x05), FileOperation::kWrite, nullptr);
+  EXPECT_TRUE(files_.lastuser.open);
+  EXPECT_TRUE(files_.log.open);
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
 TEST_F(RaiseFileFailureTest, OpenUsesTheCallersNumber) {
-  EXPECT_EQ(Raised(DosCode(0x05, 0x52), FileOperation::kOpen, 0, kTooManyFiles)
-                .number,
-            kTooManyFiles);
   EXPECT_EQ(
-      Raised(DosCode(0x03), FileOperation::kOpen, 0, kPathFileAccess).number,
+      Raised(DosCode(0x05, 0x52), FileOperation::kOpen, nullptr, kTooManyFiles)
+          .number,
+      kTooManyFiles);
+  EXPECT_EQ(
+      Raised(DosCode(0x03), FileOperation::kOpen, nullptr, kPathFileAccess)
+          .number,
       kPathFileAccess);
   // No handle or no memory left is the machine's state, whatever number
   // the caller had for the file.
   EXPECT_EQ(
-      Raised(DosCode(0x04), FileOperation::kOpen, 0, kPathFileAccess).number,
+      Raised(DosCode(0x04), FileOperation::kOpen, nullptr, kPathFileAccess)
+          .number,
       kTooManyFiles);
   EXPECT_EQ(
-      Raised(DosCode(0x08), FileOperation::kOpen, 0, kPathFileAccess).number,
+      Raised(DosCode(0x08), FileOperation::kOpen, nullptr, kPathFileAccess)
+          .number,
       kOutOfMemory);
 }
 
 // The handle of a file whose close failed is gone already: it is neither
-// closed a second time nor left on the channel for the close step to try
+// closed a second time nor left open for the close step to try
 // again, whatever the table says about releasing it.
-TEST_F(RaiseFileFailureTest, FailedCloseGivesTheChannelUpWithoutClosing) {
+TEST_F(RaiseFileFailureTest, FailedCloseGivesTheFileUpWithoutClosing) {
   for (DosError error : {DosCode(0x05), Critical(0x0A), Critical(0x0C)}) {
     SetUp();
-    Raised(error, FileOperation::kClose, 1);
-    EXPECT_FALSE(channels_.IsOpen(1)) << int(error.code);
+    Raised(error, FileOperation::kClose, &files_.lastuser);
+    EXPECT_FALSE(files_.lastuser.open) << int(error.code);
     EXPECT_TRUE(fake_.disk.log.empty()) << int(error.code);
   }
 }
 
 TEST_F(RaiseFileFailureTest, WriteProtectedDiskFlushesTheBuffersFirst) {
-  Raised(Critical(0x0A), FileOperation::kWrite, 0);
-  Raised(Critical(0x02), FileOperation::kRead, 0);
+  Raised(Critical(0x0A), FileOperation::kWrite, nullptr);
+  Raised(Critical(0x02), FileOperation::kRead, nullptr);
   EXPECT_EQ(fake_.disk.buffer_flushes, 0);
-  Outcome failure = Raised(Critical(0x00), FileOperation::kWrite, 1);
+  Outcome failure =
+      Raised(Critical(0x00), FileOperation::kWrite, &files_.lastuser);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(fake_.disk.buffer_flushes, 1);
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(files_.lastuser.open);
 }
 
-TEST_F(RaiseFileFailureTest, ReleaseChannelIgnoresChannelsNotOpen) {
-  ReleaseChannel(runtime_, 0);
-  ReleaseChannel(runtime_, 5);
+TEST_F(RaiseFileFailureTest, ReleaseIgnoresAFileNotOpen) {
+  OpenFile never_opened;
+  never_opened.Release(fake_.disk);
   EXPECT_TRUE(fake_.disk.log.empty());
-  ReleaseChannel(runtime_, 2);
-  EXPECT_FALSE(channels_.IsOpen(2));
+  files_.log.Release(fake_.disk);
+  EXPECT_FALSE(files_.log.open);
   EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
-  ReleaseChannel(runtime_, 1, /*close_handle=*/false);
-  EXPECT_FALSE(channels_.IsOpen(1));
+  files_.log.Release(fake_.disk);
+  EXPECT_EQ(fake_.disk.log.size(), 1u);
+  files_.lastuser.Release(fake_.disk, /*close_handle=*/false);
+  EXPECT_FALSE(files_.lastuser.open);
   EXPECT_EQ(fake_.disk.log.size(), 1u);
 }
 

@@ -132,8 +132,8 @@ class PrepareFileInHandTest : public ::testing::Test {
  protected:
   FakePlatform fake_;
   Console console_{fake_.platform};
-  Channels channels_;
-  Runtime runtime_{fake_.platform, console_, channels_};
+  OpenFiles files_;
+  Runtime runtime_{fake_.platform, console_, files_};
 };
 
 TEST_F(PrepareFileInHandTest, NotesThePreparedPath) {

@@ -1,5 +1,6 @@
-// What every step of a run works with: the machine, the console and the
-// file channels. All three live outside every attempt of the run.
+// What every step of a run works with: the machine, the console, the open
+// files, and what the start-up check found and a failure's report needs.
+// It lives outside every attempt of the run.
 #ifndef TROVANE_RUNTIME_RUNTIME_H_
 #define TROVANE_RUNTIME_RUNTIME_H_
 
@@ -9,8 +10,8 @@
 #include "base/fixed_bytes.h"
 #include "base/text.h"
 #include "platform/platform.h"
-#include "runtime/channels.h"
 #include "runtime/file_in_hand.h"
+#include "runtime/open_file.h"
 
 namespace trovane {
 
@@ -19,7 +20,7 @@ class Console;
 struct Runtime {
   Platform& platform;
   Console& console;
-  Channels& channels;
+  OpenFiles& files;
   // Settled by the start-up check; DOS 5.00 on the real backends.
   DosVersion version{};
   // Extended Ctrl-Break checking as the start-up check found it; put back
