@@ -22,26 +22,16 @@ constexpr char kEndOfFileByte = 0x1A;
 // from) are searched for it.
 constexpr int64_t kEndOfFileSearch = kOldTailSize;
 
-// A step of the open failed: `choice` (runtime/file_errors.h) says what
-// goes and what is raised. The file is still being opened, so there is no
-// open file to release. A file this run made, and could not open again, is
+// A step of the open failed: `choice` (ChooseAppendOpen) says what goes
+// and what is raised. The file is still being opened, so there is no open
+// file to release. A file this run made, and could not open again, is
 // removed before the failure is reported; the disk itself looks at the
 // file, which it removes only when it is still empty and still the one
 // this run made.
 [[noreturn]] void FailOpen(Runtime& runtime, const MadeFile& made,
-                           const AppendChoice& choice, const DosError& error,
-                           const DosError& refusal = {}) {
+                           const AppendChoice& choice) {
   if (choice.remove_made) RemoveIfMadeEmpty(runtime.platform.disk, made);
-  switch (choice.report) {
-    case AppendReport::kStep:
-      RaiseFileFailure(runtime, error, FileOperation::kOpen, kSite,
-                       choice.number);
-    case AppendReport::kRefusal:
-      RaiseFileFailure(runtime, refusal, FileOperation::kOpen, kSite,
-                       choice.number);
-    case AppendReport::kNone: break;
-  }
-  Raise(choice.number, kSite);
+  RaiseFileNumber(runtime, choice.number, choice.cause, kSite);
 }
 
 // Reading and writing was refused (`refusal`): whether writing alone would
@@ -56,10 +46,9 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
   // The test handle is given back at once; the report that follows is the
   // one that matters, whatever this close says.
   if (error.ok()) disk.Close(handle);
-  FailOpen(
-      runtime, made,
-      ChooseAppendOpen(AppendStep::kWriteOnly, error, refusal, runtime.version),
-      error, refusal);
+  FailOpen(runtime, made,
+           ChooseAppendOpen(AppendStep::kWriteOnly, error, refusal,
+                            runtime.version));
 }
 
 // Reading and writing, others may read but not write (DOS open mode 22h).
@@ -90,7 +79,7 @@ void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
   AppendChoice choice =
       ChooseAppendOpen(AppendStep::kCreate, error, {}, runtime.version);
   if (choice.next != AppendNext::kOpenCreated) {
-    FailOpen(runtime, made, choice, error);
+    FailOpen(runtime, made, choice);
   }
 }
 
@@ -114,7 +103,7 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path, MadeFile& made) {
   if (choice.next == AppendNext::kTestWriteOnly) {
     TestWriteOnly(runtime, path, error, made);
   }
-  FailOpen(runtime, made, choice, error);
+  FailOpen(runtime, made, choice);
 }
 
 // A positioning or reading failure while the append position is sought: the
@@ -251,7 +240,84 @@ DosError LookAndOpen(Runtime& runtime, const Text& prepared,
   }
 }
 
+AppendChoice Next(AppendNext next) {
+  return {next, 0, false, {}};
+}
+
+AppendChoice Fail(int number, const DosError& cause, bool remove_made = false) {
+  return {AppendNext::kFail, number, remove_made, cause};
+}
+
 }  // namespace
+
+AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
+                              const DosError& refusal, DosVersion version) {
+  // A failed open's number: the rules every open keeps (device level, no
+  // handle, no memory), then `number`.
+  auto open_number = [&](const DosError& failure, int number) {
+    return ChooseFileFailure(failure, FileOperation::kOpen, version, number)
+        .number;
+  };
+  bool device_level = error.critical >= 0;
+  switch (step) {
+    case AppendStep::kOpen:
+      if (device_level) return Fail(open_number(error, kPathFileAccess), error);
+      switch (error.code) {
+        case kDosPathNotFound:
+          return Fail(open_number(error, kPathNotFound), error);
+        case kDosAccessDenied: return Next(AppendNext::kTestWriteOnly);
+        case kDosFileNotFound: return Next(AppendNext::kCreate);
+        default: return Fail(open_number(error, kPathFileAccess), error);
+      }
+    case AppendStep::kCreate:
+    case AppendStep::kCheckCreate:
+      if (device_level) return Fail(open_number(error, kPathFileAccess), error);
+      if (error.code == kDosFileExists) {
+        return Next(AppendNext::kOpenCreated);
+      }
+      if (error.extended == kDosCannotMakeDirEntry) {
+        return Fail(open_number(error, kTooManyFiles), error);
+      }
+      if (error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound), error);
+      }
+      return Fail(open_number(error, kPathFileAccess), error);
+    case AppendStep::kOpenCreated: {
+      if (error.code == kDosAccessDenied) {
+        return Next(AppendNext::kTestWriteOnly);
+      }
+      bool remove = !IsSharingRefusal(error);
+      if (!device_level && error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound), error, remove);
+      }
+      return Fail(open_number(error, kPathFileAccess), error, remove);
+    }
+    case AppendStep::kWriteOnly:
+      if (error.ok()) {
+        // Writing alone is allowed. A refusal that named another holder,
+        // who has let the file go in between (another run of this program
+        // finishing, say), says the file was busy; any other says it
+        // cannot be read back, which the append search needs.
+        if (IsSharingRefusal(refusal)) {
+          return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                      refusal);
+        }
+        return Fail(kPathFileAccess, {}, true);
+      }
+      // The file that another holder kept is gone now: its holder deleted
+      // it while the run waited. That holder's refusal is what stands, not
+      // the missing name it left.
+      if (IsSharingRefusal(refusal) && !device_level &&
+          (error.code == kDosFileNotFound || error.code == kDosPathNotFound)) {
+        return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                    refusal);
+      }
+      // Writing alone is refused too: the access rule names the cause.
+      return Fail(open_number(error, AccessRuleNumber(error, version)), error,
+                  !IsSharingRefusal(refusal) && !IsSharingRefusal(error));
+  }
+  return Fail(kPathFileAccess, error);
+}
 
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   AppendCheck check;
@@ -279,7 +345,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
     const AppendChoice choice =
         ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
     if (choice.next != AppendNext::kOpenCreated) {
-      FailOpen(runtime, {}, choice, created);
+      FailOpen(runtime, {}, choice);
     }
     // A name is there already (a link that leads nowhere, a name in
     // another case): the creation would fail, and the append open it
@@ -297,7 +363,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
       if (writable) test = {};
       choice = ChooseAppendOpen(AppendStep::kWriteOnly, test, error, version);
     }
-    FailOpen(runtime, {}, choice, test, error);
+    FailOpen(runtime, {}, choice);
   }
   check.exists = true;
   check.walk = WalkRecords(runtime, check.position, nullptr);
