@@ -13,11 +13,10 @@
 #include "lastuser/lastuser_record.h"
 #include "lastuser/lastuser_records.h"
 #include "runtime/close.h"
+#include "runtime/diagnosis.h"
 #include "runtime/environment.h"
-#include "runtime/fatal_stop.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
-#include "runtime/start_up.h"
 
 namespace trovane {
 namespace {
@@ -195,10 +194,7 @@ class ListingLines final : public RecordSink {
 // failure, is one line on standard error naming the file.
 int ListRun(Runtime& runtime, const Text& designator) {
   System& system = runtime.platform.system;
-  runtime.version = system.Version();
-  // A device that fails is answered "fail" by the program, not by a
-  // prompt on the screen.
-  system.InterceptDeviceErrors(true);
+  StartTextRun(runtime);
   ListingLines lines(system);
   RecordWalk walk;
   Outcome run = Attempt([&] {
@@ -230,14 +226,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
               " bytes are not a whole record";
     code = kExitNotWholeRecords;
   }
-  if (!problem.empty()) {
-    const Text line =
-        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
-                    system.HostLineEnd(), runtime.task.view());
-    system.WriteStderr(line.data(), line.size());
-  }
-  runtime.in_hand.Forget();
-  system.InterceptDeviceErrors(false);
+  EndTextRun(runtime, problem);
   return code;
 }
 

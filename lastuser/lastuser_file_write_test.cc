@@ -9,7 +9,7 @@
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
 #include "runtime/close.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 #include "tests/support/expect_failure.h"
 
 namespace trovane {

@@ -15,7 +15,7 @@
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 
 namespace trovane {
 namespace {

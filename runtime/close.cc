@@ -10,7 +10,7 @@ namespace {
 // The put-back failed before the file's length could be looked at: said
 // on standard error with the report, where bytes of the run may be in it.
 bool PutBackFailed(Runtime& runtime, const OpenFile& file, int64_t old_size) {
-  if (file.written) runtime.uncut = {true, -1, old_size};
+  if (file.written) runtime.diagnosis.NoteUncut(-1, old_size);
   return false;
 }
 
@@ -42,7 +42,7 @@ bool RestoreOldContents(Runtime& runtime, OpenFile& file) {
   int64_t size = 0;
   if (disk.Seek(file.handle, 0, SeekFrom::kEnd, &size).ok() &&
       size != expected) {
-    runtime.uncut = {true, size, expected};
+    runtime.diagnosis.NoteUncut(size, expected);
     return false;
   }
   file.written = false;
@@ -118,12 +118,12 @@ void CloseFile(Runtime& runtime, OpenFile& file, CallSite site) {
                       /*commit=*/true);
   }
   // Written and committed: the record is in, whatever the close says.
-  runtime.record_in = file.output && file.written;
+  runtime.diagnosis.NoteRecordIn(file.output && file.written);
   DosError error = disk.Close(file.handle);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kClose, site, file);
   }
-  runtime.record_in = false;
+  runtime.diagnosis.NoteRecordIn(false);
   // A file the run made and closes with nothing written to it (the fatal
   // stop's close step, after a failure before the record) goes again; at
   // the normal end the record is in it. The file is forgotten first, so

@@ -264,15 +264,16 @@ TEST_F(CloseTest, RestoreChecksTheSizeAfterTheCut) {
   WritePending(runtime_, lastuser(), kSiteWriteRecord, false);
   fake_.disk.truncate_keeps_size = true;
   EXPECT_FALSE(RestoreOldContents(runtime_, lastuser()));
-  EXPECT_TRUE(runtime_.uncut.noted);
-  EXPECT_EQ(runtime_.uncut.size, 212);
-  EXPECT_EQ(runtime_.uncut.old_size, static_cast<int64_t>(kOld.size()));
+  EXPECT_TRUE(runtime_.diagnosis.uncut.noted);
+  EXPECT_EQ(runtime_.diagnosis.uncut.size, 212);
+  EXPECT_EQ(runtime_.diagnosis.uncut.old_size,
+            static_cast<int64_t>(kOld.size()));
   EXPECT_TRUE(lastuser().written);
 
   fake_.disk.truncate_keeps_size = false;
-  runtime_.uncut = Runtime::UncutFile();
+  runtime_.diagnosis.uncut = Diagnosis::UncutFile();
   EXPECT_TRUE(RestoreOldContents(runtime_, lastuser()));
-  EXPECT_FALSE(runtime_.uncut.noted);
+  EXPECT_FALSE(runtime_.diagnosis.uncut.noted);
   EXPECT_EQ(file(), kOld);
 }
 

@@ -1,5 +1,3 @@
-#include "runtime/fatal_stop.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,9 +7,9 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/close.h"
+#include "runtime/diagnosis.h"
 #include "runtime/fatal_stop_test_world.h"
 #include "runtime/open_file.h"
-#include "runtime/start_up.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 

@@ -10,10 +10,10 @@
 
 #include "base/failure.h"
 #include "console/console.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 #include "runtime/open_file.h"
 #include "runtime/runtime.h"
-#include "runtime/start_up.h"
+#include "runtime/diagnosis.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 

@@ -83,7 +83,7 @@ void RaiseFileNumber(Runtime& runtime, int number, const DosError& cause,
   if (cause.critical == kCriticalWriteProtected) {
     runtime.platform.disk.FlushBuffers();
   }
-  runtime.failure_error = cause;
+  runtime.diagnosis.NoteCause(cause);
   Raise(number, site);
 }
 
@@ -111,7 +111,7 @@ void RaiseFileFailure(Runtime& runtime, const DosError& error,
   } else if (choice.release) {
     file.Release(runtime.platform.disk);
   }
-  runtime.failure_error = error;
+  runtime.diagnosis.NoteCause(error);
   Raise(choice.number, site);
 }
 

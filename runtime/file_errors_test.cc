@@ -267,7 +267,7 @@ TEST_F(RaiseFileFailureTest, ChosenNumberKeepsItsCause) {
   });
   EXPECT_EQ(failure.number, kTooManyFiles);
   EXPECT_EQ(failure.site, kSiteOpenLastuser);
-  EXPECT_EQ(runtime_.failure_error.extended, 0x52);
+  EXPECT_EQ(runtime_.diagnosis.cause.extended, 0x52);
   EXPECT_EQ(fake_.disk.buffer_flushes, 0);
   Attempt([&] {
     RaiseFileNumber(runtime_, kPermissionDenied, Critical(0x00),

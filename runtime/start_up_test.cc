@@ -1,10 +1,9 @@
-#include "runtime/start_up.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
+#include "runtime/diagnosis.h"
 #include "runtime/open_file.h"
 #include "tests/support/fake_platform.h"
 
@@ -46,7 +45,7 @@ TEST_P(StartUpVersions, RefusesWhatIsTooOld) {
     if (c.result == StartUp::kRun) {
       EXPECT_TRUE(fake.system.intercepting);
       EXPECT_FALSE(fake.system.break_checking);
-      EXPECT_EQ(runtime.saved_break_checking, break_found);
+      EXPECT_EQ(runtime.diagnosis.saved_break_checking, break_found);
       EXPECT_FALSE(console.stdin_is_console());
       EXPECT_FALSE(console.stdout_is_console());
     } else {

@@ -25,7 +25,7 @@
 #include "lastuser/lastuser_record.h"
 #include "platform/posix/posix_disk.h"
 #include "runtime/close.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 #include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_clock.h"
