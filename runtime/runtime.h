@@ -1,6 +1,8 @@
 // What every step of a run works with: the machine, the console, the open
-// files, and the diagnosis: what the start-up check found and a failure's
-// report needs. It lives outside every attempt of the run.
+// files, the DOS version the file rules go by, the file in hand and the
+// task that a failure's line on standard error names, and the diagnosis
+// (what the start-up check found and a failure's report needs). It lives
+// outside every attempt of the run.
 #ifndef TROVANE_RUNTIME_RUNTIME_H_
 #define TROVANE_RUNTIME_RUNTIME_H_
 
