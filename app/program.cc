@@ -13,12 +13,10 @@
 #include "lastuser/lastuser_record.h"
 #include "lastuser/lastuser_records.h"
 #include "runtime/close.h"
+#include "runtime/diagnosis.h"
 #include "runtime/environment.h"
-#include "runtime/fatal_stop.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
-#include "runtime/release.h"
-#include "runtime/start_up.h"
 
 namespace trovane {
 namespace {
@@ -196,10 +194,7 @@ class ListingLines final : public RecordSink {
 // failure, is one line on standard error naming the file.
 int ListRun(Runtime& runtime, const Text& designator) {
   System& system = runtime.platform.system;
-  runtime.version = system.Version();
-  // A device that fails is answered "fail" by the program, not by a
-  // prompt on the screen.
-  system.InterceptDeviceErrors(true);
+  StartTextRun(runtime);
   ListingLines lines(system);
   RecordWalk walk;
   Outcome run = Attempt([&] {
@@ -207,9 +202,9 @@ int ListRun(Runtime& runtime, const Text& designator) {
         runtime,
         BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
   });
-  if (run.failed() && runtime.channels.IsOpen(kFileChannel)) {
+  if (run.failed()) {
     // The file is given back unread.
-    ReleaseChannel(runtime, kFileChannel);
+    runtime.files.lastuser.Release(runtime.platform.disk);
   }
   // The lines read before a failure are written.
   lines.Flush();
@@ -231,14 +226,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
               " bytes are not a whole record";
     code = kExitNotWholeRecords;
   }
-  if (!problem.empty()) {
-    const Text line =
-        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
-                    system.HostLineEnd(), runtime.task.view());
-    system.WriteStderr(line.data(), line.size());
-  }
-  runtime.in_hand.Forget();
-  system.InterceptDeviceErrors(false);
+  EndTextRun(runtime, problem);
   return code;
 }
 
@@ -268,11 +256,11 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
 }
 
 int RunOnPlatform(Platform& platform) {
-  // The console and the channel table live outside every attempt of the
-  // run, so a failure never closes or draws behind the fatal stop's back.
+  // The console and the open files live outside every attempt of the run,
+  // so a failure never closes or draws behind the fatal stop's back.
   Console console(platform);
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
   return RunProgram(runtime);
 }
 

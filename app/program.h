@@ -8,7 +8,7 @@
 
 namespace trovane {
 
-// The whole program on a machine: the console and the channel table made
+// The whole program on a machine: the console and the open files made
 // for the run, then RunProgram. What main hands to RunOnHost.
 int RunOnPlatform(Platform& platform);
 

@@ -67,8 +67,8 @@ class ProgramTest : public ::testing::Test {
 
   FakePlatform fake_;
   Console console_{fake_.platform};
-  Channels channels_;
-  Runtime runtime_{fake_.platform, console_, channels_};
+  OpenFiles files_;
+  Runtime runtime_{fake_.platform, console_, files_};
 };
 
 TEST_F(ProgramTest, EveryRunReadsTheCommandTailOnce) {
@@ -104,7 +104,7 @@ TEST_F(ProgramTest, TransferRunShowsSummaryAndAppendsOneRecord) {
   EXPECT_EQ(fake_.screen.RowText(6), Text(80, ' '));
   EXPECT_EQ(fake_.screen.Get(25, 80), (Cell{' ', 0x07}));
   // Everything closed and given back.
-  EXPECT_FALSE(channels_.AnyOpen());
+  EXPECT_FALSE(files_.AnyOpen());
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
   EXPECT_TRUE(fake_.system.break_checking);
   EXPECT_FALSE(fake_.system.intercepting);
@@ -125,9 +125,9 @@ TEST_F(ProgramTest, TooOldADosEndsWithTheRefusalsExitCode) {
     DosVersion version;
     Text out;
   };
-  for (const Old& old : {Old{{2, 0}, "\r\nRequires DOS 2.10 or later"},
-                         Old{{2, 9}, "\r\nRequires DOS 2.10 or later"},
-                         Old{{1, 25}, ""}}) {
+  for (const Old& old :
+       {Old{{2, 0}, "\r\nRequires DOS 2.10 or later"},
+        Old{{2, 9}, "\r\nRequires DOS 2.10 or later"}, Old{{1, 25}, ""}}) {
     SCOPED_TRACE(old.version.minor);
     fake_.system.version = old.version;
     fake_.system.stdout_bytes.clear();
@@ -828,8 +828,8 @@ TEST(ProgramMemoryTest, RunningOutOfMemoryIsReportedNotACrash) {
   testing::FakeKeyboard keyboard;
   Platform platform{system, disk, screen, keyboard};
   Console console(platform);
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
   system.tail = " 01\r";
   system.stdout_console = false;
   EXPECT_EQ(RunProgram(runtime), 7);

@@ -6,7 +6,7 @@
 // The raise leaves every frame between it and its attempt without running
 // their destructors when the build has no C++ exceptions (the attempt is a
 // long jump then). So nothing that lives across a step may own a handle or
-// memory that must be given back: the state of a run (Runtime, Channels,
+// memory that must be given back: the state of a run (Runtime, OpenFiles,
 // Console) is made of fixed buffers and is checked to be trivially
 // destructible where it is declared.
 #ifndef TROVANE_BASE_FAILURE_H_

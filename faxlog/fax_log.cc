@@ -61,13 +61,12 @@ Text ReadFaxLog(Runtime& runtime, const Text& path) {
       disk.Open(prepared, Access::kRead, Sharing::kCompatibility, &handle);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kOpenForInput,
-                     kSiteReadFaxLog, /*in_progress=*/0);
+                     kSiteReadFaxLog);
   }
   // From here on a failure leaves the log open for the fatal stop's close
   // step, like any open file.
-  Channel channel;
-  channel.handle = handle;
-  runtime.channels.Attach(kFileChannel, std::move(channel));
+  OpenFile& log = runtime.files.log;
+  log.Take(handle);
   file.set_handle(handle);
 
   // The reader's memory is fixed: the block and one line store that holds
@@ -82,10 +81,11 @@ Text ReadFaxLog(Runtime& runtime, const Text& path) {
       // A read is not a file in progress: the log stays open.
       RaiseFileFailure(runtime, result.error, FileOperation::kRead,
                        result.step == ReadStep::kEndOfFileTest ? kSiteEndOfLog
-                                                               : kSiteReadLine,
-                       /*in_progress=*/0);
+                                                               : kSiteReadLine);
   }
-  CloseAll(runtime, kSiteCloseLog);
+  CloseFile(runtime, log, kSiteCloseLog);
+  // The log is done with: a failure from here on is none of its.
+  runtime.in_hand.Forget();
   return std::move(line);
 }
 

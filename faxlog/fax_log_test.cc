@@ -7,8 +7,8 @@
 #include "base/failure.h"
 #include "base/messages.h"
 #include "console/console.h"
-#include "runtime/channels.h"
 #include "runtime/environment.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -23,7 +23,7 @@ using testing::FakePlatform;
 const Text kLog = "C:\\BGFAX\\FAXIN.LOG";
 const Text kTwoLines = "12-20 09:12 first\r\n12-21 14:05 second\r\n";
 
-// The machine, the console and the channels of one run, with BGFAX set to
+// The machine, the console and the open files of one run, with BGFAX set to
 // C:\BGFAX unless a test says otherwise.
 struct World {
   World() {
@@ -32,8 +32,8 @@ struct World {
   }
   FakePlatform fake;
   Console console{fake.platform};
-  Channels channels;
-  Runtime runtime{fake.platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
 
   struct Outcome {
     int number = 0;  // 0: the log was read
@@ -94,7 +94,7 @@ TEST(ReadFaxLogTest, ReturnsTheLastLineAndClosesTheLog) {
   EXPECT_EQ(got.line, "12-21 14:05 second");
   // Read-only, compatibility mode (DOS open mode byte 00h).
   EXPECT_EQ(world.Opens(), std::vector<std::string>{"open " + kLog + " 0 0"});
-  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_FALSE(world.files.AnyOpen());
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
   EXPECT_EQ(world.fake.disk.log.back(), "close");
   EXPECT_FALSE(world.WroteAnything());
@@ -182,7 +182,7 @@ TEST(ReadFaxLogOpenTest, PathRefusedBeforeAnyOpen) {
 TEST(ReadFaxLogOpenTest, MissingLog) {
   World world;
   ExpectFailure(world, {"missing", kFileNotFound, kSiteReadFaxLog});
-  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_FALSE(world.files.AnyOpen());
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
 }
 
@@ -219,7 +219,7 @@ TEST_P(ReadFaxLogOpenErrorTest, ChoosesTheNumber) {
   world.fake.disk.AddFile(kLog, kTwoLines);
   world.fake.disk.next[FakeDisk::kOpen].push_back(c.error);
   ExpectFailure(world, {c.what, c.number, kSiteReadFaxLog});
-  EXPECT_FALSE(world.channels.AnyOpen()) << c.what;
+  EXPECT_FALSE(world.files.AnyOpen()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +263,7 @@ TEST_P(ReadFaxLogContentTest, FailsWhileReading) {
   world.fake.disk.AddFile(kLog, c.log);
   ExpectFailure(world, {c.what, c.number, kSiteReadLine});
   // The log stays open on channel 1 for the fatal stop to close.
-  EXPECT_TRUE(world.channels.IsOpen(1)) << c.what;
+  EXPECT_TRUE(world.files.log.open) << c.what;
   EXPECT_EQ(world.fake.disk.OpenHandles(), 1) << c.what;
 }
 
@@ -287,7 +287,7 @@ TEST(ReadFaxLogReadTest, ReadRefusedInALine) {
   world.fake.disk.AddFile(kLog, kTwoLines);
   world.fake.disk.next[FakeDisk::kRead].push_back(DosCode(0x05, 0x21));
   ExpectFailure(world, {"lock violation", kPermissionDenied, kSiteReadLine});
-  EXPECT_TRUE(world.channels.IsOpen(1));
+  EXPECT_TRUE(world.files.log.open);
 }
 
 TEST(ReadFaxLogReadTest, ReadRefusedInTheEndOfFileTest) {
@@ -297,7 +297,7 @@ TEST(ReadFaxLogReadTest, ReadRefusedInTheEndOfFileTest) {
   world.fake.disk.AddFile(kLog, kTwoLines);
   world.fake.disk.next[FakeDisk::kRead] = {DosError{}, DosCode(0x05)};
   ExpectFailure(world, {"refused", kPathFileAccess, kSiteEndOfLog});
-  EXPECT_TRUE(world.channels.IsOpen(1));
+  EXPECT_TRUE(world.files.log.open);
 }
 
 TEST(ReadFaxLogReadTest, ReadRefusedInsideTheLastLine) {
@@ -314,7 +314,7 @@ TEST(ReadFaxLogReadTest, DeviceFailureWhileReadingKeepsTheLogOpen) {
   world.fake.disk.next[FakeDisk::kRead].push_back(Critical(0x0B));
   ExpectFailure(world, {"read fault", kDeviceIoError, kSiteReadLine});
   // A read is not a file in progress: the close step still has it.
-  EXPECT_TRUE(world.channels.IsOpen(1));
+  EXPECT_TRUE(world.files.log.open);
 }
 
 TEST(ReadFaxLogReadTest, CloseRefused) {
@@ -331,7 +331,7 @@ TEST(ReadFaxLogOpenTest, NoMemoryForTheFilesBuffer) {
   ExpectFailure(world, {"no block buffer", kOutOfMemory, kSiteReadFaxLog});
   // The buffer comes before the file: the log is never opened.
   EXPECT_TRUE(world.Opens().empty());
-  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_FALSE(world.files.AnyOpen());
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
 }
 

@@ -19,7 +19,7 @@
 #include "console/console.h"
 #include "faxlog/fax_log.h"
 #include "faxlog/line_reader.h"
-#include "runtime/channels.h"
+#include "runtime/open_file.h"
 #include "runtime/runtime.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/reference_line_reader.h"
@@ -98,8 +98,8 @@ void CheckReadFaxLog(const Text& log, const LastLineResult& want, uint32_t seed,
   testing::FakeKeyboard keyboard;
   Platform platform{system, disk, screen, keyboard};
   Console console(platform);
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
   disk.AddFile(kLogPath, log);
   Text line;
   trovane::Outcome read =
@@ -107,7 +107,7 @@ void CheckReadFaxLog(const Text& log, const LastLineResult& want, uint32_t seed,
   if (read.done()) {
     Check(want.outcome == Outcome::kLastLine, "ReadFaxLog succeeds alone");
     Check(line == want.line, "ReadFaxLog gives the reference's line");
-    Check(disk.OpenHandles() == 0 && !channels.AnyOpen(),
+    Check(disk.OpenHandles() == 0 && !files.AnyOpen(),
           "the log is closed after reading");
   } else {
     const trovane::Outcome& failure = read;

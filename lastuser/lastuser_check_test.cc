@@ -102,10 +102,10 @@ TEST_P(DryRunCheckTest, FailsAsTheAppendFailsAndChangesNothing) {
   if (dry_number == 0) {
     // Closed again; the real run's file sits at the same append position.
     EXPECT_EQ(dry.fake.disk.OpenHandles(), 0);
-    EXPECT_FALSE(dry.channels.AnyOpen());
+    EXPECT_FALSE(dry.files.AnyOpen());
     EXPECT_EQ(check.prepared, kPrepared);
     EXPECT_EQ(check.exists, files_before.count(kPrepared) == 1);
-    EXPECT_EQ(check.position, real.channels.Get(kFileChannel).append_position);
+    EXPECT_EQ(check.position, real.files.lastuser.append_position);
   }
 }
 

@@ -22,44 +22,23 @@ constexpr char kEndOfFileByte = 0x1A;
 // from) are searched for it.
 constexpr int64_t kEndOfFileSearch = kOldTailSize;
 
-// What this run made: nothing, or the file it created, as the host tells
-// files apart.
-struct Made {
-  bool here = false;
-  FileId id;
-};
-
-// A file this run made, and could not open again, is removed before the
-// failure is reported. The disk itself looks at the file, which it removes
-// only when it is still empty and still the one this run made.
-void RemoveMade(Runtime& runtime, const Text& path, const Made& made) {
-  if (made.here) runtime.platform.disk.DeleteMadeFile(path, made.id);
-}
-
-// A step of the open failed: `choice` (runtime/file_errors.h) says what
-// goes and what is raised. The file is still being opened, so there is no
-// channel to release.
-[[noreturn]] void FailOpen(Runtime& runtime, const Text& path, const Made& made,
-                           const AppendChoice& choice, const DosError& error,
-                           const DosError& refusal = {}) {
-  if (choice.remove_made) RemoveMade(runtime, path, made);
-  switch (choice.report) {
-    case AppendReport::kStep:
-      RaiseFileFailure(runtime, error, FileOperation::kOpen, kSite,
-                       /*in_progress=*/0, choice.number);
-    case AppendReport::kRefusal:
-      RaiseFileFailure(runtime, refusal, FileOperation::kOpen, kSite,
-                       /*in_progress=*/0, choice.number);
-    case AppendReport::kNone: break;
-  }
-  Raise(choice.number, kSite);
+// A step of the open failed: `choice` (ChooseAppendOpen) says what goes
+// and what is raised. The file is still being opened, so there is no open
+// file to release. A file this run made, and could not open again, is
+// removed before the failure is reported; the disk itself looks at the
+// file, which it removes only when it is still empty and still the one
+// this run made.
+[[noreturn]] void FailOpen(Runtime& runtime, const MadeFile& made,
+                           const AppendChoice& choice) {
+  if (choice.remove_made) RemoveIfMadeEmpty(runtime.platform.disk, made);
+  RaiseFileNumber(runtime, choice.number, choice.cause, kSite);
 }
 
 // Reading and writing was refused (`refusal`): whether writing alone would
 // be allowed (DOS open mode 21h) tells a file that cannot be read back,
 // which the append search needs, from one the access rule names.
 [[noreturn]] void TestWriteOnly(Runtime& runtime, const Text& path,
-                                const DosError& refusal, const Made& made) {
+                                const DosError& refusal, const MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error =
@@ -67,10 +46,9 @@ void RemoveMade(Runtime& runtime, const Text& path, const Made& made) {
   // The test handle is given back at once; the report that follows is the
   // one that matters, whatever this close says.
   if (error.ok()) disk.Close(handle);
-  FailOpen(
-      runtime, path, made,
-      ChooseAppendOpen(AppendStep::kWriteOnly, error, refusal, runtime.version),
-      error, refusal);
+  FailOpen(runtime, made,
+           ChooseAppendOpen(AppendStep::kWriteOnly, error, refusal,
+                            runtime.version));
 }
 
 // Reading and writing, others may read but not write (DOS open mode 22h).
@@ -80,34 +58,34 @@ DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
 
 // The file was not there: make it, empty and with normal attributes. A file
 // that another process made in the meantime is left as it is. Says whether
-// this run made it, and which file it made.
-Made CreateMissing(Runtime& runtime, const Text& path) {
+// this run made it (`made`), and which file it made.
+void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = disk.CreateNew(path, &handle);
   if (error.ok()) {
-    Made made{true, disk.IdOf(handle)};
+    made.here = true;
+    made.id = disk.IdOf(handle);
+    made.path.Assign(path);
     // The creation's handle has no sharing mode; the file is opened again
     // with the right one.
     DosError closed = disk.Close(handle);
     if (!closed.ok()) {
-      RemoveMade(runtime, path, made);
-      RaiseFileFailure(runtime, closed, FileOperation::kClose, kSite,
-                       /*in_progress=*/0);
+      RemoveIfMadeEmpty(disk, made);
+      RaiseFileFailure(runtime, closed, FileOperation::kClose, kSite);
     }
-    return made;
+    return;
   }
   AppendChoice choice =
       ChooseAppendOpen(AppendStep::kCreate, error, {}, runtime.version);
   if (choice.next != AppendNext::kOpenCreated) {
-    FailOpen(runtime, path, {}, choice, error);
+    FailOpen(runtime, made, choice);
   }
-  return {};
 }
 
 // Opens the file, making it when it is missing; `made` tells whether this
 // run made it.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made) {
+Handle OpenOrCreate(Runtime& runtime, const Text& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = OpenForAppend(disk, path, &handle);
@@ -115,7 +93,7 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made) {
   AppendChoice choice =
       ChooseAppendOpen(AppendStep::kOpen, error, {}, runtime.version);
   if (choice.next == AppendNext::kCreate) {
-    *made = CreateMissing(runtime, path);
+    CreateMissing(runtime, path, made);
     // The open after the creation, exactly as the first one.
     error = OpenForAppend(disk, path, &handle);
     if (error.ok()) return handle;
@@ -123,16 +101,16 @@ Handle OpenOrCreate(Runtime& runtime, const Text& path, Made* made) {
         ChooseAppendOpen(AppendStep::kOpenCreated, error, {}, runtime.version);
   }
   if (choice.next == AppendNext::kTestWriteOnly) {
-    TestWriteOnly(runtime, path, error, *made);
+    TestWriteOnly(runtime, path, error, made);
   }
-  FailOpen(runtime, path, *made, choice, error);
+  FailOpen(runtime, made, choice);
 }
 
 // A positioning or reading failure while the append position is sought: the
-// file is open on the channel and in progress.
+// file is open and in progress.
 [[noreturn]] void FailPositioning(Runtime& runtime, const DosError& error,
                                   FileOperation operation) {
-  RaiseFileFailure(runtime, error, operation, kSite, kFileChannel);
+  RaiseFileFailure(runtime, error, operation, kSite, runtime.files.lastuser);
 }
 
 int64_t SeekTo(Runtime& runtime, Handle handle, int64_t offset, SeekFrom from) {
@@ -186,26 +164,18 @@ AppendPlace FindAppendPosition(Runtime& runtime, Handle handle) {
 
 // Finds the append position, keeps what the file holds from there to its
 // end (so that a failed write can put it back), and places the file there.
-void PrepareForAppend(Runtime& runtime, Channel& channel) {
-  AppendPlace place = FindAppendPosition(runtime, channel.handle);
+void PrepareForAppend(Runtime& runtime, OpenFile& file) {
+  AppendPlace place = FindAppendPosition(runtime, file.handle);
   const int64_t append = place.position;
   const Text& tail = place.tail;
-  SeekTo(runtime, channel.handle, append, SeekFrom::kStart);
-  channel.append_position = append;
+  SeekTo(runtime, file.handle, append, SeekFrom::kStart);
+  file.append_position = append;
   // The tail lies within the last kEndOfFileSearch bytes, so it fits.
-  runtime.channels.OldTail().Assign(tail);
-  runtime.channels.Pending().clear();
-  // Only now is the channel an output channel: the close writes and commits
+  file.append->old_tail.Assign(tail);
+  file.append->pending.clear();
+  // Only now is the file open for appending: the close writes and commits
   // it, and a failed write puts back what was found above.
-  channel.output = true;
-}
-
-// The file open on `handle` as channel 1, a plain channel (not an output
-// one): a failure, or the close, closes the handle and writes nothing.
-void AttachPlainChannel(Runtime& runtime, Handle handle) {
-  Channel channel;
-  channel.handle = handle;
-  runtime.channels.Attach(kFileChannel, channel);
+  file.output = true;
 }
 
 // The Lastuser path prepared and noted as the file in hand; the same for the
@@ -230,7 +200,7 @@ constexpr int kLookTries = 3;
 // stays as it is once the look is over, however long the reading takes;
 // no writer waits for the reading, and it announces no write to anyone
 // watching the file. Where the host tells files apart, the file read is
-// the one looked at. Leaves the reading open on channel 1; answers the
+// the one looked at. Leaves the reading open as the Lastuser file; answers the
 // failure of either open, with nothing open then.
 DosError LookAndOpen(Runtime& runtime, const Text& prepared,
                      int64_t* position) {
@@ -240,8 +210,10 @@ DosError LookAndOpen(Runtime& runtime, const Text& prepared,
     DosError error =
         disk.Open(prepared, Access::kRead, Sharing::kDenyWrite, &look);
     if (!error.ok()) return error;
-    // On the channel, so that a failing seek or read gives the handle up.
-    AttachPlainChannel(runtime, look);
+    // Taken up as the open file, so that a failing seek or read gives the
+    // handle up.
+    OpenFile& file = runtime.files.lastuser;
+    file.Take(look);
     *position = FindAppendPosition(runtime, look).position;
     Handle read = -1;
     error = disk.Open(prepared, Access::kRead, Sharing::kDenyNone, &read);
@@ -252,23 +224,100 @@ DosError LookAndOpen(Runtime& runtime, const Text& prepared,
       disk.Close(read);
       error = DosError{kDosAccessDenied, kDosSharingViolation};
       if (tries < kLookTries) {
-        CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+        CloseFile(runtime, file, kSiteCloseAll);
         continue;
       }
     }
     if (!error.ok()) {
-      CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+      CloseFile(runtime, file, kSiteCloseAll);
       return error;
     }
     // The look is over: from here on the file is read holding nobody up.
     // A read-only handle has nothing to write back at its close.
     disk.Close(look);
-    runtime.channels.Get(kFileChannel).handle = read;
+    file.handle = read;
     return {};
   }
 }
 
+AppendChoice Next(AppendNext next) {
+  return {next, 0, false, {}};
+}
+
+AppendChoice Fail(int number, const DosError& cause, bool remove_made = false) {
+  return {AppendNext::kFail, number, remove_made, cause};
+}
+
 }  // namespace
+
+AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
+                              const DosError& refusal, DosVersion version) {
+  // A failed open's number: the rules every open keeps (device level, no
+  // handle, no memory), then `number`.
+  auto open_number = [&](const DosError& failure, int number) {
+    return ChooseFileFailure(failure, FileOperation::kOpen, version, number)
+        .number;
+  };
+  bool device_level = error.critical >= 0;
+  switch (step) {
+    case AppendStep::kOpen:
+      if (device_level) return Fail(open_number(error, kPathFileAccess), error);
+      switch (error.code) {
+        case kDosPathNotFound:
+          return Fail(open_number(error, kPathNotFound), error);
+        case kDosAccessDenied: return Next(AppendNext::kTestWriteOnly);
+        case kDosFileNotFound: return Next(AppendNext::kCreate);
+        default: return Fail(open_number(error, kPathFileAccess), error);
+      }
+    case AppendStep::kCreate:
+    case AppendStep::kCheckCreate:
+      if (device_level) return Fail(open_number(error, kPathFileAccess), error);
+      if (error.code == kDosFileExists) {
+        return Next(AppendNext::kOpenCreated);
+      }
+      if (error.extended == kDosCannotMakeDirEntry) {
+        return Fail(open_number(error, kTooManyFiles), error);
+      }
+      if (error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound), error);
+      }
+      return Fail(open_number(error, kPathFileAccess), error);
+    case AppendStep::kOpenCreated: {
+      if (error.code == kDosAccessDenied) {
+        return Next(AppendNext::kTestWriteOnly);
+      }
+      bool remove = !IsSharingRefusal(error);
+      if (!device_level && error.code == kDosFileNotFound) {
+        return Fail(open_number(error, kFileNotFound), error, remove);
+      }
+      return Fail(open_number(error, kPathFileAccess), error, remove);
+    }
+    case AppendStep::kWriteOnly:
+      if (error.ok()) {
+        // Writing alone is allowed. A refusal that named another holder,
+        // who has let the file go in between (another run of this program
+        // finishing, say), says the file was busy; any other says it
+        // cannot be read back, which the append search needs.
+        if (IsSharingRefusal(refusal)) {
+          return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                      refusal);
+        }
+        return Fail(kPathFileAccess, {}, true);
+      }
+      // The file that another holder kept is gone now: its holder deleted
+      // it while the run waited. That holder's refusal is what stands, not
+      // the missing name it left.
+      if (IsSharingRefusal(refusal) && !device_level &&
+          (error.code == kDosFileNotFound || error.code == kDosPathNotFound)) {
+        return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
+                    refusal);
+      }
+      // Writing alone is refused too: the access rule names the cause.
+      return Fail(open_number(error, AccessRuleNumber(error, version)), error,
+                  !IsSharingRefusal(refusal) && !IsSharingRefusal(error));
+  }
+  return Fail(kPathFileAccess, error);
+}
 
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   AppendCheck check;
@@ -296,7 +345,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
     const AppendChoice choice =
         ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
     if (choice.next != AppendNext::kOpenCreated) {
-      FailOpen(runtime, prepared, {}, choice, created);
+      FailOpen(runtime, {}, choice);
     }
     // A name is there already (a link that leads nowhere, a name in
     // another case): the creation would fail, and the append open it
@@ -314,11 +363,11 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
       if (writable) test = {};
       choice = ChooseAppendOpen(AppendStep::kWriteOnly, test, error, version);
     }
-    FailOpen(runtime, prepared, {}, choice, test, error);
+    FailOpen(runtime, {}, choice);
   }
   check.exists = true;
   check.walk = WalkRecords(runtime, check.position, nullptr);
-  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
   return check;
 }
 
@@ -328,28 +377,24 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
   int64_t end = 0;
   DosError error = LookAndOpen(runtime, prepared, &end);
   if (!error.ok()) {
-    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite,
-                     /*in_progress=*/0);
+    RaiseFileFailure(runtime, error, FileOperation::kOpenForInput, kSite);
   }
   RecordWalk walk = WalkRecords(runtime, end, &sink);
-  CloseChannel(runtime, kFileChannel, kSiteCloseAll);
+  CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
   sink.Flush();
   return walk;
 }
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
   const Text prepared = PrepareLastuserPath(runtime, path);
-  Made made_here;
-  Handle handle = OpenOrCreate(runtime, prepared, &made_here);
-  // Until the append position is known the channel is a plain one: a
-  // failure now closes the handle and writes nothing (and removes the file
-  // again when this run made it).
-  Channel channel;
-  channel.handle = handle;
-  channel.created = made_here.here;
-  if (made_here.here) channel.made_id = made_here.id;
-  runtime.channels.Attach(kFileChannel, channel);
-  runtime.channels.MadePath().Assign(made_here.here ? prepared : Text());
-  PrepareForAppend(runtime, runtime.channels.Get(kFileChannel));
+  OpenFile& file = runtime.files.lastuser;
+  MadeFile& made = file.append->made;
+  made.here = false;
+  Handle handle = OpenOrCreate(runtime, prepared, made);
+  // Until the append position is known the file is a plain one: a failure
+  // now closes the handle and writes nothing (and removes the file again
+  // when this run made it).
+  file.Take(handle, made.here);
+  PrepareForAppend(runtime, file);
 }
 }  // namespace trovane

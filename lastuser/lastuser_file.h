@@ -1,4 +1,6 @@
-// Opening the Mcmail Lastuser file for appending.
+// The Mcmail Lastuser file as a run takes it up: opened for appending (a
+// transfer), checked as that open would find it (a dry run), or read for a
+// listing.
 #ifndef TROVANE_LASTUSER_LASTUSER_FILE_H_
 #define TROVANE_LASTUSER_LASTUSER_FILE_H_
 
@@ -9,9 +11,51 @@
 
 namespace trovane {
 
-// Prepares the path and opens the file on channel 1 for reading and writing,
-// denying others write access, creating it when it is missing (never
-// truncating it). Leaves the channel at the append position (the first 1Ah
+// The open for appending, step by step (lastuser_file.cc). After a step
+// that failed, ChooseAppendOpen says what comes next: the next step, or
+// the failure to raise.
+enum class AppendStep {
+  kOpen,         // reading and writing, others may only read (open mode 22h)
+  kCreate,       // the file was missing: a new one (INT 21h AH=5Bh)
+  kCheckCreate,  // a dry run's question what the creation would meet
+                 // (Disk::CheckNewFile): the creation's rules, a name
+                 // found there too (the open after it is the dry run's
+                 // own read-only one)
+  kOpenCreated,  // the same open again, after the creation
+  kWriteOnly,    // after access denied: whether writing alone is allowed
+                 // (open mode 21h)
+};
+
+enum class AppendNext {
+  kFail,           // raise `number`
+  kCreate,         // make the missing file
+  kOpenCreated,    // another program made it meanwhile: open it as made
+  kTestWriteOnly,  // find out whether writing alone is allowed
+};
+
+struct AppendChoice {
+  AppendNext next = AppendNext::kFail;
+  int number = 0;
+  // A file this run made is removed before the raise: nothing of the run
+  // is in it. Not when another holder refused it: what that program writes
+  // there must stay.
+  bool remove_made = false;
+  // The failure the number is raised for (RaiseFileNumber: a
+  // write-protected disk's flush, the host's words on standard error): the
+  // step's own, the refusal that led to the write-only test, or none.
+  DosError cause;
+};
+
+// What follows a step that failed with `error`. For kWriteOnly, `error` is
+// the test's own outcome (ok when writing alone was allowed) and `refusal`
+// the refusal of reading and writing that led to it.
+AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
+                              const DosError& refusal, DosVersion version);
+
+// Prepares the path and opens the file, as the run's Lastuser file
+// (OpenFiles::lastuser), for reading and writing, denying others write
+// access, creating it when it is missing (never truncating it). Leaves it
+// at the append position (the first 1Ah
 // among the file's last 128 bytes, else its end) with an empty buffer.
 // Returns only on success; every failure raises.
 void OpenLastuserFile(Runtime& runtime, const Text& path);

@@ -54,11 +54,11 @@ TEST_P(AppendPosition, RecordReplacesTheMarkAndWhatFollows) {
   const Text old = c.contents.value_or("");
   ASSERT_EQ(world.Open(), 0);
 
-  Channel& channel = world.channels.Get(kFileChannel);
-  EXPECT_TRUE(channel.output);
-  EXPECT_TRUE(world.channels.Pending().empty());
-  EXPECT_EQ(channel.append_position, c.append);
-  EXPECT_EQ(world.channels.OldTail().view(), old.substr(size_t(c.append)));
+  OpenFile& lastuser = world.files.lastuser;
+  EXPECT_TRUE(lastuser.output);
+  EXPECT_TRUE(world.files.buffers.pending.empty());
+  EXPECT_EQ(lastuser.append_position, c.append);
+  EXPECT_EQ(world.files.buffers.old_tail.view(), old.substr(size_t(c.append)));
   // Nothing is written, cut or created behind an existing file's back.
   for (const std::string& entry : world.fake.disk.log) {
     EXPECT_EQ(entry.rfind("write", 0), Text::npos) << entry;
@@ -77,7 +77,7 @@ TEST_P(AppendPosition, RecordReplacesTheMarkAndWhatFollows) {
                                       "commit", "close"}));
   EXPECT_EQ(world.fake.disk.files[kPrepared],
             old.substr(0, size_t(c.append)) + record);
-  EXPECT_FALSE(world.channels.IsOpen(kFileChannel));
+  EXPECT_FALSE(world.files.lastuser.open);
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
 }
 
@@ -166,7 +166,7 @@ TEST_P(LastuserFileName, FromMcmailAndTheDesignator) {
   EXPECT_EQ(world.Open(BuildLastuserPath(mcmail, c.designator)), c.number);
   if (c.opened.empty()) {
     EXPECT_TRUE(world.fake.disk.log.empty());
-    EXPECT_FALSE(world.channels.IsOpen(kFileChannel));
+    EXPECT_FALSE(world.files.lastuser.open);
   } else {
     ASSERT_FALSE(world.fake.disk.log.empty());
     EXPECT_EQ(world.fake.disk.log.front(), "open " + c.opened + " 2 2");

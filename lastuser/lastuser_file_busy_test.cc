@@ -46,7 +46,7 @@ TEST_P(BusyFileTest, IsNamedByTheFirstRefusal) {
   EXPECT_EQ(world.fake.disk.log, c.log);
   // The write-only test's handle is given back; nothing stays open.
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
-  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_FALSE(world.files.AnyOpen());
 }
 
 const DosError kSharing = DosCode(kDosAccessDenied, kDosSharingViolation);

@@ -366,18 +366,16 @@ std::vector<OpenCase> OpenCases() {
 
 class OpenLastuserFileBranches : public ::testing::TestWithParam<OpenCase> {};
 
-TEST_P(OpenLastuserFileBranches, NumberDiskCallsAndChannel) {
+TEST_P(OpenLastuserFileBranches, NumberDiskCallsAndOpenFile) {
   const OpenCase& c = GetParam();
   World world;
   c.setup(world.fake.disk);
   EXPECT_EQ(world.Open(), c.number);
   EXPECT_EQ(world.fake.disk.log, c.log);
-  EXPECT_EQ(world.channels.IsOpen(kFileChannel), c.channel_open);
+  EXPECT_EQ(world.files.lastuser.open, c.channel_open);
   EXPECT_EQ(world.fake.disk.OpenHandles(), c.handles_after);
-  // Only the lowest channel is ever used.
-  for (int n = 2; n <= Channels::kCount; ++n) {
-    EXPECT_FALSE(world.channels.IsOpen(n));
-  }
+  // The open takes up the Lastuser file only.
+  EXPECT_FALSE(world.files.log.open);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenLastuserFileBranches,
@@ -418,7 +416,7 @@ TEST(OpenLastuserFile, MadeByAnotherProcessMeanwhileIsNotTruncated) {
   world.fake.disk.next[FakeDisk::kOpen] = {DosCode(kDosFileNotFound)};
   ASSERT_EQ(world.Open(), 0);
   EXPECT_EQ(world.fake.disk.files[kPrepared], "theirs");
-  EXPECT_EQ(world.channels.Get(kFileChannel).append_position, 6);
+  EXPECT_EQ(world.files.lastuser.append_position, 6);
 }
 
 // ---- the operating system's version ----

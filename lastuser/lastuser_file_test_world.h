@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "faxlog/log_fields.h"
 #include "lastuser/lastuser_file.h"
-#include "runtime/channels.h"
 #include "runtime/close.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -28,13 +28,13 @@ inline const std::string kOpenWriteOnly = "open " + kPrepared + " 1 2";
 inline const std::string kCreate = "create " + kPrepared;
 inline const std::string kDelete = "delete " + kPrepared;
 
-// The machine, the console and the channels of one run.
+// The machine, the console and the open files of one run.
 struct World {
   World() { fake.disk.AddDirectory("C:\\BBS"); }
   FakePlatform fake;
   Console console{fake.platform};
-  Channels channels;
-  Runtime runtime{fake.platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
 
   // The number OpenLastuserFile raises, 0 when it returns.
   int Open(const Text& path = kPath) {

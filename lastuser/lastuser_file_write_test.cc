@@ -9,7 +9,7 @@
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
 #include "runtime/close.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 #include "tests/support/expect_failure.h"
 
 namespace trovane {
@@ -32,7 +32,7 @@ class WriteBytesTest : public ::testing::Test {
     ASSERT_EQ(world_.Open(), 0);
     world_.fake.disk.log.clear();
   }
-  Channel& channel() { return world_.channels.Get(kFileChannel); }
+  OpenFile& lastuser() { return world_.files.lastuser; }
   std::vector<std::string>& log() { return world_.fake.disk.log; }
   Text& file() { return world_.fake.disk.files[kPrepared]; }
   World world_;
@@ -40,10 +40,10 @@ class WriteBytesTest : public ::testing::Test {
 
 TEST_F(WriteBytesTest, BytesPassUnchanged) {
   const Text bytes("\x00\x0D\x0A\x1A\x09\xFF\x7F z", 9);
-  WriteBytes(world_.runtime, kFileChannel, bytes, kSiteWriteRecord);
-  WriteBytes(world_.runtime, kFileChannel, "", kSiteWriteRecord);
-  WriteBytes(world_.runtime, kFileChannel, "end", kSiteWriteRecord);
-  EXPECT_EQ(world_.channels.Pending().view(), bytes + "end");
+  WriteBytes(world_.runtime, world_.files.lastuser, bytes, kSiteWriteRecord);
+  WriteBytes(world_.runtime, world_.files.lastuser, "", kSiteWriteRecord);
+  WriteBytes(world_.runtime, world_.files.lastuser, "end", kSiteWriteRecord);
+  EXPECT_EQ(world_.files.buffers.pending.view(), bytes + "end");
   EXPECT_TRUE(log().empty());
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   // The file is never cut: what lies behind the new bytes stays.
@@ -51,17 +51,19 @@ TEST_F(WriteBytesTest, BytesPassUnchanged) {
 }
 
 TEST_F(WriteBytesTest, AFullBufferGoesToTheDisk) {
-  WriteBytes(world_.runtime, kFileChannel, Text(511, 'a'), kSiteWriteRecord);
+  WriteBytes(world_.runtime, world_.files.lastuser, Text(511, 'a'),
+             kSiteWriteRecord);
   EXPECT_TRUE(log().empty());
-  WriteBytes(world_.runtime, kFileChannel, "b", kSiteWriteRecord);
+  WriteBytes(world_.runtime, world_.files.lastuser, "b", kSiteWriteRecord);
   EXPECT_EQ(log(), std::vector<std::string>{"write 512"});
-  EXPECT_TRUE(world_.channels.Pending().empty());
+  EXPECT_TRUE(world_.files.buffers.pending.empty());
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b");
 
   log().clear();
-  WriteBytes(world_.runtime, kFileChannel, Pattern(1100), kSiteWriteRecord);
+  WriteBytes(world_.runtime, world_.files.lastuser, Pattern(1100),
+             kSiteWriteRecord);
   EXPECT_EQ(log(), (std::vector<std::string>{"write 512", "write 512"}));
-  EXPECT_EQ(world_.channels.Pending().view(), Pattern(1100).substr(1024));
+  EXPECT_EQ(world_.files.buffers.pending.view(), Pattern(1100).substr(1024));
   ASSERT_EQ(world_.CloseAllFiles(), 0);
   EXPECT_EQ(file(), Pattern(10) + Text(511, 'a') + "b" + Pattern(1100));
 }
@@ -72,10 +74,11 @@ TEST_F(WriteBytesTest, RefusedMidRunWriteKeepsTheFileOpen) {
   const Text old = file();
   world_.fake.disk.next[FakeDisk::kWrite] = {DosCode(kDosAccessDenied)};
   EXPECT_FAILURE(kPathFileAccess, kSiteWriteRecord, [&] {
-    WriteBytes(world_.runtime, kFileChannel, Text(600, 'x'), kSiteWriteRecord);
+    WriteBytes(world_.runtime, world_.files.lastuser, Text(600, 'x'),
+               kSiteWriteRecord);
   });
-  EXPECT_TRUE(world_.channels.IsOpen(kFileChannel));
-  EXPECT_TRUE(world_.channels.Pending().empty());
+  EXPECT_TRUE(world_.files.lastuser.open);
+  EXPECT_TRUE(world_.files.buffers.pending.empty());
   EXPECT_EQ(file(), old);
   log().clear();
   ASSERT_EQ(world_.CloseAllFiles(), 0);
@@ -88,9 +91,10 @@ TEST_F(WriteBytesTest, ShortMidRunWriteIsDiskFullWithTheFileClosed) {
   const Text old = file();
   world_.fake.disk.write_room = 100;
   EXPECT_FAILURE(kDiskFull, kSiteWriteRecord, [&] {
-    WriteBytes(world_.runtime, kFileChannel, Text(512, 'x'), kSiteWriteRecord);
+    WriteBytes(world_.runtime, world_.files.lastuser, Text(512, 'x'),
+               kSiteWriteRecord);
   });
-  EXPECT_FALSE(world_.channels.IsOpen(kFileChannel));
+  EXPECT_FALSE(world_.files.lastuser.open);
   EXPECT_EQ(world_.fake.disk.OpenHandles(), 0);
   EXPECT_EQ(file(), old);
 }
@@ -121,7 +125,7 @@ TEST_P(FullDiskAtTheClose, LeavesTheFileAsItWasAtEveryLength) {
       EXPECT_EQ(number, kDiskFull) << room;
       EXPECT_EQ(after, before) << room;
       // Already closed: the close step has nothing left to report.
-      EXPECT_FALSE(world.channels.IsOpen(kFileChannel)) << room;
+      EXPECT_FALSE(world.files.lastuser.open) << room;
       EXPECT_EQ(world.fake.disk.OpenHandles(), 0) << room;
       world.fake.system.stdout_console = false;
       world.console.SettleFlags();

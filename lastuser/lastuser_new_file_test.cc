@@ -15,7 +15,7 @@
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 
 namespace trovane {
 namespace {
@@ -325,7 +325,7 @@ TEST_P(MadeByTheRun, IsGoneAfterAFailureUnlessItHoldsSomething) {
   const std::vector<std::string>& log = world.fake.disk.log;
   EXPECT_EQ(std::count(log.begin(), log.end(), kCreate), 1);
   EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
-  EXPECT_FALSE(world.channels.AnyOpen());
+  EXPECT_FALSE(world.files.AnyOpen());
   // Removed once at most, and only once it was closed (the fake refuses to
   // delete an open file, as DOS's file sharing does).
   EXPECT_LE(std::count(log.begin(), log.end(), kDelete), 1);

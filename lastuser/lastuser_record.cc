@@ -65,7 +65,7 @@ Text LastuserRecord(const LogFields& fields, int year) {
 void WriteLastuserRecord(Runtime& runtime, const LogFields& fields) {
   int year = runtime.platform.system.CurrentYear();
   for (const Text& piece : RecordPieces(fields, year)) {
-    WriteBytes(runtime, kFileChannel, piece, kSiteWriteRecord);
+    WriteBytes(runtime, runtime.files.lastuser, piece, kSiteWriteRecord);
   }
 }
 

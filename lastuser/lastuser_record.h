@@ -12,9 +12,9 @@ namespace trovane {
 // of Field7 and Field1 (202 with both at their full five bytes).
 Text LastuserRecord(const LogFields& fields, int year);
 
-// Writes one record to the Lastuser channel that OpenLastuserFile opened,
+// Writes one record to the Lastuser file that OpenLastuserFile opened,
 // piece by piece, with the year of today's date taken now. The bytes wait in
-// the channel's buffer and reach the file when the file is closed.
+// the file's write buffer and reach the file when the file is closed.
 void WriteLastuserRecord(Runtime& runtime, const LogFields& fields);
 
 }  // namespace trovane

@@ -19,8 +19,8 @@
 #include "faxlog/log_fields.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_record.h"
-#include "runtime/channels.h"
 #include "runtime/close.h"
+#include "runtime/open_file.h"
 #include "runtime/runtime.h"
 #include "tests/support/fake_platform.h"
 
@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.disk.write_room = room;
 
   Console console(fake.platform);
-  Channels channels;
-  Runtime runtime{fake.platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
   bool short_write = room && *room < record.size();
   Outcome failure = Attempt([&] {
     OpenLastuserFile(runtime, kPath);
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(failure.number == kDiskFull, "a short write is Disk full");
     Check(fake.disk.files.at(kPrepared) == old,
           "a failed write leaves the file as it was");
-    Check(!channels.AnyOpen(), "the full file is closed at once");
+    Check(!files.AnyOpen(), "the full file is closed at once");
   }
   Check(fake.disk.OpenHandles() == 0, "no handle is left open");
   return 0;

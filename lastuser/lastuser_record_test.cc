@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "lastuser/lastuser_file.h"
-#include "runtime/channels.h"
+#include "runtime/open_file.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -205,29 +205,27 @@ TEST(LastuserRecord, YearHasFourDigits) {
   }
 }
 
-// The writer puts the record into the channel's buffer and nothing on the
+// The writer puts the record into the file's write buffer and nothing on the
 // disk, with the year as it is when the record is written.
 TEST(WriteLastuserRecord, FillsTheBufferOnlyWithTodaysYear) {
   FakePlatform fake;
   Console console(fake.platform);
-  Channels channels;
-  Runtime runtime{fake.platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
   fake.disk.AddFile("C:\\MCMAIL1.INH", "");
   Handle handle = -1;
   ASSERT_TRUE(fake.disk
                   .Open("C:\\MCMAIL1.INH", Access::kReadWrite,
                         Sharing::kDenyWrite, &handle)
                   .ok());
-  Channel channel;
-  channel.handle = handle;
-  channel.output = true;
-  channels.Attach(kFileChannel, channel);
+  files.lastuser.Take(handle);
+  files.lastuser.output = true;
   fake.disk.log.clear();
 
   fake.system.year = 1999;
   WriteLastuserRecord(runtime, Full());
 
-  Text pending(channels.Pending().view());
+  Text pending(files.buffers.pending.view());
   ASSERT_EQ(pending.size(), 202u);
   EXPECT_EQ(pending.substr(191), "VWXYZ1999  ");
   EXPECT_EQ(pending, LastuserRecord(Full(), 1999));

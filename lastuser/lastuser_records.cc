@@ -85,7 +85,7 @@ void AppendColumn(Text& line, const char* text, size_t n, size_t width) {
   if (n < width) line.append(width - n, ' ');
 }
 
-// The bytes of the file open on channel 1, read into the block buffer one
+// The bytes of the open Lastuser file, read into the block buffer one
 // window after the other so that a whole record is always in view.
 class RecordReader {
  public:
@@ -105,11 +105,10 @@ class RecordReader {
       if (int64_t(want) > left_) want = size_t(left_);
       size_t got = 0;
       DosError error = runtime_.platform.disk.Read(
-          runtime_.channels.Get(kFileChannel).handle, block_.data + have_, want,
-          &got);
+          runtime_.files.lastuser.handle, block_.data + have_, want, &got);
       if (!error.ok()) {
         RaiseFileFailure(runtime_, error, FileOperation::kRead,
-                         kSiteOpenLastuser, kFileChannel);
+                         kSiteOpenLastuser, runtime_.files.lastuser);
       }
       // The file ends before the append position: it shrank meanwhile.
       if (got == 0) left_ = 0;
@@ -234,12 +233,11 @@ RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor) {
   BlockBuffer block = runtime.platform.disk.ReadBlock();
   if (block.size < kRecordLookahead) Raise(kOutOfMemory, kSiteOpenLastuser);
   int64_t position = 0;
-  DosError error =
-      runtime.platform.disk.Seek(runtime.channels.Get(kFileChannel).handle, 0,
-                                 SeekFrom::kStart, &position);
+  DosError error = runtime.platform.disk.Seek(runtime.files.lastuser.handle, 0,
+                                              SeekFrom::kStart, &position);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kSeek, kSiteOpenLastuser,
-                     kFileChannel);
+                     runtime.files.lastuser);
   }
   RecordWalk walk;
   walk.end = end;

@@ -65,7 +65,7 @@ class RecordVisitor {
   ~RecordVisitor() = default;
 };
 
-// Reads the file open on channel 1 from its start up to `end` (the append
+// Reads the open Lastuser file from its start up to `end` (the append
 // position) through the disk's block buffer and hands each whole record to
 // `visitor` (may be null). A seek or read refused raises as while the
 // append position is sought; no block buffer of kRecordLookahead bytes is

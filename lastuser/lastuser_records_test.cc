@@ -14,9 +14,9 @@ namespace {
 
 using testing::World;
 
-// The world's Lastuser file open for reading on file channel 1, as the
-// walk finds it.
-bool OpenOnChannel(World& world) {
+// The world's Lastuser file open for reading as the run's Lastuser file, as
+// the walk finds it.
+bool OpenAsLastuser(World& world) {
   Handle handle = -1;
   if (!world.fake.disk
            .Open(testing::kPrepared, Access::kRead, Sharing::kDenyWrite,
@@ -24,9 +24,7 @@ bool OpenOnChannel(World& world) {
            .ok()) {
     return false;
   }
-  Channel channel;
-  channel.handle = handle;
-  world.channels.Attach(kFileChannel, channel);
+  world.files.lastuser.Take(handle);
   return true;
 }
 
@@ -176,7 +174,7 @@ TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
     world.fake.disk.AddFile(testing::kPrepared, file +
                                                     "\x1A"
                                                     "after");
-    ASSERT_TRUE(OpenOnChannel(world));
+    ASSERT_TRUE(OpenAsLastuser(world));
     const size_t logged = world.fake.disk.log.size();
     Gathered gathered;
     RecordWalk walk =
@@ -215,7 +213,7 @@ TEST(WalkRecordsTest, StopsAtAPartOrAtBytesNoRecordHolds) {
     World world;
     world.fake.disk.block_size = kRecordLookahead;
     world.fake.disk.AddFile(testing::kPrepared, c.file);
-    ASSERT_TRUE(OpenOnChannel(world));
+    ASSERT_TRUE(OpenAsLastuser(world));
     RecordWalk walk =
         WalkRecords(world.runtime, int64_t(c.file.size()), nullptr);
     EXPECT_EQ(walk.records, c.records) << c.file.size();

@@ -240,11 +240,6 @@ class Disk {
   // The block buffer for reading a file: the same buffer on every call, for
   // as long as the Disk lives. Only one file is read through it at a time.
   virtual BlockBuffer ReadBlock() = 0;
-  // Deletes a file that is not open (INT 21h AH=41h): 02h when it is not
-  // there (03h when its directory is not), 05h when it is read-only or a
-  // directory (DOSBox answers 02h for both), a sharing violation while
-  // another program holds it open.
-  virtual DosError Delete(const Text& path) = 0;
   // What CreateNew would meet for the missing file `path`, found without
   // making or changing anything: 03h when its directory is missing, 05h
   // when the directory takes no new file (no write permission, say), a

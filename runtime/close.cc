@@ -2,7 +2,6 @@
 
 #include "base/messages.h"
 #include "runtime/file_errors.h"
-#include "runtime/release.h"
 
 namespace trovane {
 
@@ -10,17 +9,16 @@ namespace {
 
 // The put-back failed before the file's length could be looked at: said
 // on standard error with the report, where bytes of the run may be in it.
-bool PutBackFailed(Runtime& runtime, const Channel& file, int64_t old_size) {
-  if (file.written) runtime.uncut = {true, -1, old_size};
+bool PutBackFailed(Runtime& runtime, const OpenFile& file, int64_t old_size) {
+  if (file.written) runtime.diagnosis.NoteUncut(-1, old_size);
   return false;
 }
 
 }  // namespace
 
-bool RestoreOldContents(Runtime& runtime, int channel) {
+bool RestoreOldContents(Runtime& runtime, OpenFile& file) {
   Disk& disk = runtime.platform.disk;
-  Channel& file = runtime.channels.Get(channel);
-  const FixedBytes<kOldTailSize>& old_tail = runtime.channels.OldTail();
+  const FixedBytes<kOldTailSize>& old_tail = file.append->old_tail;
   const int64_t expected =
       file.append_position + static_cast<int64_t>(old_tail.size());
   int64_t position = 0;
@@ -44,7 +42,7 @@ bool RestoreOldContents(Runtime& runtime, int channel) {
   int64_t size = 0;
   if (disk.Seek(file.handle, 0, SeekFrom::kEnd, &size).ok() &&
       size != expected) {
-    runtime.uncut = {true, size, expected};
+    runtime.diagnosis.NoteUncut(size, expected);
     return false;
   }
   file.written = false;
@@ -64,12 +62,11 @@ namespace {
 // it was opened, then raises: a short write is "Disk full" with the file
 // closed at once; a refusal goes by the file rules, releasing the file
 // when it is `in_progress` (being closed).
-void HandPendingToDisk(Runtime& runtime, int channel, CallSite site,
+void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
                        bool in_progress, bool commit) {
   System& system = runtime.platform.system;
   Disk& disk = runtime.platform.disk;
-  Channel& file = runtime.channels.Get(channel);
-  FixedBytes<kChannelBufferSize>& pending = runtime.channels.Pending();
+  FixedBytes<kWriteBufferSize>& pending = file.append->pending;
   const size_t size = pending.size();
   DosError error;
   FileOperation operation = FileOperation::kWrite;
@@ -92,69 +89,69 @@ void HandPendingToDisk(Runtime& runtime, int channel, CallSite site,
     error = disk.Commit(file.handle);
     operation = FileOperation::kCommit;
   }
-  if (fell_short || !error.ok()) RestoreOldContents(runtime, channel);
+  if (fell_short || !error.ok()) RestoreOldContents(runtime, file);
   system.LetSignalsIn();
   if (fell_short) {
     // The disk took less than it was given: the disk is full. The file is
     // closed at once, so the close step has nothing more to do with it.
-    ReleaseChannel(runtime, channel);
+    file.Release(disk);
     Raise(kDiskFull, site);
   }
   if (!error.ok()) {
-    RaiseFileFailure(runtime, error, operation, site,
-                     in_progress ? channel : 0);
+    if (in_progress) RaiseFileFailure(runtime, error, operation, site, file);
+    RaiseFileFailure(runtime, error, operation, site);
   }
 }
 
 }  // namespace
 
-void WritePending(Runtime& runtime, int channel, CallSite site,
+void WritePending(Runtime& runtime, OpenFile& file, CallSite site,
                   bool in_progress) {
-  if (runtime.channels.Pending().empty()) return;
-  HandPendingToDisk(runtime, channel, site, in_progress, /*commit=*/false);
+  if (file.append->pending.empty()) return;
+  HandPendingToDisk(runtime, file, site, in_progress, /*commit=*/false);
 }
 
-void CloseChannel(Runtime& runtime, int channel, CallSite site) {
+void CloseFile(Runtime& runtime, OpenFile& file, CallSite site) {
   Disk& disk = runtime.platform.disk;
-  if (runtime.channels.Get(channel).output) {
-    HandPendingToDisk(runtime, channel, site, /*in_progress=*/true,
+  if (file.output) {
+    HandPendingToDisk(runtime, file, site, /*in_progress=*/true,
                       /*commit=*/true);
   }
   // Written and committed: the record is in, whatever the close says.
-  const Channel& file = runtime.channels.Get(channel);
-  runtime.record_in = file.output && file.written;
+  runtime.diagnosis.NoteRecordIn(file.output && file.written);
   DosError error = disk.Close(file.handle);
   if (!error.ok()) {
-    RaiseFileFailure(runtime, error, FileOperation::kClose, site, channel);
+    RaiseFileFailure(runtime, error, FileOperation::kClose, site, file);
   }
-  runtime.record_in = false;
+  runtime.diagnosis.NoteRecordIn(false);
   // A file the run made and closes with nothing written to it (the fatal
   // stop's close step, after a failure before the record) goes again; at
-  // the normal end the record is in it. The channel is forgotten first, so
-  // that whatever the removal meets, the file is not closed twice.
-  MadeFile made = MadeFileOf(runtime.channels, channel);
-  runtime.channels.Forget(channel);
-  RemoveIfMadeEmpty(runtime, made);
+  // the normal end the record is in it. The file is forgotten first, so
+  // that whatever the removal meets, it is not closed twice.
+  const bool remove = file.MadeAndEmpty();
+  file.Forget();
+  if (remove) RemoveIfMadeEmpty(disk, file.append->made);
 }
 
 void CloseAll(Runtime& runtime, CallSite site) {
-  while (int channel = runtime.channels.FirstOpen()) {
-    CloseChannel(runtime, channel, site);
+  for (int i = 0; i < OpenFiles::kCount; ++i) {
+    OpenFile& file = *runtime.files.InClosingOrder(i);
+    if (file.open) CloseFile(runtime, file, site);
   }
   // Every file is done with: a failure from here on is none of theirs.
   runtime.in_hand.Forget();
 }
 
-void WriteBytes(Runtime& runtime, int channel, const Text& bytes,
+void WriteBytes(Runtime& runtime, OpenFile& file, const Text& bytes,
                 CallSite site) {
   size_t at = 0;
   while (at < bytes.size()) {
-    auto& pending = runtime.channels.Pending();
+    auto& pending = file.append->pending;
     at += pending.Append(bytes.data() + at, bytes.size() - at);
     // A write in the middle of the run is not part of a close, so the file
     // is not in progress if it fails.
     if (pending.full()) {
-      WritePending(runtime, channel, site, /*in_progress=*/false);
+      WritePending(runtime, file, site, /*in_progress=*/false);
     }
   }
 }

@@ -7,7 +7,7 @@
 
 #include "base/messages.h"
 #include "console/console.h"
-#include "runtime/channels.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -30,35 +30,35 @@ class CloseTest : public ::testing::Test {
   void SetUp() override {
     fake_.disk.AddFile(kFile, kOld);
     fake_.disk.AddFile("C:\\LOG", "log");
-    Channel channel;
-    ASSERT_TRUE(fake_.disk
-                    .Open(kFile, Access::kReadWrite, Sharing::kDenyWrite,
-                          &channel.handle)
-                    .ok());
+    Handle handle = -1;
+    ASSERT_TRUE(
+        fake_.disk.Open(kFile, Access::kReadWrite, Sharing::kDenyWrite, &handle)
+            .ok());
     int64_t position = 0;
-    fake_.disk.Seek(channel.handle, 10, SeekFrom::kStart, &position);
-    channel.output = true;
-    channel.append_position = 10;
-    channels_.Attach(1, channel);
-    channels_.OldTail().Assign(kOld.substr(10));
-    channels_.Pending().Assign(kRecord);
+    fake_.disk.Seek(handle, 10, SeekFrom::kStart, &position);
+    lastuser().Take(handle);
+    lastuser().output = true;
+    lastuser().append_position = 10;
+    files_.buffers.old_tail.Assign(kOld.substr(10));
+    files_.buffers.pending.Assign(kRecord);
     fake_.disk.log.clear();
   }
-  // Opens the plain file on another channel.
-  void AttachPlain(int number) {
-    Channel channel;
-    ASSERT_TRUE(fake_.disk
-                    .Open("C:\\LOG", Access::kRead, Sharing::kCompatibility,
-                          &channel.handle)
-                    .ok());
-    channels_.Attach(number, channel);
+  // Opens the plain file as the log, beside the file being appended to.
+  void OpenLog() {
+    Handle handle = -1;
+    ASSERT_TRUE(
+        fake_.disk
+            .Open("C:\\LOG", Access::kRead, Sharing::kCompatibility, &handle)
+            .ok());
+    files_.log.Take(handle);
     fake_.disk.log.clear();
   }
-  // The number that closing channel 1 raises, 0 when it succeeds.
+  // The number that closing the appended file raises, 0 when it succeeds.
   int Close() {
     return testing::RaisedNumber(
-        kSiteCloseAll, [&] { CloseChannel(runtime_, 1, kSiteCloseAll); });
+        kSiteCloseAll, [&] { CloseFile(runtime_, lastuser(), kSiteCloseAll); });
   }
+  OpenFile& lastuser() { return files_.lastuser; }
   // Every change of the file (the output, its commit, a put-back) came in
   // one section that no signal could enter, and the signals were let in
   // again before the run went on, a raise included.
@@ -72,8 +72,8 @@ class CloseTest : public ::testing::Test {
 
   FakePlatform fake_;
   Console console_{fake_.platform};
-  Channels channels_;
-  Runtime runtime_{fake_.platform, console_, channels_};
+  OpenFiles files_;
+  Runtime runtime_{fake_.platform, console_, files_};
 };
 
 TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
@@ -81,23 +81,23 @@ TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
   EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
   EXPECT_EQ(file(), kOld.substr(0, 10) + kRecord);
   ExpectOneHeldSection();
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(lastuser().open);
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
 }
 
 TEST_F(CloseTest, NothingPendingWritesNothing) {
-  channels_.Pending().clear();
+  files_.buffers.pending.clear();
   EXPECT_EQ(Close(), 0);
   EXPECT_EQ(log(), (Log{"commit", "close"}));
   EXPECT_EQ(file(), kOld);
 }
 
-TEST_F(CloseTest, PlainChannelIsJustClosed) {
-  AttachPlain(2);
-  CloseChannel(runtime_, 2, kSiteCloseLog);
+TEST_F(CloseTest, PlainFileIsJustClosed) {
+  OpenLog();
+  CloseFile(runtime_, files_.log, kSiteCloseLog);
   EXPECT_EQ(log(), (Log{"close"}));
-  EXPECT_FALSE(channels_.IsOpen(2));
-  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_FALSE(files_.log.open);
+  EXPECT_TRUE(lastuser().open);
 }
 
 struct WriteFailureCase {
@@ -105,7 +105,7 @@ struct WriteFailureCase {
   FakeDisk::Op op;
   DosError error;
   int number;
-  bool released;  // the channel given up and its handle closed
+  bool released;  // the file given up and its handle closed
 };
 
 class CloseFailure : public CloseTest,
@@ -119,11 +119,11 @@ TEST_P(CloseFailure, PutsTheFileBackAndReleasesByTheRules) {
   EXPECT_EQ(Close(), c.number);
   EXPECT_EQ(file(), kOld);
   ExpectOneHeldSection();
-  EXPECT_EQ(channels_.IsOpen(1), !c.released);
+  EXPECT_EQ(lastuser().open, !c.released);
   EXPECT_EQ(fake_.disk.OpenHandles(), c.released ? 0 : 1);
   if (!c.released) {
     // Output whose writing failed is never tried again.
-    EXPECT_TRUE(channels_.Pending().empty());
+    EXPECT_TRUE(files_.buffers.pending.empty());
     log().clear();
     EXPECT_EQ(Close(), 0);
     EXPECT_EQ(log(), (Log{"commit", "close"}));
@@ -161,7 +161,7 @@ TEST_P(ShortWrite, IsDiskFullWithTheFileClosedAndAsItWas) {
   EXPECT_EQ(Close(), kDiskFull);
   EXPECT_EQ(file(), kOld);
   ExpectOneHeldSection();
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(lastuser().open);
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
   EXPECT_EQ(log().back(), "close");
 }
@@ -174,86 +174,86 @@ TEST_F(CloseTest, RefusedCloseIsNotTriedAgain) {
   fake_.disk.next[FakeDisk::kClose] = {DosCode(0x06)};
   EXPECT_EQ(Close(), kPathFileAccess);
   EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(lastuser().open);
 }
 
 TEST_F(CloseTest, CloseFaultLeavesNothingForTheCloseStep) {
   fake_.disk.next[FakeDisk::kClose] = {Critical(0x0A)};
   EXPECT_EQ(Close(), kDeviceFault);
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(lastuser().open);
   EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
 }
 
 TEST_F(CloseTest, MidRunWriteIsNotInProgress) {
   fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
   EXPECT_FAILURE(kPathFileAccess, kSiteWriteRecord, [&] {
-    WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+    WritePending(runtime_, lastuser(), kSiteWriteRecord, /*in_progress=*/false);
   });
-  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_TRUE(lastuser().open);
   EXPECT_EQ(file(), kOld);
   ExpectOneHeldSection();
 }
 
 TEST_F(CloseTest, WritePendingSucceedsQuietly) {
-  WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, /*in_progress=*/false);
   EXPECT_EQ(log(), (Log{"write 202"}));
-  EXPECT_TRUE(channels_.Pending().empty());
-  WritePending(runtime_, 1, kSiteWriteRecord, /*in_progress=*/false);
+  EXPECT_TRUE(files_.buffers.pending.empty());
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, /*in_progress=*/false);
   EXPECT_EQ(log().size(), 1u);
 }
 
-TEST_F(CloseTest, CloseAllGoesInChannelOrderAndStopsAtTheFirstFailure) {
-  AttachPlain(3);
+// The Lastuser file first, then the log.
+TEST_F(CloseTest, CloseAllGoesInItsOrderAndStopsAtTheFirstFailure) {
+  OpenLog();
   CloseAll(runtime_, kSiteCloseAll);
   EXPECT_EQ(log(), (Log{"write 202", "commit", "close", "close"}));
-  EXPECT_FALSE(channels_.AnyOpen());
+  EXPECT_FALSE(files_.AnyOpen());
 
   SetUp();
-  AttachPlain(3);
+  OpenLog();
   fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
   EXPECT_FALSE(Attempt([&] { CloseAll(runtime_, kSiteCloseAll); }).done());
-  EXPECT_FALSE(channels_.IsOpen(1));
-  EXPECT_TRUE(channels_.IsOpen(3));
+  EXPECT_FALSE(lastuser().open);
+  EXPECT_TRUE(files_.log.open);
 
-  channels_.Forget(3);
+  files_.log.Forget();
   log().clear();
   CloseAll(runtime_, kSiteCloseAll);
   EXPECT_TRUE(log().empty());
 }
 
 TEST_F(CloseTest, RestoreWritesTheOldTailBackAndCuts) {
-  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, false);
   ASSERT_EQ(file().size(), 212u);
   log().clear();
-  RestoreOldContents(runtime_, 1);
+  RestoreOldContents(runtime_, lastuser());
   EXPECT_EQ(log(), (Log{"write 40", "truncate"}));
   EXPECT_EQ(file(), kOld);
 }
 
 TEST_F(CloseTest, RestoreOfAFileThatHadNoTailOnlyCuts) {
-  Channel& channel = channels_.Get(1);
-  channel.append_position = 50;
-  channels_.OldTail().clear();
+  lastuser().append_position = 50;
+  files_.buffers.old_tail.clear();
   int64_t position = 0;
-  fake_.disk.Seek(channel.handle, 50, SeekFrom::kStart, &position);
-  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  fake_.disk.Seek(lastuser().handle, 50, SeekFrom::kStart, &position);
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, false);
   log().clear();
-  RestoreOldContents(runtime_, 1);
+  RestoreOldContents(runtime_, lastuser());
   EXPECT_EQ(log(), (Log{"truncate"}));
   EXPECT_EQ(file(), kOld);
 }
 
 TEST_F(CloseTest, RestoreGivesUpQuietlyWhenItCannot) {
-  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, false);
   const Text written = file();
   fake_.disk.next[FakeDisk::kSeek] = {DosCode(0x01)};
-  RestoreOldContents(runtime_, 1);
+  RestoreOldContents(runtime_, lastuser());
   EXPECT_EQ(file(), written);
   // A tail that does not go back whole is not followed by a cut, which
   // would lose what it could not write.
   fake_.disk.next[FakeDisk::kWrite] = {DosCode(0x05)};
   log().clear();
-  RestoreOldContents(runtime_, 1);
+  RestoreOldContents(runtime_, lastuser());
   EXPECT_EQ(log(), (Log{"write 40"}));
   EXPECT_EQ(file(), written);
 }
@@ -261,18 +261,19 @@ TEST_F(CloseTest, RestoreGivesUpQuietlyWhenItCannot) {
 // A cut the disk takes without shrinking the file: the size after it tells
 // that the file is not as it was, and the run notes both sizes.
 TEST_F(CloseTest, RestoreChecksTheSizeAfterTheCut) {
-  WritePending(runtime_, 1, kSiteWriteRecord, false);
+  WritePending(runtime_, lastuser(), kSiteWriteRecord, false);
   fake_.disk.truncate_keeps_size = true;
-  EXPECT_FALSE(RestoreOldContents(runtime_, 1));
-  EXPECT_TRUE(runtime_.uncut.noted);
-  EXPECT_EQ(runtime_.uncut.size, 212);
-  EXPECT_EQ(runtime_.uncut.old_size, static_cast<int64_t>(kOld.size()));
-  EXPECT_TRUE(channels_.Get(1).written);
+  EXPECT_FALSE(RestoreOldContents(runtime_, lastuser()));
+  EXPECT_TRUE(runtime_.diagnosis.uncut.noted);
+  EXPECT_EQ(runtime_.diagnosis.uncut.size, 212);
+  EXPECT_EQ(runtime_.diagnosis.uncut.old_size,
+            static_cast<int64_t>(kOld.size()));
+  EXPECT_TRUE(lastuser().written);
 
   fake_.disk.truncate_keeps_size = false;
-  runtime_.uncut = Runtime::UncutFile();
-  EXPECT_TRUE(RestoreOldContents(runtime_, 1));
-  EXPECT_FALSE(runtime_.uncut.noted);
+  runtime_.diagnosis.uncut = Diagnosis::UncutFile();
+  EXPECT_TRUE(RestoreOldContents(runtime_, lastuser()));
+  EXPECT_FALSE(runtime_.diagnosis.uncut.noted);
   EXPECT_EQ(file(), kOld);
 }
 

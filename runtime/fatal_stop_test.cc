@@ -1,5 +1,3 @@
-#include "runtime/fatal_stop.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,10 +6,10 @@
 
 #include "base/messages.h"
 #include "console/console.h"
-#include "runtime/channels.h"
 #include "runtime/close.h"
+#include "runtime/diagnosis.h"
 #include "runtime/fatal_stop_test_world.h"
-#include "runtime/start_up.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -156,7 +154,7 @@ TEST(FatalStopScreen, PromptIsVisibleBeforeTheWait) {
   };
   Platform platform{world.system, world.disk, world.screen, keyboard};
   Console console(platform);
-  Runtime runtime{platform, console, world.channels};
+  Runtime runtime{platform, console, world.files};
   ASSERT_EQ(StartUpCheck(runtime), StartUp::kRun);
   console.ClearScreen();
   int presents_before = world.screen.presents;

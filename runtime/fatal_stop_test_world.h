@@ -10,10 +10,10 @@
 
 #include "base/failure.h"
 #include "console/console.h"
-#include "runtime/channels.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
+#include "runtime/open_file.h"
 #include "runtime/runtime.h"
-#include "runtime/start_up.h"
+#include "runtime/diagnosis.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -62,8 +62,8 @@ struct World {
   FakeKeyboard keyboard;
   Platform platform{system, disk, screen, keyboard};
   Console console{platform};
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
 };
 
 inline size_t Count(const Text& haystack, const Text& needle) {

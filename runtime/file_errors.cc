@@ -1,7 +1,6 @@
 #include "runtime/file_errors.h"
 
 #include "base/messages.h"
-#include "runtime/release.h"
 
 namespace trovane {
 namespace {
@@ -76,108 +75,43 @@ int OutputFailureNumber(const DosError& error, DosVersion version) {
   return ChooseFileFailure(error, FileOperation::kWrite, version).number;
 }
 
-namespace {
-
-AppendChoice Next(AppendNext next) {
-  return {next, 0, false, AppendReport::kStep};
-}
-
-AppendChoice Fail(int number, bool remove_made = false,
-                  AppendReport report = AppendReport::kStep) {
-  return {AppendNext::kFail, number, remove_made, report};
-}
-
-}  // namespace
-
-AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
-                              const DosError& refusal, DosVersion version) {
-  // A failed open's number: the rules every open keeps (device level, no
-  // handle, no memory), then `number`.
-  auto open_number = [&](const DosError& failure, int number) {
-    return ChooseFileFailure(failure, FileOperation::kOpen, version, number)
-        .number;
-  };
-  bool device_level = error.critical >= 0;
-  switch (step) {
-    case AppendStep::kOpen:
-      if (device_level) return Fail(open_number(error, kPathFileAccess));
-      switch (error.code) {
-        case kDosPathNotFound: return Fail(open_number(error, kPathNotFound));
-        case kDosAccessDenied: return Next(AppendNext::kTestWriteOnly);
-        case kDosFileNotFound: return Next(AppendNext::kCreate);
-        default: return Fail(open_number(error, kPathFileAccess));
-      }
-    case AppendStep::kCreate:
-    case AppendStep::kCheckCreate:
-      if (device_level) return Fail(open_number(error, kPathFileAccess));
-      if (error.code == kDosFileExists) {
-        return Next(AppendNext::kOpenCreated);
-      }
-      if (error.extended == kDosCannotMakeDirEntry) {
-        return Fail(open_number(error, kTooManyFiles));
-      }
-      if (error.code == kDosFileNotFound) {
-        return Fail(open_number(error, kFileNotFound));
-      }
-      return Fail(open_number(error, kPathFileAccess));
-    case AppendStep::kOpenCreated: {
-      if (error.code == kDosAccessDenied) {
-        return Next(AppendNext::kTestWriteOnly);
-      }
-      bool remove = !IsSharingRefusal(error);
-      if (!device_level && error.code == kDosFileNotFound) {
-        return Fail(open_number(error, kFileNotFound), remove);
-      }
-      return Fail(open_number(error, kPathFileAccess), remove);
-    }
-    case AppendStep::kWriteOnly:
-      if (error.ok()) {
-        // Writing alone is allowed. A refusal that named another holder,
-        // who has let the file go in between (another run of this program
-        // finishing, say), says the file was busy; any other says it
-        // cannot be read back, which the append search needs.
-        if (IsSharingRefusal(refusal)) {
-          return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
-                      false, AppendReport::kRefusal);
-        }
-        return Fail(kPathFileAccess, true, AppendReport::kNone);
-      }
-      // The file that another holder kept is gone now: its holder deleted
-      // it while the run waited. That holder's refusal is what stands, not
-      // the missing name it left.
-      if (IsSharingRefusal(refusal) && !device_level &&
-          (error.code == kDosFileNotFound || error.code == kDosPathNotFound)) {
-        return Fail(open_number(refusal, AccessRuleNumber(refusal, version)),
-                    false, AppendReport::kRefusal);
-      }
-      // Writing alone is refused too: the access rule names the cause.
-      return Fail(open_number(error, AccessRuleNumber(error, version)),
-                  !IsSharingRefusal(refusal) && !IsSharingRefusal(error));
+void RaiseFileNumber(Runtime& runtime, int number, const DosError& cause,
+                     CallSite site) {
+  // A write-protected disk: the system's buffers are flushed before the
+  // report, so that nothing it still holds for other files is lost;
+  // failures of that flush are ignored.
+  if (cause.critical == kCriticalWriteProtected) {
+    runtime.platform.disk.FlushBuffers();
   }
-  return Fail(kPathFileAccess);
+  runtime.diagnosis.NoteCause(cause);
+  Raise(number, site);
 }
 
 void RaiseFileFailure(Runtime& runtime, const DosError& error,
-                      FileOperation operation, CallSite site, int in_progress,
-                      int open_number) {
-  // A write-protected disk: the system's buffers are flushed before the
-  // decision, so that nothing it still holds for other files is lost;
-  // failures of that flush are ignored.
+                      FileOperation operation, CallSite site) {
+  RaiseFileNumber(runtime,
+                  ChooseFileFailure(error, operation, runtime.version).number,
+                  error, site);
+}
+
+void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                      FileOperation operation, CallSite site, OpenFile& file) {
+  // The buffers are flushed before the file is let go.
   if (error.critical == kCriticalWriteProtected) {
     runtime.platform.disk.FlushBuffers();
   }
-  FileFailureChoice choice =
-      ChooseFileFailure(error, operation, runtime.version, open_number);
+  const FileFailureChoice choice =
+      ChooseFileFailure(error, operation, runtime.version);
   if (operation == FileOperation::kClose) {
     // A close that fails has still given the handle up (as it does on
-    // POSIX and Win32), so the channel is forgotten whatever the table
-    // says: closing it again could only fail again, or close a handle that
-    // has meanwhile been given to another file.
-    ReleaseChannel(runtime, in_progress, /*close_handle=*/false);
+    // POSIX and Win32), so the file is forgotten whatever the table says:
+    // closing it again could only fail again, or close a handle that has
+    // meanwhile been given to another file.
+    file.Release(runtime.platform.disk, /*close_handle=*/false);
   } else if (choice.release) {
-    ReleaseChannel(runtime, in_progress);
+    file.Release(runtime.platform.disk);
   }
-  runtime.failure_error = error;
+  runtime.diagnosis.NoteCause(error);
   Raise(choice.number, site);
 }
 

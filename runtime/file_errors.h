@@ -36,7 +36,8 @@ FileFailureChoice ChooseDeviceFailure(const DosError& error,
 // The number for a failed operation: device-level failures by their table,
 // then the operation's own rule. Every open that finds no handle (04h) is
 // "Too many files" and every one that finds no memory (08h) "Out of
-// memory". For kOpen only those are decided here; `open_number` is used
+// memory". For kOpen (the Lastuser file's open, whose steps choose the
+// rest themselves) only those are decided here; `open_number` is used
 // otherwise.
 FileFailureChoice ChooseFileFailure(const DosError& error,
                                     FileOperation operation, DosVersion version,
@@ -47,57 +48,25 @@ FileFailureChoice ChooseFileFailure(const DosError& error,
 // failure is a write's.
 int OutputFailureNumber(const DosError& error, DosVersion version);
 
-// The Lastuser file's open for appending, step by step. After a step that
-// failed, ChooseAppendOpen says what comes next: the next step, or the
-// failure to raise. The steps themselves are lastuser/lastuser_file.cc's.
-enum class AppendStep {
-  kOpen,         // reading and writing, others may only read (open mode 22h)
-  kCreate,       // the file was missing: a new one (INT 21h AH=5Bh)
-  kCheckCreate,  // a dry run's question what the creation would meet
-                 // (Disk::CheckNewFile): the creation's rules, a name
-                 // found there too (the open after it is the dry run's
-                 // own read-only one)
-  kOpenCreated,  // the same open again, after the creation
-  kWriteOnly,    // after access denied: whether writing alone is allowed
-                 // (open mode 21h)
-};
+// Raises `number` for the file failure `cause` (none: a plain raise): a
+// write-protected disk has the system's disk buffers flushed first, and
+// what the platform said is kept for the host's own words on standard
+// error. For a rule that has chosen the number itself.
+[[noreturn]] void RaiseFileNumber(Runtime& runtime, int number,
+                                  const DosError& cause, CallSite site);
 
-enum class AppendNext {
-  kFail,           // raise `number`
-  kCreate,         // make the missing file
-  kOpenCreated,    // another program made it meanwhile: open it as made
-  kTestWriteOnly,  // find out whether writing alone is allowed
-};
+// Raises the failure for `error` where no open file is in progress (a file
+// still being opened, or a read in the middle of the run). A
+// write-protected disk has the system's disk buffers flushed first.
+[[noreturn]] void RaiseFileFailure(Runtime& runtime, const DosError& error,
+                                   FileOperation operation, CallSite site);
 
-// Which failure a raise reports to the file rules (a write-protected disk
-// has the system's buffers flushed first): the step's own, the refusal
-// that led to the write-only test, or none (a plain raise).
-enum class AppendReport { kStep, kRefusal, kNone };
-
-struct AppendChoice {
-  AppendNext next = AppendNext::kFail;
-  int number = 0;
-  // A file this run made is removed before the raise: nothing of the run
-  // is in it. Not when another holder refused it: what that program writes
-  // there must stay.
-  bool remove_made = false;
-  AppendReport report = AppendReport::kStep;
-  bool operator==(const AppendChoice&) const = default;
-};
-
-// What follows a step that failed with `error`. For kWriteOnly, `error` is
-// the test's own outcome (ok when writing alone was allowed) and `refusal`
-// the refusal of reading and writing that led to it.
-AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
-                              const DosError& refusal, DosVersion version);
-
-// Raises the failure for `error`. The file in progress is the open file on
-// channel `in_progress` (0 when it is a file still being opened, or none);
-// it is released when the choice says so. A write-protected disk has the
-// system's disk buffers flushed first.
+// The same for a failure of the open file in progress, `file`: it is
+// released (after the flush) when the choice says so, and always given up
+// after a failed close.
 [[noreturn]] void RaiseFileFailure(Runtime& runtime, const DosError& error,
                                    FileOperation operation, CallSite site,
-                                   int in_progress, int open_number = 0);
+                                   OpenFile& file);
 
 }  // namespace trovane
 

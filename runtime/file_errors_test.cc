@@ -7,8 +7,7 @@
 
 #include "base/messages.h"
 #include "console/console.h"
-#include "runtime/channels.h"
-#include "runtime/release.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
@@ -178,24 +177,27 @@ class RaiseFileFailureTest : public ::testing::Test {
   void SetUp() override {
     fake_.disk.AddFile("C:\\A", "a");
     fake_.disk.AddFile("C:\\B", "b");
-    channels_.Attach(1, OpenChannel("C:\\A"));
-    channels_.Attach(2, OpenChannel("C:\\B"));
+    files_.lastuser.Take(OpenHandle("C:\\A"));
+    files_.log.Take(OpenHandle("C:\\B"));
     fake_.disk.log.clear();
   }
-  Channel OpenChannel(const Text& path) {
-    Channel channel;
-    EXPECT_TRUE(fake_.disk
-                    .Open(path, Access::kReadWrite, Sharing::kDenyWrite,
-                          &channel.handle)
-                    .ok());
-    return channel;
+  Handle OpenHandle(const Text& path) {
+    Handle handle = -1;
+    EXPECT_TRUE(
+        fake_.disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &handle)
+            .ok());
+    return handle;
   }
-  // Raises and returns what was raised.
+  // Raises and returns what was raised: for the file in progress, or with
+  // none (null).
   Outcome Raised(const DosError& error, FileOperation operation,
-                 int in_progress, int open_number = 0) {
+                 OpenFile* in_progress) {
     Outcome outcome = Attempt([&] {
-      RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
-                       in_progress, open_number);
+      if (in_progress != nullptr) {
+        RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord,
+                         *in_progress);
+      }
+      RaiseFileFailure(runtime_, error, operation, kSiteWriteRecord);
     });
     EXPECT_TRUE(outcome.failed()) << testing::Describe(outcome);
     return outcome;
@@ -203,16 +205,17 @@ class RaiseFileFailureTest : public ::testing::Test {
 
   FakePlatform fake_;
   Console console_{fake_.platform};
-  Channels channels_;
-  Runtime runtime_{fake_.platform, console_, channels_};
+  OpenFiles files_;
+  Runtime runtime_{fake_.platform, console_, files_};
 };
 
 TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
-  Outcome failure = Raised(DosCode(0x05, 0x20), FileOperation::kWrite, 1);
+  Outcome failure =
+      Raised(DosCode(0x05, 0x20), FileOperation::kWrite, &files_.lastuser);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(failure.site, kSiteWriteRecord);
-  EXPECT_FALSE(channels_.IsOpen(1));
-  EXPECT_TRUE(channels_.IsOpen(2));
+  EXPECT_FALSE(files_.lastuser.open);
+  EXPECT_TRUE(files_.log.open);
   EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
   EXPECT_FALSE(fake_.disk.IsOpenFile("C:\\A"));
   EXPECT_TRUE(fake_.disk.IsOpenFile("C:\\B"));
@@ -221,221 +224,96 @@ TEST_F(RaiseFileFailureTest, ReleasesTheFileInProgressOnly) {
 TEST_F(RaiseFileFailureTest, KeepsTheFileWhenTheTableSaysNo) {
   for (DosError error :
        {Critical(0x0A), Critical(0x01), Critical(0x09), Critical(0x02, true)}) {
-    Raised(error, FileOperation::kWrite, 1);
-    EXPECT_TRUE(channels_.IsOpen(1)) << error.critical;
+    Raised(error, FileOperation::kWrite, &files_.lastuser);
+    EXPECT_TRUE(files_.lastuser.open) << error.critical;
   }
-  Outcome failure = Raised(DosCode(0x01), FileOperation::kSeek, 1);
+  Outcome failure =
+      Raised(DosCode(0x01), FileOperation::kSeek, &files_.lastuser);
   EXPECT_EQ(failure.number, kBadRecordNumber);
-  EXPECT_TRUE(channels_.IsOpen(1));
+  EXPECT_TRUE(files_.lastuser.open);
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
 TEST_F(RaiseFileFailureTest, NoFileInProgressReleasesNothing) {
-  Outcome failure = Raised(Critical(0x02), FileOperation::kOpen, 0);
+  Outcome failure = Raised(Critical(0x02), FileOperation::kOpen, nullptr);
   EXPECT_EQ(failure.number, kDiskNotReady);
-  Raised(DosCode(0x05), FileOperation::kWrite, 0);
-  EXPECT_TRUE(channels_.IsOpen(1));
-  EXPECT_TRUE(channels_.IsOpen(2));
+  Raised(DosCode(0x05), FileOperation::kWrite, nullptr);
+  EXPECT_TRUE(files_.lastuser.open);
+  EXPECT_TRUE(files_.log.open);
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
-TEST_F(RaiseFileFailureTest, OpenUsesTheCallersNumber) {
-  EXPECT_EQ(Raised(DosCode(0x05, 0x52), FileOperation::kOpen, 0, kTooManyFiles)
-                .number,
-            kTooManyFiles);
-  EXPECT_EQ(
-      Raised(DosCode(0x03), FileOperation::kOpen, 0, kPathFileAccess).number,
-      kPathFileAccess);
+// An open's number is its caller's (the Lastuser open's steps choose it),
+// but for the machine's own state.
+TEST(OpenFailureNumber, IsTheCallersButForNoHandleOrMemory) {
+  auto number = [](const DosError& error, int open_number) {
+    return ChooseFileFailure(error, FileOperation::kOpen, kDos5, open_number)
+        .number;
+  };
+  EXPECT_EQ(number(DosCode(0x05, 0x52), kTooManyFiles), kTooManyFiles);
+  EXPECT_EQ(number(DosCode(0x03), kPathFileAccess), kPathFileAccess);
   // No handle or no memory left is the machine's state, whatever number
   // the caller had for the file.
-  EXPECT_EQ(
-      Raised(DosCode(0x04), FileOperation::kOpen, 0, kPathFileAccess).number,
-      kTooManyFiles);
-  EXPECT_EQ(
-      Raised(DosCode(0x08), FileOperation::kOpen, 0, kPathFileAccess).number,
-      kOutOfMemory);
+  EXPECT_EQ(number(DosCode(0x04), kPathFileAccess), kTooManyFiles);
+  EXPECT_EQ(number(DosCode(0x08), kPathFileAccess), kOutOfMemory);
+}
+
+// A number chosen by a rule of its own is raised for its cause: the
+// cause's words kept for standard error, a write-protected disk flushed.
+TEST_F(RaiseFileFailureTest, ChosenNumberKeepsItsCause) {
+  const Outcome failure = Attempt([&] {
+    RaiseFileNumber(runtime_, kTooManyFiles, DosCode(0x05, 0x52),
+                    kSiteOpenLastuser);
+  });
+  EXPECT_EQ(failure.number, kTooManyFiles);
+  EXPECT_EQ(failure.site, kSiteOpenLastuser);
+  EXPECT_EQ(runtime_.diagnosis.cause.extended, 0x52);
+  EXPECT_EQ(fake_.disk.buffer_flushes, 0);
+  Attempt([&] {
+    RaiseFileNumber(runtime_, kPermissionDenied, Critical(0x00),
+                    kSiteOpenLastuser);
+  });
+  EXPECT_EQ(fake_.disk.buffer_flushes, 1);
+  EXPECT_TRUE(fake_.disk.log.empty());
+  EXPECT_TRUE(files_.lastuser.open);
 }
 
 // The handle of a file whose close failed is gone already: it is neither
-// closed a second time nor left on the channel for the close step to try
+// closed a second time nor left open for the close step to try
 // again, whatever the table says about releasing it.
-TEST_F(RaiseFileFailureTest, FailedCloseGivesTheChannelUpWithoutClosing) {
+TEST_F(RaiseFileFailureTest, FailedCloseGivesTheFileUpWithoutClosing) {
   for (DosError error : {DosCode(0x05), Critical(0x0A), Critical(0x0C)}) {
     SetUp();
-    Raised(error, FileOperation::kClose, 1);
-    EXPECT_FALSE(channels_.IsOpen(1)) << int(error.code);
+    Raised(error, FileOperation::kClose, &files_.lastuser);
+    EXPECT_FALSE(files_.lastuser.open) << int(error.code);
     EXPECT_TRUE(fake_.disk.log.empty()) << int(error.code);
   }
 }
 
 TEST_F(RaiseFileFailureTest, WriteProtectedDiskFlushesTheBuffersFirst) {
-  Raised(Critical(0x0A), FileOperation::kWrite, 0);
-  Raised(Critical(0x02), FileOperation::kRead, 0);
+  Raised(Critical(0x0A), FileOperation::kWrite, nullptr);
+  Raised(Critical(0x02), FileOperation::kRead, nullptr);
   EXPECT_EQ(fake_.disk.buffer_flushes, 0);
-  Outcome failure = Raised(Critical(0x00), FileOperation::kWrite, 1);
+  Outcome failure =
+      Raised(Critical(0x00), FileOperation::kWrite, &files_.lastuser);
   EXPECT_EQ(failure.number, kPermissionDenied);
   EXPECT_EQ(fake_.disk.buffer_flushes, 1);
-  EXPECT_FALSE(channels_.IsOpen(1));
+  EXPECT_FALSE(files_.lastuser.open);
 }
 
-TEST_F(RaiseFileFailureTest, ReleaseChannelIgnoresChannelsNotOpen) {
-  ReleaseChannel(runtime_, 0);
-  ReleaseChannel(runtime_, 5);
+TEST_F(RaiseFileFailureTest, ReleaseIgnoresAFileNotOpen) {
+  OpenFile never_opened;
+  never_opened.Release(fake_.disk);
   EXPECT_TRUE(fake_.disk.log.empty());
-  ReleaseChannel(runtime_, 2);
-  EXPECT_FALSE(channels_.IsOpen(2));
+  files_.log.Release(fake_.disk);
+  EXPECT_FALSE(files_.log.open);
   EXPECT_EQ(fake_.disk.log, std::vector<std::string>{"close"});
-  ReleaseChannel(runtime_, 1, /*close_handle=*/false);
-  EXPECT_FALSE(channels_.IsOpen(1));
+  files_.log.Release(fake_.disk);
+  EXPECT_EQ(fake_.disk.log.size(), 1u);
+  files_.lastuser.Release(fake_.disk, /*close_handle=*/false);
+  EXPECT_FALSE(files_.lastuser.open);
   EXPECT_EQ(fake_.disk.log.size(), 1u);
 }
-
-// ---- the Lastuser file's open for appending, step by step ----
-
-struct AppendCase {
-  const char* name;
-  AppendStep step;
-  DosError error;
-  DosError refusal;  // for the write-only test
-  DosVersion version;
-  AppendChoice choice;
-};
-
-AppendChoice Goes(AppendNext next) {
-  return {next, 0, false, AppendReport::kStep};
-}
-AppendChoice Fails(int number, bool remove_made = false,
-                   AppendReport report = AppendReport::kStep) {
-  return {AppendNext::kFail, number, remove_made, report};
-}
-
-// Every rule of the open: what each step's failure leads to, the number
-// raised, whether a file this run made goes, and which failure is reported.
-std::vector<AppendCase> AppendCases() {
-  const auto kOpenStep = AppendStep::kOpen;
-  const auto kCreate = AppendStep::kCreate;
-  const auto kReopen = AppendStep::kOpenCreated;
-  const auto kWriteOnly = AppendStep::kWriteOnly;
-  const DosError kNone;
-  const DosError kDenied = DosCode(kDosAccessDenied);
-  const DosError kBusy = DosCode(kDosAccessDenied, kDosSharingViolation);
-  const DosError kLocked = DosCode(kDosAccessDenied, kDosLockViolation);
-  const DosError kProtected = Critical(kCriticalWriteProtected);
-  const DosError kNotReady = Critical(kCriticalNotReady);
-  return {
-      // The first open.
-      {"OpenPathNotFound", kOpenStep, DosCode(kDosPathNotFound), kNone, kDos5,
-       Fails(kPathNotFound)},
-      {"OpenDeniedTestsWriteOnly", kOpenStep, kDenied, kNone, kDos5,
-       Goes(AppendNext::kTestWriteOnly)},
-      {"OpenBusyTestsWriteOnly", kOpenStep, kBusy, kNone, kDos5,
-       Goes(AppendNext::kTestWriteOnly)},
-      {"OpenMissingCreates", kOpenStep, DosCode(kDosFileNotFound), kNone, kDos5,
-       Goes(AppendNext::kCreate)},
-      {"OpenNoHandle", kOpenStep, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
-       Fails(kTooManyFiles)},
-      {"OpenNoMemory", kOpenStep, DosCode(kDosInsufficientMemory), kNone, kDos5,
-       Fails(kOutOfMemory)},
-      {"OpenOtherCode", kOpenStep, DosCode(kDosInvalidDrive), kNone, kDos5,
-       Fails(kPathFileAccess)},
-      {"OpenDiskNotReady", kOpenStep, kNotReady, kNone, kDos5,
-       Fails(kDiskNotReady)},
-      {"OpenWriteProtected", kOpenStep, kProtected, kNone, kDos5,
-       Fails(kPermissionDenied)},
-      // The creation of the missing file.
-      {"CreateFoundItMade", kCreate, DosCode(kDosFileExists), kNone, kDos5,
-       Goes(AppendNext::kOpenCreated)},
-      {"CreateNoDirectoryEntry", kCreate,
-       DosCode(kDosAccessDenied, kDosCannotMakeDirEntry), kNone, kDos5,
-       Fails(kTooManyFiles)},
-      {"CreateFileNotFound", kCreate, DosCode(kDosFileNotFound), kNone, kDos5,
-       Fails(kFileNotFound)},
-      {"CreatePathNotFound", kCreate, DosCode(kDosPathNotFound), kNone, kDos5,
-       Fails(kPathFileAccess)},
-      {"CreateDenied", kCreate, kDenied, kNone, kDos5, Fails(kPathFileAccess)},
-      {"CreateNoHandle", kCreate, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
-       Fails(kTooManyFiles)},
-      {"CreateWriteProtected", kCreate, kProtected, kNone, kDos5,
-       Fails(kPermissionDenied)},
-      {"CreateDiskNotReady", kCreate, kNotReady, kNone, kDos5,
-       Fails(kDiskNotReady)},
-      // A dry run's check of the creation: as the creation. A name found
-      // there (a link that leads nowhere, a twin in another case) is
-      // opened again, as the transfer opens it after its creation fails.
-      {"CheckFoundAFile", AppendStep::kCheckCreate, DosCode(kDosFileExists),
-       kNone, kDos5, Goes(AppendNext::kOpenCreated)},
-      {"CheckNoDirectoryEntry", AppendStep::kCheckCreate,
-       DosCode(kDosAccessDenied, kDosCannotMakeDirEntry), kNone, kDos5,
-       Fails(kTooManyFiles)},
-      {"CheckFileNotFound", AppendStep::kCheckCreate, DosCode(kDosFileNotFound),
-       kNone, kDos5, Fails(kFileNotFound)},
-      {"CheckDiskNotReady", AppendStep::kCheckCreate, kNotReady, kNone, kDos5,
-       Fails(kDiskNotReady)},
-      // The open after the creation: the file made here goes, unless
-      // another holder refused it.
-      {"ReopenDeniedTestsWriteOnly", kReopen, kDenied, kNone, kDos5,
-       Goes(AppendNext::kTestWriteOnly)},
-      {"ReopenBusyTestsWriteOnly", kReopen, kBusy, kNone, kDos5,
-       Goes(AppendNext::kTestWriteOnly)},
-      {"ReopenGoneMeanwhile", kReopen, DosCode(kDosFileNotFound), kNone, kDos5,
-       Fails(kFileNotFound, true)},
-      {"ReopenOtherCode", kReopen, DosCode(kDosPathNotFound), kNone, kDos5,
-       Fails(kPathFileAccess, true)},
-      {"ReopenOtherCodeAnotherHolder", kReopen,
-       DosCode(kDosInvalidHandle, kDosLockViolation), kNone, kDos5,
-       Fails(kPathFileAccess, false)},
-      {"ReopenNoHandle", kReopen, DosCode(kDosTooManyOpenFiles), kNone, kDos5,
-       Fails(kTooManyFiles, true)},
-      {"ReopenDiskNotReady", kReopen, kNotReady, kNone, kDos5,
-       Fails(kDiskNotReady, true)},
-      // The write-only test after access denied.
-      {"WriteOnlyAllowedCannotReadBack", kWriteOnly, kNone, kDenied, kDos5,
-       Fails(kPathFileAccess, true, AppendReport::kNone)},
-      {"WriteOnlyAllowedOnceTheHolderLetGo", kWriteOnly, kNone, kBusy, kDos5,
-       Fails(kPermissionDenied, false, AppendReport::kRefusal)},
-      {"WriteOnlyAllowedAfterALock", kWriteOnly, kNone, kLocked, kDos3,
-       Fails(kPermissionDenied, false, AppendReport::kRefusal)},
-      {"WriteOnlyAllowedSharingOnDos2", kWriteOnly, kNone, kBusy, kDos2,
-       Fails(kPathFileAccess, false, AppendReport::kRefusal)},
-      {"WriteOnlyDeniedToo", kWriteOnly, kDenied, kDenied, kDos5,
-       Fails(kPathFileAccess, true)},
-      {"WriteOnlyBusy", kWriteOnly, kBusy, kDenied, kDos5,
-       Fails(kPermissionDenied, false)},
-      {"WriteOnlyDeniedAfterBusy", kWriteOnly, kDenied, kBusy, kDos5,
-       Fails(kPathFileAccess, false)},
-      {"WriteOnlyWriteProtected", kWriteOnly, kProtected, kDenied, kDos5,
-       Fails(kPermissionDenied, true)},
-      {"WriteOnlyDiskNotReady", kWriteOnly, kNotReady, kBusy, kDos5,
-       Fails(kDiskNotReady, false)},
-      // The holder that kept the file deleted it meanwhile: its refusal
-      // stands, not the missing name.
-      {"WriteOnlyGoneAfterBusy", kWriteOnly, DosCode(kDosFileNotFound), kBusy,
-       kDos5, Fails(kPermissionDenied, false, AppendReport::kRefusal)},
-      {"WriteOnlyDirectoryGoneAfterBusy", kWriteOnly, DosCode(kDosPathNotFound),
-       kBusy, kDos5, Fails(kPermissionDenied, false, AppendReport::kRefusal)},
-      {"WriteOnlyGoneAfterALockOnDos2", kWriteOnly, DosCode(kDosFileNotFound),
-       kBusy, kDos2, Fails(kPathFileAccess, false, AppendReport::kRefusal)},
-      {"WriteOnlyGoneAfterDenied", kWriteOnly, DosCode(kDosFileNotFound),
-       kDenied, kDos5, Fails(kPathFileAccess, true)},
-  };
-}
-
-class AppendOpenChoice : public ::testing::TestWithParam<AppendCase> {};
-
-TEST_P(AppendOpenChoice, NextStepNumberAndRemoval) {
-  const AppendCase& c = GetParam();
-  AppendChoice choice = ChooseAppendOpen(c.step, c.error, c.refusal, c.version);
-  EXPECT_EQ(int(choice.next), int(c.choice.next));
-  EXPECT_EQ(choice.number, c.choice.number);
-  EXPECT_EQ(choice.remove_made, c.choice.remove_made);
-  EXPECT_EQ(int(choice.report), int(c.choice.report));
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, AppendOpenChoice,
-                         ::testing::ValuesIn(AppendCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
 
 TEST(OutputFailureNumber, AShortCountIsAFullDiskAndTheRestAWritesFailure) {
   const struct {

@@ -1,5 +1,5 @@
 // The file the run has in hand, so that a failure can say which file it
-// struck and where its path came from.
+// struck and where its path came from (diagnosis.h's FailureLine).
 //
 // Noted when a path is taken up for preparation (as given), replaced by the
 // prepared path once that succeeds, and forgotten when the files are all
@@ -43,18 +43,6 @@ struct FileInHand {
 Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
                        const Text& path, CallSite site,
                        size_t own_from = Text::npos);
-
-// The line standard error gets for a failure: "trovane: ", the task the run
-// is for and ": " (when it has one), the file in hand and where its path
-// came from, ": ", the failure's message, the host's line end.
-//   trovane: task 01: C:\BBS\FAXIN.LOG (/bbs/FAXIN.LOG, from BGFAX): File not
-//   found
-// The task lets a log of failures from several lines (tasks) say which one
-// failed. The host path is named where it differs from the DOS path; a path
-// not yet prepared is named as given; bytes below 20h and 7Fh show as <1B>.
-// With no file in hand the message stands alone after the task.
-Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
-                 const char* line_end, std::string_view task = {});
 
 }  // namespace trovane
 

@@ -1,11 +1,10 @@
-#include "runtime/start_up.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
-#include "runtime/channels.h"
+#include "runtime/diagnosis.h"
+#include "runtime/open_file.h"
 #include "tests/support/fake_platform.h"
 
 namespace trovane {
@@ -33,8 +32,8 @@ TEST_P(StartUpVersions, RefusesWhatIsTooOld) {
     fake.system.stdout_console = false;
     fake.screen.FillAll(Cell{'#', 0x1E});
     Console console(fake.platform);
-    Channels channels;
-    Runtime runtime{fake.platform, console, channels};
+    OpenFiles files;
+    Runtime runtime{fake.platform, console, files};
 
     EXPECT_EQ(StartUpCheck(runtime), c.result);
     EXPECT_EQ(fake.system.stdout_bytes, c.output);
@@ -46,7 +45,7 @@ TEST_P(StartUpVersions, RefusesWhatIsTooOld) {
     if (c.result == StartUp::kRun) {
       EXPECT_TRUE(fake.system.intercepting);
       EXPECT_FALSE(fake.system.break_checking);
-      EXPECT_EQ(runtime.saved_break_checking, break_found);
+      EXPECT_EQ(runtime.diagnosis.saved_break_checking, break_found);
       EXPECT_FALSE(console.stdin_is_console());
       EXPECT_FALSE(console.stdout_is_console());
     } else {
@@ -82,8 +81,8 @@ TEST(StartUpCheck, RefusalOnTheConsoleGoesStraightToStandardOutput) {
   FakePlatform fake;
   fake.system.version = {2, 0};
   Console console(fake.platform);
-  Channels channels;
-  Runtime runtime{fake.platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
   EXPECT_EQ(StartUpCheck(runtime), StartUp::kEnd);
   EXPECT_EQ(fake.system.stdout_bytes, kRefusal);
   EXPECT_EQ(fake.screen.RowText(1), Text(80, ' '));
@@ -96,8 +95,8 @@ TEST(StartUpCheck, SettlesTheConsoleFlags) {
       fake.system.stdin_console = in;
       fake.system.stdout_console = out;
       Console console(fake.platform);
-      Channels channels;
-      Runtime runtime{fake.platform, console, channels};
+      OpenFiles files;
+      Runtime runtime{fake.platform, console, files};
       ASSERT_EQ(StartUpCheck(runtime), StartUp::kRun);
       EXPECT_EQ(console.stdin_is_console(), in);
       EXPECT_EQ(console.stdout_is_console(), out);

@@ -47,9 +47,6 @@ class DosDisk : public Disk {
   // write-protected disk or another program's sharing mode shows only at
   // the open.
   DosError CheckWriteAccess(const Text& path) override;
-  // INT 21h 41h. With SHARE loaded, a file open anywhere is refused as a
-  // sharing violation.
-  DosError Delete(const Text& path) override;
   // DOS has no file ids and deletes no open file. With SHARE loaded, the
   // file is opened deny-all (refused while any other program has it open)
   // and its size looked at; it is closed and deleted (refused if anyone
@@ -75,6 +72,9 @@ class DosDisk : public Disk {
   }
 
  private:
+  // INT 21h 41h, for DeleteMadeFile. With SHARE loaded, a file open
+  // anywhere is refused as a sharing violation.
+  DosError Delete(const Text& path);
   // Runs one INT 21h call and tells how it went.
   DosError Call(Registers& r);
   // A read (3Fh) or write (40h) of any length, in calls DOS can take.

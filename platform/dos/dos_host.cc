@@ -10,7 +10,7 @@ namespace {
 
 // In .bss, not on the stack: the stack (its reserve is set in
 // dos_build.cmake, and the build prints it) holds the run's console and
-// channel table, and the disk's read buffer alone is 4 KiB.
+// open files, and the disk's read buffer alone is 4 KiB.
 dos::DosPlatform* machine = nullptr;
 alignas(
     dos::DosPlatform) unsigned char machine_storage[sizeof(dos::DosPlatform)];

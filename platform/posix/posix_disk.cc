@@ -541,10 +541,6 @@ void PosixDisk::FlushBuffers() {
   // network mount, so nothing is done.
 }
 
-DosError PosixDisk::Delete(const Text& path) {
-  return Unlink(path, nullptr);
-}
-
 FileId PosixDisk::IdOf(Handle handle) {
   struct stat info;
   if (fstat(handle, &info) != 0) return {};
@@ -552,10 +548,10 @@ FileId PosixDisk::IdOf(Handle handle) {
 }
 
 DosError PosixDisk::DeleteMadeFile(const Text& path, const FileId& made) {
-  return Unlink(path, &made);
+  return Unlink(path, made);
 }
 
-DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
+DosError PosixDisk::Unlink(const Text& path, const FileId& made) {
   HostPath host = ResolveExisting(path, spelled_);
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
@@ -570,14 +566,14 @@ DosError PosixDisk::Unlink(const Text& path, const FileId* made) {
     return AccessDenied();
   }
   DosError error = TakeSharingLocks(fd, Access::kReadWrite);
-  if (error.ok() && made != nullptr) {
+  if (error.ok()) {
     // Held now, no program that locks can write to it: what it holds is
     // what it will hold. A file the run made is its own only while it is
     // empty and still that file; bytes in it are another program's record.
     if (fstat(fd, &held) != 0) {
       error = FromErrno(HostOperation::kDelete);
     } else if (held.st_size != 0 || !S_ISREG(held.st_mode) ||
-               (made->known && !(IdOfStat(held) == *made))) {
+               (made.known && !(IdOfStat(held) == made))) {
       error = SharingViolation();
     }
   }

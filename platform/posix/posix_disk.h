@@ -48,20 +48,18 @@ class PosixDisk : public Disk {
   void FlushBuffers() override;
   // kHostBlockSize bytes of anonymous pages, mapped at the first call.
   BlockBuffer ReadBlock() override;
-  // Unlinks the file, but only while no other program holds it: the
-  // deny-write locks are taken first, without waiting, as DOS's file
-  // sharing refuses to delete a file that is open elsewhere. A writer
-  // still waiting for the file then finds it gone (see Open) instead of
-  // writing into a file that no name leads to.
-  DosError Delete(const Text& path) override;
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them.
   DosError CheckNewFile(const Text& path) override;
   DosError CheckWriteAccess(const Text& path) override;
   // Device and inode.
   FileId IdOf(Handle handle) override;
-  // As Delete, and under the same locks the file must be empty and be the
-  // file `made`.
+  // Unlinks the file, but only while no other program holds it: the
+  // deny-write locks are taken first, without waiting, as DOS's file
+  // sharing refuses to delete a file that is open elsewhere; under them the
+  // file must be empty and, when `made` is known, be that file. A writer
+  // still waiting for the file then finds it gone (see Open) instead of
+  // writing into a file that no name leads to.
   DosError DeleteMadeFile(const Text& path, const FileId& made) override;
   // Paths equal to `spelled` but for case are looked up as it spells them
   // (see host_path.h).
@@ -76,8 +74,8 @@ class PosixDisk : public Disk {
  private:
   // Finds and opens the file, without any lock.
   DosError OpenDescriptor(const Text& path, Access access, int* fd);
-  // Delete and DeleteMadeFile: with `made`, only that file, and only empty.
-  DosError Unlink(const Text& path, const FileId* made);
+  // DeleteMadeFile's removal.
+  DosError Unlink(const Text& path, const FileId& made);
 
   // Files open for reading and where each ended at its open.
   struct ReadLimit {

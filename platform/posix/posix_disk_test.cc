@@ -428,17 +428,18 @@ TEST_F(PosixDiskTest, FlockCommandIsKeptOut) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
-// ---- deleting ----
+// ---- deleting: what the removal of a made file meets as DOS's delete ----
 
-TEST_F(PosixDiskTest, DeleteRemovesTheFileFoundIgnoringCase) {
+TEST_F(PosixDiskTest, DeleteMadeFileRemovesTheFileFoundIgnoringCase) {
   tree_.MakeFile("bbs/Mcmail1.Inh", "");
   tree_.MakeFile("bbs/MCMAIL2.INH", "other");
-  EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+  EXPECT_TRUE(
+      disk_.DeleteMadeFile(tree_.Dos("BBS\\MCMAIL1.INH"), FileId{}).ok());
   EXPECT_FALSE(tree_.Exists("bbs/Mcmail1.Inh"));
   EXPECT_EQ(tree_.Contents("bbs/MCMAIL2.INH"), "other");
 }
 
-TEST_F(PosixDiskTest, DeleteRefusalsInDosTerms) {
+TEST_F(PosixDiskTest, DeleteMadeFileRefusalsInDosTerms) {
   tree_.MakeDirectory("bbs/MCMAIL1.INH");
   struct Case {
     const char* name;
@@ -449,7 +450,7 @@ TEST_F(PosixDiskTest, DeleteRefusalsInDosTerms) {
        {Case{"missing file", tree_.Dos("BBS\\MCMAIL2.INH"), 0x02},
         Case{"missing directory", tree_.Dos("NONE\\MCMAIL1.INH"), 0x03},
         Case{"a directory", tree_.Dos("BBS\\MCMAIL1.INH"), 0x05}}) {
-    DosError error = disk_.Delete(c.dos);
+    DosError error = disk_.DeleteMadeFile(c.dos, FileId{});
     EXPECT_EQ(int(error.code), c.code) << c.name;
     EXPECT_LT(error.critical, 0) << c.name;
   }
@@ -458,32 +459,36 @@ TEST_F(PosixDiskTest, DeleteRefusalsInDosTerms) {
 
 // A file another program holds is not deleted under it: whatever it writes
 // there would go with the name. Deleting never waits.
-TEST_F(PosixDiskTest, DeleteKeepsAFileAnotherProcessHolds) {
+TEST_F(PosixDiskTest, DeleteMadeFileNeverWaitsForAHolder) {
   for (LockHolder::Kind kind : {LockHolder::kFlock, LockHolder::kPosixLock}) {
-    tree_.MakeFile("bbs/MCMAIL1.INH", "theirs");
+    tree_.MakeFile("bbs/MCMAIL1.INH", "");
     LockHolder holder(tree_.Host("bbs/MCMAIL1.INH"), kind);
     ASSERT_TRUE(holder.locked());
-    ExpectSharingViolation(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")),
-                           kind == LockHolder::kFlock ? "flock" : "fcntl");
-    EXPECT_EQ(tree_.Contents("bbs/MCMAIL1.INH"), "theirs");
+    ExpectSharingViolation(
+        disk_.DeleteMadeFile(tree_.Dos("BBS\\MCMAIL1.INH"), FileId{}),
+        kind == LockHolder::kFlock ? "flock" : "fcntl");
+    EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
     EXPECT_TRUE(clock_.pauses.empty());
     holder.Release();
-    EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+    EXPECT_TRUE(
+        disk_.DeleteMadeFile(tree_.Dos("BBS\\MCMAIL1.INH"), FileId{}).ok());
     EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
   }
 }
 
 // As DOS's file sharing refuses to delete a file that is open: the program
 // closes a file before it deletes it.
-TEST_F(PosixDiskTest, DeleteKeepsAFileThisProgramHasOpenDenyingWrite) {
+TEST_F(PosixDiskTest, DeleteMadeFileKeepsAFileThisProgramHasOpenDenyingWrite) {
   tree_.MakeFile("bbs/MCMAIL1.INH", "");
   Handle handle =
       OpenOk("BBS\\MCMAIL1.INH", Access::kReadWrite, Sharing::kDenyWrite);
-  ExpectSharingViolation(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")),
-                         "own deny-write handle");
+  ExpectSharingViolation(
+      disk_.DeleteMadeFile(tree_.Dos("BBS\\MCMAIL1.INH"), FileId{}),
+      "own deny-write handle");
   EXPECT_TRUE(tree_.Exists("bbs/MCMAIL1.INH"));
   disk_.Close(handle);
-  EXPECT_TRUE(disk_.Delete(tree_.Dos("BBS\\MCMAIL1.INH")).ok());
+  EXPECT_TRUE(
+      disk_.DeleteMadeFile(tree_.Dos("BBS\\MCMAIL1.INH"), FileId{}).ok());
   EXPECT_FALSE(tree_.Exists("bbs/MCMAIL1.INH"));
 }
 

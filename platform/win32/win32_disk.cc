@@ -313,20 +313,6 @@ DosError Win32Disk::Close(Handle handle) {
   return {};
 }
 
-DosError Win32Disk::Delete(const Text& path) {
-  std::optional<std::u16string> name = WindowsPathFromDos(path);
-  if (!name) return DosErrorFromWin32(kWinPathNotFound);
-  // DOS deletes no read-only file; DeleteFileW would refuse it too, but
-  // Wine lets root delete one.
-  DWORD attributes = GetFileAttributesW(Wide(*name));
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    return DosErrorFromWin32(kWinAccessDenied);
-  }
-  if (!DeleteFileW(Wide(*name))) return LastError();
-  return {};
-}
-
 namespace {
 
 FileId IdOfInformation(const BY_HANDLE_FILE_INFORMATION& info) {

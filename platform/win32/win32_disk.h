@@ -41,9 +41,6 @@ class Win32Disk : public Disk {
   void FlushBuffers() override;
   // kHostBlockSize bytes of committed pages, reserved at the first call.
   BlockBuffer ReadBlock() override;
-  // DeleteFileW: refused with a sharing violation while another program
-  // has the file open without letting others delete it.
-  DosError Delete(const Text& path) override;
   // The volume serial number and the file index.
   // The directory must be there and be a directory; Windows keeps no
   // write permission on a directory that a creation could be refused by

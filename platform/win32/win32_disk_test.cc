@@ -230,45 +230,50 @@ bool Exists(const Text& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST_F(Win32DiskTest, DeleteRemovesAClosedFile) {
+TEST_F(Win32DiskTest, DeleteMadeFileRemovesAClosedEmptyFile) {
   Text path = MakeFile("MCMAIL1.INH", "");
-  EXPECT_TRUE(disk_.Delete(path).ok());
+  EXPECT_TRUE(disk_.DeleteMadeFile(path, FileId{}).ok());
   EXPECT_FALSE(Exists(path));
-  ExpectError(disk_.Delete(path), kDosFileNotFound, kDosFileNotFound);
-  ExpectError(disk_.Delete(dir_ + "\\NODIR\\MCMAIL1.INH"), kDosPathNotFound,
-              kDosPathNotFound);
+  ExpectError(disk_.DeleteMadeFile(path, FileId{}), kDosFileNotFound,
+              kDosFileNotFound);
+  ExpectError(disk_.DeleteMadeFile(dir_ + "\\NODIR\\MCMAIL1.INH", FileId{}),
+              kDosPathNotFound, kDosPathNotFound);
 }
 
 // Another program's file is not deleted under it, and neither is one the
 // program itself still has open: as DOS's file sharing refuses.
-TEST_F(Win32DiskTest, DeleteKeepsAnOpenFile) {
-  Text path = MakeFile("MCMAIL1.INH", "theirs");
+TEST_F(Win32DiskTest, DeleteMadeFileKeepsAnOpenFile) {
+  Text path = MakeFile("MCMAIL1.INH", "");
   HANDLE writer =
       CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  ExpectError(disk_.Delete(path), kDosAccessDenied, kDosSharingViolation);
+  ExpectError(disk_.DeleteMadeFile(path, FileId{}), kDosAccessDenied,
+              kDosSharingViolation);
   EXPECT_TRUE(Exists(path));
   CloseHandle(writer);
 
   Handle own = -1;
   ASSERT_TRUE(
       disk_.Open(path, Access::kReadWrite, Sharing::kDenyWrite, &own).ok());
-  ExpectError(disk_.Delete(path), kDosAccessDenied, kDosSharingViolation);
+  ExpectError(disk_.DeleteMadeFile(path, FileId{}), kDosAccessDenied,
+              kDosSharingViolation);
   EXPECT_TRUE(Exists(path));
   disk_.Close(own);
-  EXPECT_TRUE(disk_.Delete(path).ok());
+  EXPECT_TRUE(disk_.DeleteMadeFile(path, FileId{}).ok());
   EXPECT_FALSE(Exists(path));
 }
 
-TEST_F(Win32DiskTest, DeleteRefusesAReadOnlyFileAndADirectory) {
-  Text path = MakeFile("MCMAIL1.INH", "x");
+TEST_F(Win32DiskTest, DeleteMadeFileRefusesAReadOnlyFileAndADirectory) {
+  Text path = MakeFile("MCMAIL1.INH", "");
   ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(int(disk_.Delete(path).code), int(kDosAccessDenied));
+  EXPECT_EQ(int(disk_.DeleteMadeFile(path, FileId{}).code),
+            int(kDosAccessDenied));
   EXPECT_TRUE(Exists(path));
   Text sub = Path("MCMAIL2.INH");
   ASSERT_TRUE(CreateDirectoryW(Wide(sub).c_str(), nullptr));
-  EXPECT_EQ(int(disk_.Delete(sub).code), int(kDosAccessDenied));
+  EXPECT_EQ(int(disk_.DeleteMadeFile(sub, FileId{}).code),
+            int(kDosAccessDenied));
   EXPECT_TRUE(Exists(sub));
 }
 

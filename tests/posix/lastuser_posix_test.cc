@@ -24,9 +24,9 @@
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
 #include "platform/posix/posix_disk.h"
-#include "runtime/channels.h"
 #include "runtime/close.h"
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
+#include "runtime/open_file.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_platform.h"
@@ -51,8 +51,8 @@ struct RealRun {
   posix::PosixDisk disk;
   Platform platform{fake.system, disk, fake.screen, fake.keyboard};
   Console console{platform};
-  Channels channels;
-  Runtime runtime{platform, console, channels};
+  OpenFiles files;
+  Runtime runtime{platform, console, files};
 
   int Open(const Text& path) {
     return NumberOf(Attempt([&] { OpenLastuserFile(runtime, path); }));
@@ -105,7 +105,7 @@ TEST_P(RealAppend, RecordLandsAtTheAppendPosition) {
   if (c.contents) tree.MakeFile("MCMAIL1.INH", *c.contents);
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree), "01")), 0);
-  EXPECT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(c.append));
+  EXPECT_EQ(run.files.lastuser.append_position, int64_t(c.append));
   ASSERT_EQ(run.WriteAndClose(testing::SampleFields()), 0);
   const Text old = c.contents.value_or("");
   EXPECT_EQ(
@@ -156,7 +156,7 @@ TEST(RealLastuserFile, RefusalsOfTheRealDisk) {
   EXPECT_EQ(run.Open(BuildLastuserPath(mcmail, "2")), kPathFileAccess);
   EXPECT_EQ(run.Open(BuildLastuserPath(mcmail + "\\NONE", "1")), kPathNotFound);
   EXPECT_EQ(run.Open(BuildLastuserPath(mcmail + "\\\\", "1")), kPathNotFound);
-  EXPECT_FALSE(run.channels.AnyOpen());
+  EXPECT_FALSE(run.files.AnyOpen());
 }
 
 // Permissions do not bind root: as root the opening is tried by a child
@@ -254,7 +254,7 @@ TEST_P(HeldByAnotherProcess, IsPermissionDeniedAfterTheWait) {
             kPermissionDenied);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_FALSE(run.channels.AnyOpen());
+  EXPECT_FALSE(run.files.AnyOpen());
   EXPECT_EQ(tree.Contents("MCMAIL1.INH"), "theirs");
 }
 
@@ -275,7 +275,7 @@ TEST(RealLastuserFile, SecondOpeningInTheSameProcessIsRefused) {
   ASSERT_EQ(first.Open(path), 0);
   RealRun second;
   EXPECT_EQ(second.Open(path), kPermissionDenied);
-  EXPECT_FALSE(second.channels.AnyOpen());
+  EXPECT_FALSE(second.files.AnyOpen());
   ASSERT_EQ(first.WriteAndClose(testing::SampleFields()), 0);
   // Once the first has closed it, the file is free again.
   RealRun third;
@@ -292,7 +292,7 @@ TEST(RealLastuserFile, ARunWaitingOnAFileItsMakerRemovesStillAppends) {
   const Text path = BuildLastuserPath(McmailFor(tree), "1");
   RealRun maker;
   ASSERT_EQ(maker.Open(path), 0);
-  ASSERT_TRUE(maker.channels.Get(kFileChannel).created);
+  ASSERT_TRUE(maker.files.buffers.made.here);
 
   RealRun waiter(/*real_time=*/true);
   int waiter_open = -1;
@@ -381,9 +381,9 @@ TEST_P(RealFullDisk, LeavesTheFileAsItWasAndIsDiskFull) {
 
   RealRun run;
   ASSERT_EQ(run.Open(BuildLastuserPath(McmailFor(tree) + "\\SMALL", "1")), 0);
-  ASSERT_EQ(run.channels.Get(kFileChannel).append_position, int64_t(append));
+  ASSERT_EQ(run.files.lastuser.append_position, int64_t(append));
   EXPECT_EQ(run.WriteAndClose(testing::SampleFields()), kDiskFull);
-  EXPECT_FALSE(run.channels.AnyOpen());
+  EXPECT_FALSE(run.files.AnyOpen());
   EXPECT_EQ(tree.Contents("small/MCMAIL1.INH"), old);
 }
 

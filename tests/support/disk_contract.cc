@@ -138,8 +138,9 @@ void ADirectoryIsNoFile(DiskBench& bench, Verdict& verdict) {
              disk.Open(bench.PathOf("SUB"), Access::kReadWrite,
                        Sharing::kDenyWrite, &handle),
              kDosAccessDenied, 0, "a deny-write open of a directory");
-  ExpectEither(verdict, disk.Delete(bench.PathOf("SUB")), kDosAccessDenied,
-               kDosFileNotFound, "a delete of a directory");
+  ExpectEither(verdict, disk.DeleteMadeFile(bench.PathOf("SUB"), FileId{}),
+               kDosAccessDenied, kDosFileNotFound,
+               "the removal of a directory as a made file");
 }
 
 void HeldDenyWriteIsRefusedAfterTheWait(DiskBench& bench, Verdict& verdict) {
@@ -171,19 +172,6 @@ void HeldDenyWriteIsRefusedAfterTheWait(DiskBench& bench, Verdict& verdict) {
                            Sharing::kDenyWrite, &handle);
   ExpectOk(verdict, had, "the open once the holder let go");
   if (had.ok()) disk.Close(handle);
-}
-
-void DeleteOfAHeldFileIsRefused(DiskBench& bench, Verdict& verdict) {
-  if (!Made(verdict, bench.MakeFile("HELD.DAT", "a"), "HELD.DAT")) return;
-  Text why = bench.HoldDenyWrite("HELD.DAT");
-  if (!why.empty()) {
-    verdict.not_shown = why;
-    return;
-  }
-  ExpectCode(verdict, bench.disk().Delete(bench.PathOf("HELD.DAT")),
-             kDosAccessDenied, kDosSharingViolation, "a delete of a held file");
-  bench.LetGo();
-  ExpectContents(verdict, bench, "HELD.DAT", "a");
 }
 
 void AFullDiskTakesAShortWrite(DiskBench& bench, Verdict& verdict) {
@@ -310,17 +298,20 @@ void ReadGivesTheBytesThenNone(DiskBench& bench, Verdict& verdict) {
   ExpectContents(verdict, bench, "FAXIN.LOG", "A\r\nB\r\n");
 }
 
-void DeleteRemovesAFile(DiskBench& bench, Verdict& verdict) {
-  if (!Made(verdict, bench.MakeFile("GONE.DAT", "x"), "GONE.DAT")) return;
+// An empty file goes, whichever file it is when no id is known; a missing
+// one is answered as DOS answers it.
+void DeleteMadeFileRemovesAnEmptyFile(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("GONE.DAT", ""), "GONE.DAT")) return;
   Disk& disk = bench.disk();
-  ExpectOk(verdict, disk.Delete(bench.PathOf("GONE.DAT")), "the delete");
+  ExpectOk(verdict, disk.DeleteMadeFile(bench.PathOf("GONE.DAT"), FileId{}),
+           "the removal");
   Expect(verdict, !bench.Contents("GONE.DAT").has_value(),
          "GONE.DAT is still there");
-  ExpectCode(verdict, disk.Delete(bench.PathOf("GONE.DAT")), kDosFileNotFound,
-             0, "a delete of a missing file");
-  ExpectEither(verdict, disk.Delete(bench.PathOf("NODIR\\GONE.DAT")),
-               kDosPathNotFound, kDosFileNotFound,
-               "a delete in a missing directory");
+  ExpectCode(verdict, disk.DeleteMadeFile(bench.PathOf("GONE.DAT"), FileId{}),
+             kDosFileNotFound, 0, "the removal of a missing file");
+  ExpectEither(
+      verdict, disk.DeleteMadeFile(bench.PathOf("NODIR\\GONE.DAT"), FileId{}),
+      kDosPathNotFound, kDosFileNotFound, "the removal in a missing directory");
 }
 
 // A file made by CreateNew goes through DeleteMadeFile only while it is
@@ -464,14 +455,13 @@ const std::vector<DiskCase>& DiskContract() {
       {"ADirectoryIsNoFile", ADirectoryIsNoFile},
       {"HeldDenyWriteIsRefusedAfterTheWait",
        HeldDenyWriteIsRefusedAfterTheWait},
-      {"DeleteOfAHeldFileIsRefused", DeleteOfAHeldFileIsRefused},
       {"AFullDiskTakesAShortWrite", AFullDiskTakesAShortWrite},
       {"WritesAndTruncateAtThePosition", WritesAndTruncateAtThePosition},
       {"CommitPutsTheBytesOnTheDisk", CommitPutsTheBytesOnTheDisk},
       {"ReadBlockIsOneBufferForTheDisksLife",
        ReadBlockIsOneBufferForTheDisksLife},
       {"ReadGivesTheBytesThenNone", ReadGivesTheBytesThenNone},
-      {"DeleteRemovesAFile", DeleteRemovesAFile},
+      {"DeleteMadeFileRemovesAnEmptyFile", DeleteMadeFileRemovesAnEmptyFile},
       {"DeleteMadeFileRemovesOnlyAnEmptyFile",
        DeleteMadeFileRemovesOnlyAnEmptyFile},
       {"DeleteMadeFileKeepsAHeldFile", DeleteMadeFileKeepsAHeldFile},

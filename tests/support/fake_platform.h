@@ -200,7 +200,8 @@ class FakeDisk : public Disk {
   void FlushBuffers() override { ++buffer_flushes; }
   // Exactly block_size bytes, so that a sanitizer sees any access beyond.
   BlockBuffer ReadBlock() override;
-  DosError Delete(const Text& path) override;
+  // DOS's delete, for DeleteMadeFile; logged as "delete <path>".
+  DosError Delete(const Text& path);
   // Logged as "check new <path>"; meets the creation's scripted failures
   // (next[kCreate], always[kCreate]) as CreateNew would, and 03h for a
   // missing directory.

@@ -135,7 +135,6 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
     DosError Close(Handle) override { return {}; }                             \
     void FlushBuffers() override {}                                            \
     BlockBuffer ReadBlock() override { return {}; }                            \
-    DosError Delete(const Text&) override { return {}; }                       \
     DosError DeleteMadeFile(const Text&, const FileId&) override {             \
       return {};                                                               \
     }                                                                          \

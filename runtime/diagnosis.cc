@@ -1,14 +1,36 @@
-#include "runtime/fatal_stop.h"
+#include "runtime/diagnosis.h"
 
 #include "base/messages.h"
 #include "console/console.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
-#include "runtime/release.h"
 
 namespace trovane {
 namespace {
+
+// DOS 2.10 as DOS compares versions: major * 256 + minor.
+constexpr int kOldestVersion = 0x020A;
+// Written with the DOS line end before it and none after it.
+constexpr char kTooOld[] = "\r\nRequires DOS 2.10 or later";
+
+constexpr char kProgramName[] = "trovane: ";
+
+// Control bytes would act on the terminal or split the line in a log.
+void AppendShown(Text& line, const Text& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += '<';
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0x0F];
+      line += '>';
+    } else {
+      line += c;
+    }
+  }
+}
 
 // DOS line end: CR LF.
 constexpr const char* kLineEnd = "\r\n";
@@ -21,12 +43,14 @@ void ReportLineEnd(Runtime& runtime) {
   runtime.console.MoveCursorForLineEnd();
 }
 
-// Closes every open file once. A file that fails to close is reported and
-// then counts as closed: it is never tried a second time, so each file adds
-// at most one report.
+// Closes every open file once, in the close step's order (OpenFiles). A
+// file that fails to close is reported and then counts as closed: it is
+// never tried a second time, so each file adds at most one report.
 void CloseEveryFile(Runtime& runtime, CallSite site) {
-  while (int channel = runtime.channels.FirstOpen()) {
-    Outcome closed = Attempt([&] { CloseChannel(runtime, channel, site); });
+  for (int i = 0; i < OpenFiles::kCount; ++i) {
+    OpenFile& file = *runtime.files.InClosingOrder(i);
+    if (!file.open) continue;
+    Outcome closed = Attempt([&] { CloseFile(runtime, file, site); });
     if (closed.done()) continue;
     // The report names what went wrong now, at the place where the run
     // failed in the first place.
@@ -34,7 +58,7 @@ void CloseEveryFile(Runtime& runtime, CallSite site) {
     // A file its failure left open is given back without another word and
     // without writing anything more, so that it is not held against other
     // programs while the prompt waits.
-    ReleaseChannel(runtime, channel);
+    file.Release(runtime.platform.disk);
   }
 }
 
@@ -62,12 +86,14 @@ void WriteUncutLine(Runtime& runtime) {
   const bool on_screen = system.StderrIsScreen();
   if (!on_screen || system.HasCharacterOutput()) {
     const Text words =
-        runtime.uncut.size < 0
+        runtime.diagnosis.uncut.size < 0
             ? "could not be put back as it was (" +
-                  DecimalText(runtime.uncut.old_size) +
+                  DecimalText(runtime.diagnosis.uncut.old_size) +
                   " bytes): part of the run's record may be in it"
-            : "not put back as it was: " + DecimalText(runtime.uncut.size) +
-                  " bytes long, was " + DecimalText(runtime.uncut.old_size);
+            : "not put back as it was: " +
+                  DecimalText(runtime.diagnosis.uncut.size) +
+                  " bytes long, was " +
+                  DecimalText(runtime.diagnosis.uncut.old_size);
     const char* line_end = system.HostLineEnd();
     Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
                             line_end, runtime.task.view());
@@ -81,7 +107,7 @@ void WriteUncutLine(Runtime& runtime) {
       runtime.console.MoveCursorForScreenLine(line.size() - end);
     }
   }
-  runtime.uncut = Runtime::UncutFile();
+  runtime.diagnosis.uncut = Diagnosis::UncutFile();
 }
 
 }  // namespace
@@ -106,18 +132,84 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   System& system = runtime.platform.system;
   if (!system.StderrIsScreen()) {
     Text words = message;
-    const Text reason = runtime.platform.disk.HostReason(runtime.failure_error);
+    const Text reason =
+        runtime.platform.disk.HostReason(runtime.diagnosis.cause);
     if (!reason.empty()) words += " (" + reason + ")";
     // The failure came after the record was written and committed: a
     // script that runs the transfer again would add it twice.
-    if (runtime.record_in) words += "; the record was written";
+    if (runtime.diagnosis.record_in) words += "; the record was written";
     Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
                                   system.HostLineEnd(), runtime.task.view());
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
-  runtime.failure_error = DosError();
-  runtime.record_in = false;
-  if (runtime.uncut.noted) WriteUncutLine(runtime);
+  runtime.diagnosis.cause = DosError();
+  runtime.diagnosis.record_in = false;
+  if (runtime.diagnosis.uncut.noted) WriteUncutLine(runtime);
+}
+
+StartUp StartUpCheck(Runtime& runtime) {
+  System& system = runtime.platform.system;
+  DosVersion version = system.Version();
+  runtime.version = version;
+  // DOS 1.x has no handles to write a refusal to.
+  if (version.major < 2) return StartUp::kEnd;
+  if (version.Packed() < kOldestVersion) {
+    // The console flags are not settled yet: straight to handle 1.
+    system.WriteStdout(kTooOld, sizeof kTooOld - 1);
+    return StartUp::kEnd;
+  }
+  system.InterceptDeviceErrors(true);
+  runtime.console.SettleFlags();
+  runtime.diagnosis.saved_break_checking = system.BreakChecking();
+  // Nothing the run does should be cut short by Ctrl-Break.
+  system.SetBreakChecking(false);
+  return StartUp::kRun;
+}
+
+Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
+                 const char* line_end, std::string_view task) {
+  Text line = kProgramName;
+  if (!task.empty()) {
+    line += "task ";
+    AppendShown(line, Text(task));
+    line += ": ";
+  }
+  if (!in_hand.empty()) {
+    const Text path = in_hand.Path();
+    AppendShown(line, path);
+    if (in_hand.cut) line += "...";
+    line += " (";
+    if (in_hand.prepared) {
+      const Text host = disk.HostPathOf(path);
+      if (host != path) {
+        AppendShown(line, host);
+        line += ", ";
+      }
+    }
+    line += "from ";
+    line += in_hand.source;
+    line += "): ";
+  }
+  line += message;
+  line += line_end;
+  return line;
+}
+
+void StartTextRun(Runtime& runtime) {
+  runtime.version = runtime.platform.system.Version();
+  runtime.platform.system.InterceptDeviceErrors(true);
+}
+
+void EndTextRun(Runtime& runtime, const Text& problem) {
+  System& system = runtime.platform.system;
+  if (!problem.empty()) {
+    const Text line =
+        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
+                    system.HostLineEnd(), runtime.task.view());
+    system.WriteStderr(line.data(), line.size());
+  }
+  runtime.in_hand.Forget();
+  system.InterceptDeviceErrors(false);
 }
 
 int FatalStop(Runtime& runtime, int number, CallSite site) {
@@ -137,7 +229,8 @@ int ExitCodeOf(int number) {
 }
 
 void RestoreStartUpState(Runtime& runtime) {
-  runtime.platform.system.SetBreakChecking(runtime.saved_break_checking);
+  runtime.platform.system.SetBreakChecking(
+      runtime.diagnosis.saved_break_checking);
   runtime.platform.system.InterceptDeviceErrors(false);
   runtime.console.Restore();
 }
