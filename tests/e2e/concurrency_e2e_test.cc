@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -193,15 +194,31 @@ INSTANTIATE_TEST_SUITE_P(Locks, HeldByAnotherProgram,
                                info.param == Lock::kFcntl ? "Fcntl" : "Flock");
                          });
 
-// Whole records, then the start of one more that ends exactly at a page
-// of the file: what a write cut short by a fatal signal leaves.
-bool IsCutAtAPage(const std::string& bytes, const std::string& record) {
+// Where a record cut at a page lies in `bytes`, if the file is whole
+// records but for one such piece: the head of a record that ends at a page
+// boundary, at the file's end or followed by the whole records of the runs
+// after it (which append after whatever the file ends with). nullopt when
+// the file is anything else.
+std::optional<size_t> PieceCutAtAPage(const std::string& bytes,
+                                      const std::string& record) {
   constexpr size_t kPage = 4096;
-  const size_t whole = bytes.size() / record.size() * record.size();
-  if (bytes.size() % kPage != 0 || bytes.size() == whole) return false;
-  if (!CopiesOf(bytes.substr(0, whole), record).has_value()) return false;
-  return bytes.compare(whole, std::string::npos, record, 0,
-                       bytes.size() - whole) == 0;
+  std::optional<size_t> piece;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.compare(at, record.size(), record) == 0) {
+      at += record.size();
+      continue;
+    }
+    const size_t length = kPage - at % kPage;
+    if (piece.has_value() || length >= record.size() ||
+        at + length > bytes.size() ||
+        bytes.compare(at, length, record, 0, length) != 0) {
+      return std::nullopt;
+    }
+    piece = at;
+    at += length;
+  }
+  return piece;
 }
 
 // Runs killed with SIGKILL at moments spread over their whole length, a
@@ -268,17 +285,19 @@ TEST(CrashSafety, RunsKilledAtAnyMomentLeaveOnlyWholeRecords) {
     }
     std::string bytes = ReadFile(dirs.lastuser());
     std::optional<size_t> copies = CopiesOf(bytes, record);
-    if (!copies.has_value() && IsCutAtAPage(bytes, record)) {
+    const std::optional<size_t> piece =
+        copies.has_value() ? std::nullopt : PieceCutAtAPage(bytes, record);
+    if (piece.has_value()) {
       // A SIGKILL that lands inside the run's one write of the record, when
       // the record crosses a page of the file, ends the write at that page
       // (the kernel stops a write between pages for a fatal signal). No
-      // program can keep a killed write whole; what must hold is that the
-      // cut is that and nothing else. The test puts the file back to its
-      // whole records and goes on.
+      // program can keep a killed write whole (SIGKILL cannot be held off);
+      // what must hold is that the cut is that and nothing else, whether
+      // the batch's later runs appended after it or not. The test takes the
+      // piece out of the file and goes on.
       ++cuts;
-      const size_t whole = bytes.size() / record.size() * record.size();
-      ASSERT_EQ(truncate(dirs.lastuser().c_str(), off_t(whole)), 0);
-      bytes.resize(whole);
+      bytes.erase(*piece, 4096 - *piece % 4096);
+      WriteFile(dirs.lastuser(), bytes);
       copies = CopiesOf(bytes, record);
     }
     ASSERT_TRUE(copies.has_value())
