@@ -349,9 +349,8 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
     }
     // A name is there already (a link that leads nowhere, a name in
     // another case): the creation would fail, and the append open it
-    // again.
+    // again. Whether it could write there the write check has said.
     step = AppendStep::kOpenCreated;
-    writable = disk.CheckWriteAccess(prepared).ok();
     error = LookAndOpen(runtime, prepared, &check.position);
   }
   if (!error.ok()) {

@@ -38,6 +38,14 @@ constexpr const char* kPrompt = "Hit any key to return to system";
 
 constexpr int kHighestExitCode = 255;
 
+// The run's line on standard error for `words`: the task it is for, the
+// file in hand, the host's line end (FailureLine).
+Text RunFailureLine(Runtime& runtime, const Text& words) {
+  return FailureLine(runtime.in_hand, runtime.platform.disk, words,
+                     runtime.platform.system.HostLineEnd(),
+                     runtime.task.view());
+}
+
 void ReportLineEnd(Runtime& runtime) {
   runtime.console.WriteStandardOutput(kLineEnd);
   runtime.console.MoveCursorForLineEnd();
@@ -95,8 +103,7 @@ void WriteUncutLine(Runtime& runtime) {
                   " bytes long, was " +
                   DecimalText(runtime.diagnosis.uncut.old_size);
     const char* line_end = system.HostLineEnd();
-    Text line = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                            line_end, runtime.task.view());
+    const Text line = RunFailureLine(runtime, words);
     // On the screen the line stands at the logical cursor and may take
     // more than one row: the cursor follows every row it takes.
     if (on_screen) runtime.console.PlaceScreenLine();
@@ -138,8 +145,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     // The failure came after the record was written and committed: a
     // script that runs the transfer again would add it twice.
     if (runtime.diagnosis.record_in) words += "; the record was written";
-    Text diagnostic = FailureLine(runtime.in_hand, runtime.platform.disk, words,
-                                  system.HostLineEnd(), runtime.task.view());
+    const Text diagnostic = RunFailureLine(runtime, words);
     system.WriteStderr(diagnostic.data(), diagnostic.size());
   }
   runtime.diagnosis.cause = DosError();
@@ -203,9 +209,7 @@ void StartTextRun(Runtime& runtime) {
 void EndTextRun(Runtime& runtime, const Text& problem) {
   System& system = runtime.platform.system;
   if (!problem.empty()) {
-    const Text line =
-        FailureLine(runtime.in_hand, runtime.platform.disk, problem,
-                    system.HostLineEnd(), runtime.task.view());
+    const Text line = RunFailureLine(runtime, problem);
     system.WriteStderr(line.data(), line.size());
   }
   runtime.in_hand.Forget();
