@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "lastuser/catch_up_match.h"
 #include "lastuser/lastuser_path.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
@@ -319,7 +320,8 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
   return Fail(kPathFileAccess, error);
 }
 
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
+                              RecordVisitor* visitor) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
   const Text& prepared = check.prepared;
@@ -365,7 +367,8 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
     FailOpen(runtime, {}, choice);
   }
   check.exists = true;
-  check.walk = WalkRecords(runtime, check.position, nullptr);
+  check.walk =
+      WalkRecords(runtime, check.position, visitor, {}, visitor != nullptr);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
   return check;
 }
@@ -381,6 +384,33 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
   RecordWalk walk = WalkRecords(runtime, end, &sink);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
   sink.Flush();
+  return walk;
+}
+
+RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
+                                 RecordVisitor& visitor) {
+  const Text prepared = PrepareLastuserPath(runtime, path);
+  int64_t end = 0;
+  // Whatever keeps the file from being read here, the append's own open
+  // meets again and answers.
+  if (!LookAndOpen(runtime, prepared, &end).ok()) return {};
+  RecordWalk walk = WalkRecords(runtime, end, &visitor, {}, true);
+  CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
+  return walk;
+}
+
+RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
+                           const RecordWalk& ahead) {
+  OpenFile& file = runtime.files.lastuser;
+  RecordWalk from = ahead;
+  if (ahead.whole_end > file.append_position) {
+    // The file was cut or replaced since the look: read from its start.
+    records = RecentRecords();
+    from = {};
+  }
+  RecordWalk walk =
+      WalkRecords(runtime, file.append_position, &records, from, true);
+  SeekTo(runtime, file.handle, file.append_position, SeekFrom::kStart);
   return walk;
 }
 

@@ -62,22 +62,17 @@ namespace {
 // it was opened, then raises: a short write is "Disk full" with the file
 // closed at once; a refusal goes by the file rules, releasing the file
 // when it is `in_progress` (being closed).
-void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
-                       bool in_progress, bool commit) {
+void HandToDisk(Runtime& runtime, OpenFile& file, const char* bytes,
+                size_t size, CallSite site, bool in_progress, bool commit) {
   System& system = runtime.platform.system;
   Disk& disk = runtime.platform.disk;
-  FixedBytes<kWriteBufferSize>& pending = file.append->pending;
-  const size_t size = pending.size();
   DosError error;
   FileOperation operation = FileOperation::kWrite;
   bool fell_short = false;
   system.HoldSignals();
   if (size > 0) {
     size_t written = 0;
-    error = disk.Write(file.handle, pending.data(), size, &written);
-    // Emptied before anything is raised: output whose writing failed is
-    // never tried again.
-    pending.clear();
+    error = disk.Write(file.handle, bytes, size, &written);
     // Bytes of the run are in the file when the disk took any, and may be
     // when the write was refused; a full disk that took none left it as it
     // was, whether or not it can be cut back afterwards.
@@ -103,12 +98,35 @@ void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
   }
 }
 
+// The file's pending output handed to the disk. The buffer is emptied
+// first (its bytes stay where they are for the write): output whose
+// writing failed is never tried again.
+void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
+                       bool in_progress, bool commit) {
+  FixedBytes<kWriteBufferSize>& pending = file.append->pending;
+  const size_t size = pending.size();
+  pending.clear();
+  HandToDisk(runtime, file, pending.data(), size, site, in_progress, commit);
+}
+
 }  // namespace
 
 void WritePending(Runtime& runtime, OpenFile& file, CallSite site,
                   bool in_progress) {
   if (file.append->pending.empty()) return;
   HandPendingToDisk(runtime, file, site, in_progress, /*commit=*/false);
+}
+
+void WriteBlock(Runtime& runtime, OpenFile& file, const Text& block,
+                CallSite site) {
+  WritePending(runtime, file, site, /*in_progress=*/false);
+  HandToDisk(runtime, file, block.data(), block.size(), site,
+             /*in_progress=*/false, /*commit=*/true);
+  // In and committed: a failure from here on puts back only what follows,
+  // and the file the run made is one that holds records now.
+  file.append_position += int64_t(block.size());
+  file.append->old_tail.clear();
+  file.append->made.here = false;
 }
 
 void CloseFile(Runtime& runtime, OpenFile& file, CallSite site) {

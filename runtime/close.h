@@ -22,6 +22,14 @@ void WriteBytes(Runtime& runtime, OpenFile& file, const Text& bytes,
 void WritePending(Runtime& runtime, OpenFile& file, CallSite site,
                   bool in_progress);
 
+// Hands `block` (whole records) to the disk in one write and commits it,
+// as one section that no signal enters, after any pending output. A write
+// that fails puts the file back as it was before the block and raises as
+// WritePending does; once the block is in, it is kept: a later failure
+// puts back only what came after it.
+void WriteBlock(Runtime& runtime, OpenFile& file, const Text& block,
+                CallSite site);
+
 // Closes one open file: a file open for appending has its pending output
 // written, is committed to the disk and then closed. On success the file is
 // forgotten, and a file the run made that holds nothing of it is removed

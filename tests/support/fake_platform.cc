@@ -162,6 +162,10 @@ DosError FakeDisk::Write(Handle handle, const char* buffer, size_t n,
   if (file.access == Access::kRead) return DosCode(kDosAccessDenied);
   Text& data = files[file.path];
   size_t take = write_room ? std::min(n, *write_room) : n;
+  if (disk_room) {
+    take = std::min(take, *disk_room);
+    *disk_room -= take;
+  }
   if (data.size() < size_t(file.position)) data.resize(file.position, '\0');
   data.replace(file.position, std::min(take, data.size() - file.position),
                buffer, take);

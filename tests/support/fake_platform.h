@@ -143,6 +143,9 @@ class FakeDisk : public Disk {
   DosError always[kOpCount];
   // Every write takes at most this many bytes (a full disk); nullopt: all.
   std::optional<size_t> write_room;
+  // What the whole disk still takes, every write counted (a disk filling
+  // up); nullopt: no end.
+  std::optional<size_t> disk_room;
   // The size of the block buffer ReadBlock gives; 0: no memory for it.
   size_t block_size = kHostBlockSize;
   // The reads: how many bytes the largest asked for, and how many went
