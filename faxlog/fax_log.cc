@@ -87,12 +87,16 @@ Text BuildFaxLogPath(const Text& bgfax_value) {
   return DirectoryForJoin(bgfax_value) + kFaxLogName;
 }
 
-void OpenFaxLog(Runtime& runtime, const Text& path) {
-  Disk& disk = runtime.platform.disk;
-  Text prepared = PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
+namespace {
+
+Text PrepareLogPath(Runtime& runtime, const Text& path) {
+  return PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
+}
+
+void OpenPreparedLog(Runtime& runtime, const Text& prepared) {
   Handle handle = -1;
-  DosError error =
-      disk.Open(prepared, Access::kRead, Sharing::kCompatibility, &handle);
+  DosError error = runtime.platform.disk.Open(prepared, Access::kRead,
+                                              Sharing::kCompatibility, &handle);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kOpenForInput,
                      kSiteReadFaxLog);
@@ -102,12 +106,19 @@ void OpenFaxLog(Runtime& runtime, const Text& path) {
   runtime.files.log.Take(handle);
 }
 
+}  // namespace
+
+void OpenFaxLog(Runtime& runtime, const Text& path) {
+  OpenPreparedLog(runtime, PrepareLogPath(runtime, path));
+}
+
 Text ReadFaxLog(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
+  const Text prepared = PrepareLogPath(runtime, path);
   // The block and the line store are taken before the log is opened.
   BlockBuffer block = LogBlock(disk);
   Text& line = LineStore();
-  OpenFaxLog(runtime, path);
+  OpenPreparedLog(runtime, prepared);
   OpenFile& log = runtime.files.log;
   LogFile file(disk, log.handle, kWholeLog);
   // The last line is read into the memory it is handed back in: the
