@@ -7,7 +7,6 @@
 #include "base/messages.h"
 #include "console/console.h"
 #include "faxlog/fax_log.h"
-#include "faxlog/log_fields.h"
 #include "lastuser/catch_up_match.h"
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
@@ -27,8 +26,8 @@ Text Variable(Runtime& runtime, const char* name) {
 }
 
 // The second reading of the log: each fax the rule takes made into a
-// record, the records handed to the disk a block at a time. While a
-// block goes out the Lastuser file is the file in hand, else the log.
+// record and handed to the disk, a block at a time. While a block is
+// written the Lastuser file is the file in hand, else the log.
 class RecordWriter final : public LineVisitor {
  public:
   RecordWriter(Runtime& runtime, const CatchUpScan& scan, const FileInHand& log,
@@ -39,20 +38,18 @@ class RecordWriter final : public LineVisitor {
     // Never more than the first reading counted, whatever was written to
     // the log since.
     if (written_ == scan_.count() || IsBlankLine(bytes, n)) return;
-    const LogFields fields =
-        ExtractLogFields(Text(bytes, n < kFieldColumns ? n : kFieldColumns));
+    const LogFields fields = FieldsOfLine(bytes, n);
     if (!scan_.Takes(fields)) return;
-    block_ += LastuserRecord(fields, scan_.LineYear(fields.Field1));
-    ++written_;
-    if (++in_block_ == kBlockRecords) Flush();
-  }
-  void Flush() {
-    if (in_block_ == 0) return;
     runtime_.in_hand = lastuser_;
-    WriteBlock(runtime_, runtime_.files.lastuser, block_, kSiteWriteRecord);
+    WriteHeld(runtime_, runtime_.files.lastuser,
+              LastuserRecord(fields, scan_.YearOf(fields)), kSiteWriteRecord);
+    if (++written_ % kBlockRecords == 0) Ended(true);
     runtime_.in_hand = log_;
-    block_.clear();
-    in_block_ = 0;
+  }
+  // The block in progress kept, or, when the log could not be read to its
+  // end, put back.
+  void Ended(bool whole) override {
+    EndBlock(runtime_, runtime_.files.lastuser, whole, kSiteWriteRecord);
   }
   int64_t written() const { return written_; }
 
@@ -61,69 +58,75 @@ class RecordWriter final : public LineVisitor {
   const CatchUpScan& scan_;
   const FileInHand& log_;
   const FileInHand& lastuser_;
-  Text block_;
-  int in_block_ = 0;
   int64_t written_ = 0;
 };
 
-// "records 5 to 7 (3 faxes)", "record 5 (1 fax)".
-Text RecordsText(int64_t first, int64_t count) {
-  if (count == 1) return "record " + DecimalText(first) + " (1 fax)";
-  return "records " + DecimalText(first) + " to " +
-         DecimalText(first + count - 1) + " (" + DecimalText(count) + " faxes)";
-}
-
-// Which faxes the rule took, after the records and the file.
-Text RuleText(const CatchUpScan& scan, int64_t newest) {
-  switch (scan.rule()) {
-    case CatchUpRule::kAfterMatch:
-      return " after record " + DecimalText(scan.matched_record()) +
-             ", the fax of the log's line " + DecimalText(scan.matched_line());
-    case CatchUpRule::kByDate:
-      return ": no record matches a log line, so the faxes later than record " +
-             DecimalText(newest) + " were taken";
-    case CatchUpRule::kLastLine: break;
+// The run's own line from a pattern: `#` and a digit stand for that one
+// of `numbers`, `@` for the file.
+void Fill(Text& line, const char* pattern, const int64_t* numbers,
+          const Text& file) {
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '@') {
+      line += file;
+    } else if (*p == '#') {
+      line += DecimalText(numbers[*++p - '0']);
+    } else {
+      line += *p;
+    }
   }
-  if (newest == 0) return ", which held no records: the log's last fax";
-  return ": no record matches a log line, and record " + DecimalText(newest) +
-         " has no date to go by: the log's last fax";
 }
 
-// Nothing to append, and why.
-Text UpToDateText(const CatchUpScan& scan, int64_t newest, const Text& file) {
-  switch (scan.rule()) {
-    case CatchUpRule::kAfterMatch:
-      return "record " + DecimalText(scan.matched_record()) + " of " + file +
-             " is the log's last fax (line " +
-             DecimalText(scan.matched_line()) + ")";
-    case CatchUpRule::kByDate:
-      return "no fax in the log is later than record " + DecimalText(newest) +
-             " of " + file;
-    case CatchUpRule::kLastLine: break;
-  }
-  return "the log holds no fax";
-}
+// The numbers a line's pattern names.
+enum : int { kFirst, kLast, kCount, kRecord, kLine };
 
-Text RunLine(const CatchUpScan& scan, const RecordWalk& walk, int64_t appended,
-             const Text& file, bool dry_run, bool file_exists) {
-  const int64_t newest = walk.records;
+// What was appended (or would be), and by which rule: each part a pattern
+// of its own, chosen by the run.
+Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
+             const Text& file, bool dry_run, bool exists) {
+  const CatchUpRule rule = scan.rule();
+  const bool after_match = rule == CatchUpRule::kAfterMatch;
+  const int64_t numbers[] = {
+      exists ? newest + 1 : 1, newest + appended, appended,
+      after_match ? scan.matched_record() : newest, scan.matched_line()};
+  static const char* const kUpToDate[] = {
+      "Up to date: record #3 of @ is the log's last fax (line #4)",
+      "Up to date: no fax in the log is later than record #3 of @",
+      "Up to date: the log holds no fax"};
+  static const char* const kRules[] = {
+      " after record #3, the fax of the log's line #4",
+      ": no record matches a log line, so the faxes later than record #3 were "
+      "taken",
+      ": no record matches a log line, and record #3 has no date to go by: "
+      "the log's last fax",
+      ", which held no records: the log's last fax"};
+  Text line = dry_run ? "Dry run: " : "";
   if (appended == 0) {
-    return (dry_run ? "Dry run: up to date: " : "Up to date: ") +
-           UpToDateText(scan, newest, file);
+    Fill(line, kUpToDate[int(rule)], numbers, file);
+    return line;
   }
-  const Text records = RecordsText(newest + 1, appended);
+  const char* records =
+      appended == 1 ? "record #0 (1 fax)" : "records #0 to #1 (#2 faxes)";
   if (!dry_run) {
-    return "Caught up: " + records + " appended to " + file +
-           RuleText(scan, newest);
+    line = "Caught up: ";
+    Fill(line, records, numbers, file);
+    Fill(line, " appended to @", numbers, file);
+  } else if (exists) {
+    Fill(line, "would append ", numbers, file);
+    Fill(line, records, numbers, file);
+    Fill(line, " to @", numbers, file);
+  } else {
+    Fill(line, "would create @ with ", numbers, file);
+    Fill(line, records, numbers, file);
+  }
+  if (exists) {
+    Fill(line,
+         kRules[rule == CatchUpRule::kLastLine && newest == 0 ? 3 : int(rule)],
+         numbers, file);
   }
   // Another program may hold the file when the run comes: only its own
   // open meets that.
-  const Text held = " (if no other program holds the file then)";
-  if (!file_exists) {
-    return "Dry run: would create " + file + " with " + records + held;
-  }
-  return "Dry run: would append " + records + " to " + file +
-         RuleText(scan, newest) + held;
+  if (dry_run) line += " (if no other program holds the file then)";
+  return line;
 }
 
 }  // namespace
@@ -134,7 +137,6 @@ Text NamedFile(Disk& disk, const Text& prepared) {
 }
 
 Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
-  System& system = runtime.platform.system;
   const Text lastuser_path =
       BuildLastuserPath(Variable(runtime, "MCMAIL"), designator);
   // The log first: a run without one touches no Lastuser file.
@@ -157,27 +159,29 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
     walk = WalkHeldRecords(runtime, *records, ahead);
   }
   const FileInHand lastuser = runtime.in_hand;
-  const Text file = NamedFile(runtime.platform.disk, lastuser.Path());
 
   runtime.in_hand = log;
   // TODO(lead): the seam's date once it has month and day.
-  CatchUpScan scan(*records, system.CurrentYear(), 12, 31);
+  CatchUpScan scan(*records,
+                   CalendarDate{runtime.platform.system.CurrentYear(), 12, 31});
   const int64_t size = ReadFaxLogLines(runtime, 0, false, INT64_MAX, scan);
   if (scan.lines() == 0) Raise(kInputPastEnd, kSiteReadLine);
-  ShowTransferSummary(runtime.console, ExtractLogFields(scan.shown()));
+  ShowTransferSummary(runtime.console,
+                      FieldsOfLine(scan.shown().data(), scan.shown().size()));
   runtime.console.SetColours(7, 0);
 
   int64_t appended = scan.count();
   if (!dry_run && appended > 0) {
     RecordWriter writer(runtime, scan, log, lastuser);
     ReadFaxLogLines(runtime, scan.start(), scan.start() != 0, size, writer);
-    writer.Flush();
     appended = writer.written();
   }
   // Every record is in: the Lastuser file closes first, then the log.
   runtime.in_hand = lastuser;
   CloseAll(runtime, kSiteCloseAll);
-  return RunLine(scan, walk, appended, file, dry_run, exists);
+  return RunLine(scan, walk.records, appended,
+                 NamedFile(runtime.platform.disk, lastuser.Path()), dry_run,
+                 exists);
 }
 
 }  // namespace trovane

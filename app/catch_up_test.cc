@@ -208,14 +208,16 @@ TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
   EXPECT_EQ(line_.rfind("Caught up: records 2 to 201 (200 faxes) appended", 0),
             0u)
       << line_;
-  std::vector<Text> writes;
+  // A record a write, a commit after every 64 of them, each block one
+  // section held from signals; the close commits once more.
+  Text steps;
   for (const std::string& entry : fake_.disk.log) {
-    if (entry.rfind("write ", 0) == 0) writes.push_back(entry);
+    if (entry.rfind("write ", 0) == 0) steps += "w";
+    if (entry == "commit") steps += "C";
   }
-  const size_t record = RecordOf(lines[1]).size();
-  ASSERT_EQ(writes.size(), 4u);
-  EXPECT_EQ(writes[0], "write " + std::to_string(64 * record));
-  EXPECT_EQ(writes[3], "write " + std::to_string(8 * record));
+  const Text block = Text(64, 'w') + "C";
+  EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "CC");
+  EXPECT_EQ(fake_.system.signal_holds, 5);
   EXPECT_TRUE(fake_.disk.changes_unheld.empty());
   EXPECT_EQ(fake_.system.signals_held, 0);
 }

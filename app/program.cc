@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/catch_up.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
 #include "app/version.h"
@@ -250,8 +251,18 @@ const char* NotBuiltYet(const CommandLine& command_line) {
   if (command_line.source == FaxSource::kMgetty) {
     return "--from mgetty is not built yet";
   }
-  if (command_line.catch_up) return "--catch-up is not built yet";
   return nullptr;
+}
+
+// The run's own line, after the screen: plain text in the host's
+// encoding and line end, which a terminal wraps as it wraps any line, on
+// a line of its own after the redirected screen's last bytes.
+DosError WriteRunLine(Runtime& runtime, const Text& line) {
+  System& system = runtime.platform.system;
+  Text text = runtime.console.stdout_is_console() ? "" : system.HostLineEnd();
+  text += system.HostText(line);
+  text += system.HostLineEnd();
+  return system.WriteStdout(text.data(), text.size());
 }
 
 // A run whose whole answer is its output: every run but the transfer
@@ -262,11 +273,15 @@ bool AnswersWithOutput(const CommandLine& command_line) {
 
 }  // namespace
 
-void MainSequence(Runtime& runtime, const CommandLine& command_line) {
+void MainSequence(Runtime& runtime, const CommandLine& command_line,
+                  Text* run_line) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
-    if (command_line.dry_run) {
+    if (command_line.catch_up) {
+      *run_line =
+          CatchUpRun(runtime, command_line.designator, command_line.dry_run);
+    } else if (command_line.dry_run) {
       DryRun(runtime, command_line.designator);
     } else {
       TransferRun(runtime, command_line.designator);
@@ -316,7 +331,9 @@ int RunProgram(Runtime& runtime) {
   if (help_as_text) return HelpTextRun(runtime);
   if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
-  Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
+  Text run_line;
+  Outcome run =
+      Attempt([&] { MainSequence(runtime, command_line, &run_line); });
   if (!run.failed()) {
     // Both runs have closed everything by now; this only guards the rule
     // that no file outlives the run.
@@ -329,7 +346,10 @@ int RunProgram(Runtime& runtime) {
     RestoreStartUpState(runtime);
   }
   // Everything gathered for standard output has been handed over by now.
-  const DosError output = runtime.console.OutputFailure();
+  DosError output = runtime.console.OutputFailure();
+  if (output.ok() && !run_line.empty()) {
+    output = WriteRunLine(runtime, run_line);
+  }
   if (output.ok()) return code;
   // A run that failed has said why on its own line, and keeps its number.
   if (code != 0) return code;
@@ -337,7 +357,8 @@ int RunProgram(Runtime& runtime) {
   // A transfer keeps its exit code: its record is in, and a script that
   // ran it again would put the record in twice.
   ReportOutputFailure(runtime, output, "the screen text could not be written (",
-                      "); the record was written");
+                      command_line.catch_up ? "); the records were written"
+                                            : "); the record was written");
   return code;
 }
 

@@ -305,8 +305,6 @@ TEST_F(ProgramTest, WhatIsNotBuiltYetIsRefusedBeforeAnythingIsTouched) {
       {" --from hylafax 01\r", "trovane: --from hylafax is not built yet\n"},
       {" --from=mgetty --device ttyS1 01\r",
        "trovane: --from mgetty is not built yet\n"},
-      {" --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
-      {" --dry-run --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
   };
   fake_.system.line_end = "\n";
   for (const auto& c : cases) {

@@ -145,7 +145,10 @@ int64_t ReadFaxLogLines(Runtime& runtime, int64_t from, bool after_cr,
   }
   LogFile file(disk, handle, up_to - from);
   LineReader reader(file, block, line.data());
-  RaiseReadingOutcome(runtime, reader.ReadEveryLine(visitor, after_cr), false);
+  const LastLineResult result = reader.ReadEveryLine(visitor, after_cr);
+  visitor.Ended(result.outcome == LastLineResult::Outcome::kLastLine ||
+                result.outcome == LastLineResult::Outcome::kPastEnd);
+  RaiseReadingOutcome(runtime, result, false);
   // Where the reading ended: the log's end as it saw it.
   return up_to - file.left();
 }

@@ -48,6 +48,9 @@ class LineVisitor {
   // where this reading began, of the byte after the line's ending CR (an
   // LF there still belongs to the line).
   virtual void Line(const char* bytes, size_t n, int64_t next) = 0;
+  // The reading is over: `whole` when every line up to the end was read,
+  // else a failure is raised next.
+  virtual void Ended(bool whole) { (void)whole; }
 
  protected:
   ~LineVisitor() = default;

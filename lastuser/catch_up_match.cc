@@ -9,107 +9,108 @@ namespace {
 
 using namespace record_layout;
 
-void AddPiece(Text& key, const char* text, size_t n) {
-  key += char(n);
-  key.append(text, n);
+// Each field's width in the key, in the key's order.
+constexpr uint8_t kKeyWidths[6] = {5, 5, 20, 8, 8, 12};
+
+// The first bytes of a line that hold every field.
+constexpr size_t kFieldColumns = 79;
+
+// The key of these six texts, in the key's order.
+FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
+  FaxKey key;
+  std::memset(key.bytes, 0, sizeof key.bytes);
+  char* at = key.bytes;
+  for (int field = 0; field < 6; ++field) {
+    if (sizes[field] > kKeyWidths[field]) {
+      std::memset(key.bytes, 0, sizeof key.bytes);
+      break;
+    }
+    std::memcpy(at, texts[field], sizes[field]);
+    at += kKeyWidths[field];
+  }
+  return key;
 }
 
-void AddField(Text& key, const Text& field, size_t most) {
-  AddPiece(key, field.data(), field.size() < most ? field.size() : most);
-}
-
-// Two digits at `at`, or -1.
-int TwoDigits(const Text& text, size_t at) {
-  const auto digit = [&](size_t i) {
-    const char c = text[i];
-    return (c >= '0' && c <= '9') ? c - '0' : -100;
-  };
-  const int value = digit(at) * 10 + digit(at + 1);
-  return value < 0 ? -1 : value;
+// Two digits at `p`, or a number above 99.
+unsigned TwoDigits(const char* p) {
+  const unsigned high = unsigned(p[0] - '0');
+  const unsigned low = unsigned(p[1] - '0');
+  return (high > 9 || low > 9) ? 100 : high * 10 + low;
 }
 
 bool IsLeap(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int DaysIn(int month, int year) {
-  static const uint8_t kDays[12] = {31, 29, 31, 30, 31, 30,
-                                    31, 31, 30, 31, 30, 31};
-  if (month == 2 && !IsLeap(year)) return 28;
-  return kDays[month - 1];
-}
-
-// `MM-DD` of a month and day some year has: true with both set.
-bool ReadMonthDay(const Text& text, int* month, int* day) {
-  if (text.size() != 5 || text[2] != '-') return false;
-  *month = TwoDigits(text, 0);
-  *day = TwoDigits(text, 3);
-  return *month >= 1 && *month <= 12 && *day >= 1 &&
-         *day <= DaysIn(*month, 2000);
+// TODO(lead): one calendar check with the record's year.
+bool IsDayOf(unsigned month, unsigned day, int year) {
+  static constexpr unsigned char kLongest[] = {31, 29, 31, 30, 31, 30,
+                                               31, 31, 30, 31, 30, 31};
+  return month - 1 < 12 && day - 1 < kLongest[month - 1] &&
+         (month != 2 || day != 29 || IsLeap(year));
 }
 
 }  // namespace
 
-Text FieldsKey(const LogFields& fields) {
-  Text key;
-  AddField(key, fields.Field1, kFieldMost);
-  AddField(key, fields.Field7, kFieldMost);
-  AddField(key, fields.Field46, kSlotText);
-  AddField(key, fields.Field72, kSlotText);
-  AddField(key, fields.Field18, kSlotText);
-  AddField(key, fields.Field33, kSlotText);
-  return key;
+bool FaxKey::operator==(const FaxKey& other) const {
+  return std::memcmp(bytes, other.bytes, kSize) == 0;
 }
 
-Text RecordKey(const char* record, size_t length) {
+FaxKey KeyOfFields(const LogFields& f) {
+  const Text* fields[6] = {&f.Field1,  &f.Field7,  &f.Field46,
+                           &f.Field72, &f.Field18, &f.Field33};
+  const char* texts[6];
+  size_t sizes[6];
+  for (int i = 0; i < 6; ++i) {
+    texts[i] = fields[i]->data();
+    sizes[i] = fields[i]->size();
+  }
+  return KeyOf(texts, sizes);
+}
+
+FaxKey KeyOfRecord(const char* record, size_t length) {
   const char* field7 = record + kField7Lead + 1;
   size_t l7 = 0;
   while (l7 < kFieldMost && field7[l7] != '\0') ++l7;
   const size_t field1 = kField7Lead + 1 + l7 + kField7Zeros + 1;
-  Text key;
-  AddPiece(key, record + field1,
-           length - field1 - kYearDigits - kRecordEndSize);
-  AddPiece(key, field7, l7);
+  const char* texts[6] = {record + field1, field7};
+  size_t sizes[6] = {length - field1 - kYearDigits - kRecordEndSize, l7};
   for (size_t slot = 0; slot < kSlots; ++slot) {
     const char* base = record + kFirstSlot + slot * kSlotSize;
-    AddPiece(key, base + 1, uint8_t(*base));
+    texts[2 + slot] = base + 1;
+    sizes[2 + slot] = uint8_t(*base);
   }
-  return key;
+  return KeyOf(texts, sizes);
 }
 
-int64_t Stamp(int year, const Text& month_day, const Text& time) {
-  int month = 0, day = 0;
-  if (!ReadMonthDay(month_day, &month, &day) || day > DaysIn(month, year) ||
-      time.size() != 5 || time[2] != ':') {
-    return -1;
+uint32_t StampOf(const FaxKey& key, int year) {
+  // `MM-DD` and `HH:MM`, five bytes each.
+  const char* date = key.bytes;
+  const char* time = key.bytes + 5;
+  const unsigned month = TwoDigits(date);
+  const unsigned day = TwoDigits(date + 3);
+  const unsigned hour = TwoDigits(time);
+  const unsigned minute = TwoDigits(time + 3);
+  if (date[2] != '-' || time[2] != ':' || hour > 23 || minute > 59 ||
+      !IsDayOf(month, day, year)) {
+    return 0;
   }
-  const int hour = TwoDigits(time, 0);
-  const int minute = TwoDigits(time, 3);
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return -1;
-  return (((int64_t(year) * 100 + month) * 100 + day) * 100 + hour) * 100 +
-         minute;
-}
-
-int64_t RecordStamp(const char* record, size_t length) {
-  const Text key = RecordKey(record, length);
-  // The key begins with Field1 and Field7, each after its length.
-  const size_t l1 = uint8_t(key[0]);
-  const Text year(record + length - kYearDigits - kRecordEndSize, kYearDigits);
-  int value = 0;
-  for (char c : year) value = value * 10 + (c - '0');
-  return Stamp(value, key.substr(1, l1),
-               key.substr(2 + l1, uint8_t(key[1 + l1])));
+  return ((uint32_t(year) * 13 + month) * 32 + day) * 1440 + hour * 60 + minute;
 }
 
 void RecentRecords::Record(int64_t number, const char* bytes, size_t length) {
   const int slot = int(number % kKept);
-  keys_[slot] = RecordKey(bytes, length);
+  keys_[slot] = KeyOfRecord(bytes, length);
   numbers_[slot] = number;
   newest_ = number;
-  newest_stamp_ = RecordStamp(bytes, length);
+  int year = 0;
+  for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2; ++i) {
+    year = year * 10 + (bytes[i] - '0');
+  }
+  newest_stamp_ = StampOf(keys_[slot], year);
 }
 
-int64_t RecentRecords::NewestWith(const Text& key) const {
+int64_t RecentRecords::NewestWith(const FaxKey& key) const {
   for (int64_t number = newest_; number > 0 && number > newest_ - kKept;
        --number) {
     const int slot = int(number % kKept);
@@ -119,33 +120,35 @@ int64_t RecentRecords::NewestWith(const Text& key) const {
 }
 
 bool IsBlankLine(const char* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes[i] != ' ') return false;
-  }
-  return true;
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return n == 0;
 }
 
-CatchUpScan::CatchUpScan(const RecentRecords& records, int today_year,
-                         int today_month, int today_day)
-    : records_(records),
-      year_(today_year),
-      month_(today_month),
-      day_(today_day) {}
+LogFields FieldsOfLine(const char* bytes, size_t n) {
+  return ExtractLogFields(Text(bytes, n < kFieldColumns ? n : kFieldColumns));
+}
 
-int CatchUpScan::LineYear(const Text& month_day) const {
-  int month = 0, day = 0;
-  if (!ReadMonthDay(month_day, &month, &day)) return year_;
-  int year = year_;
-  if (month > month_ || (month == month_ && day > day_)) --year;
-  // 29 February: the latest leap year whose day is not after today.
-  while (day > DaysIn(month, year)) --year;
+// TODO(lead): RecordYear once merged.
+int LineYear(const Text& f, const CalendarDate& today) {
+  unsigned month = TwoDigits(f.data()), day = TwoDigits(f.data() + 3);
+  int year = today.year;
+  if (f.size() != 5 || f[2] != '-' || !IsDayOf(month, day, 2000)) return year;
+  if (month * 100 + day > unsigned(today.month * 100 + today.day)) --year;
+  while (!IsDayOf(month, day, year)) --year;
   return year;
 }
 
+bool CatchUpScan::Later(const LogFields& fields) const {
+  const uint32_t newest = records_.newest_stamp();
+  return newest != 0 && StampOf(KeyOfFields(fields), YearOf(fields)) > newest;
+}
+
+int CatchUpScan::YearOf(const LogFields& fields) const {
+  return LineYear(fields.Field1, today_);
+}
+
 bool CatchUpScan::Takes(const LogFields& fields) const {
-  if (rule() != CatchUpRule::kByDate) return true;
-  return Stamp(LineYear(fields.Field1), fields.Field1, fields.Field7) >
-         records_.newest_stamp();
+  return rule() != CatchUpRule::kByDate || Later(fields);
 }
 
 void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
@@ -158,25 +161,23 @@ void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
   last_start_ = start;
   if (records_.newest() == 0) return;
   const LogFields fields = ExtractLogFields(last_);
-  const int64_t record = records_.NewestWith(FieldsKey(fields));
+  const int64_t record = records_.NewestWith(KeyOfFields(fields));
   if (record != 0 && record >= best_) {
     best_ = record;
     best_line_ = lines_;
     best_next_ = next;
     faxes_at_best_ = faxes_;
+    later_ = 0;
   }
-  if (best_ == 0 && records_.newest_stamp() >= 0 &&
-      Stamp(LineYear(fields.Field1), fields.Field1, fields.Field7) >
-          records_.newest_stamp()) {
-    if (later_ == 0) later_start_ = start;
-    ++later_;
+  if (best_ == 0 && Later(fields)) {
+    if (later_++ == 0) later_start_ = start;
     last_later_ = last_;
   }
 }
 
 CatchUpRule CatchUpScan::rule() const {
   if (best_ != 0) return CatchUpRule::kAfterMatch;
-  if (records_.newest() != 0 && records_.newest_stamp() >= 0) {
+  if (records_.newest_stamp() != 0 && records_.newest() != 0) {
     return CatchUpRule::kByDate;
   }
   return CatchUpRule::kLastLine;
@@ -189,11 +190,6 @@ int64_t CatchUpScan::count() const {
     case CatchUpRule::kLastLine: break;
   }
   return faxes_ > 0 ? 1 : 0;
-}
-
-const Text& CatchUpScan::shown() const {
-  if (rule() == CatchUpRule::kByDate && later_ > 0) return last_later_;
-  return last_;
 }
 
 int64_t CatchUpScan::start() const {

@@ -18,24 +18,28 @@
 
 namespace trovane {
 
-// The six fields, year left out, as one string: each after its length
-// byte, the date and time first (they tell most lines apart at once), then
-// the record's four slots in its order. The same for a line's fields and
-// for the record made of them.
-Text FieldsKey(const LogFields& fields);
-Text RecordKey(const char* record, size_t length);
+// The six fields of a fax, year left out, each in a place as wide as the
+// log's columns make it, 00h after a shorter one (no field holds 00h): the
+// date and time first (they tell most faxes apart at once), then the
+// record's four slots in its order. A record with a longer field holds no
+// fax of the log and has no key (all 00h).
+struct FaxKey {
+  static constexpr size_t kSize = 5 + 5 + 20 + 8 + 8 + 12;
+  char bytes[kSize];
+  bool operator==(const FaxKey& other) const;
+};
 
-// A date and time as one number that orders them: YYYYMMDDHHMM; -1 where
-// one of them cannot be read (a date that is not `MM-DD` of a real day, a
-// time that is not `HH:MM`).
-int64_t Stamp(int year, const Text& month_day, const Text& time);
+// The key of a line's fields; and of a whole record.
+FaxKey KeyOfFields(const LogFields& fields);
+FaxKey KeyOfRecord(const char* record, size_t length);
 
-// The stamp of a whole record: its Field1 with the year written after it,
-// and its Field7.
-int64_t RecordStamp(const char* record, size_t length);
+// A key's date and time in `year` as one number that orders them, in
+// minutes; 0 where they cannot be read (a date that is not `MM-DD` of a
+// real day of that year, a time that is not `HH:MM`).
+uint32_t StampOf(const FaxKey& key, int year);
 
 // The file's last records, as a walk hands them on: their keys and
-// numbers, and the newest one's stamp.
+// numbers, and the newest one's date.
 class RecentRecords final : public RecordVisitor {
  public:
   // How far back a log line is looked for.
@@ -43,17 +47,20 @@ class RecentRecords final : public RecordVisitor {
 
   void Record(int64_t number, const char* bytes, size_t length) override;
 
-  // The newest record, 0 when the walk found none.
+  // The newest record, 0 when the walk found none, and its date (0 when
+  // it has none to go by).
   int64_t newest() const { return newest_; }
-  int64_t newest_stamp() const { return newest_stamp_; }
+  uint32_t newest_stamp() const { return newest_stamp_; }
   // The newest kept record with this key; 0 for none.
-  int64_t NewestWith(const Text& key) const;
+  int64_t NewestWith(const FaxKey& key) const;
+  // As after no walk.
+  void Clear() { newest_ = 0; }
 
  private:
-  Text keys_[kKept];
-  int64_t numbers_[kKept] = {};
+  FaxKey keys_[kKept];
+  int64_t numbers_[kKept];
   int64_t newest_ = 0;
-  int64_t newest_stamp_ = -1;
+  uint32_t newest_stamp_ = 0;
 };
 
 // Which lines a catch-up appends.
@@ -64,11 +71,11 @@ enum class CatchUpRule {
 };
 
 // The first reading of the log: every line looked at once, against the
-// file's recent records.
+// file's recent records; and, for the second, which faxes the rule takes.
 class CatchUpScan final : public LineVisitor {
  public:
-  CatchUpScan(const RecentRecords& records, int today_year, int today_month,
-              int today_day);
+  CatchUpScan(const RecentRecords& records, const CalendarDate& today)
+      : records_(records), today_(today) {}
   void Line(const char* bytes, size_t n, int64_t next) override;
 
   // The rule the lines settle, once the reading is over.
@@ -76,47 +83,48 @@ class CatchUpScan final : public LineVisitor {
   // The record whose fax the log's line `matched_line` is (kAfterMatch).
   int64_t matched_record() const { return best_; }
   int64_t matched_line() const { return best_line_; }
-  // The faxes to append and the newest of them (the summary's), or, when
-  // there are none, the log's last line.
+  // The faxes to append.
   int64_t count() const;
-  const Text& shown() const;
+  // The newest of them (the summary's), or, when there are none, the
+  // log's last fax; its first columns.
+  const Text& shown() const { return later_ > 0 ? last_later_ : last_; }
   // Where the second reading starts (with after_cr when not 0).
   int64_t start() const;
-  // Lines read.
   int64_t lines() const { return lines_; }
 
-  // Whether a line is a fax the rule appends, as the second reading asks.
+  // Whether a fax is one the rule appends; the year its record gets.
   bool Takes(const LogFields& fields) const;
-  // The year of a line's date: the latest year whose day of that month
-  // and day is not after today; today's year for a date that is not one.
-  int LineYear(const Text& month_day) const;
+  int YearOf(const LogFields& fields) const;
 
  private:
+  // Whether a fax is later than the newest record.
+  bool Later(const LogFields& fields) const;
+
   const RecentRecords& records_;
-  int year_, month_, day_;
+  CalendarDate today_;
   int64_t lines_ = 0;
   int64_t faxes_ = 0;  // lines that are not blank
   Text last_;          // the last of them, its first columns
   int64_t last_start_ = 0;
-  // The newest record matched, the last line with its fields, and the
-  // faxes up to that line.
+  // The newest record matched, the last line with its fields, where the
+  // line ends, and the faxes up to it.
   int64_t best_ = 0;
   int64_t best_line_ = 0;
   int64_t best_next_ = 0;
   int64_t faxes_at_best_ = 0;
-  // Faxes later than the newest record, the last of them, and where the
-  // first one starts.
+  // Faxes later than the newest record while none matched, the last of
+  // them, and where the first one starts.
   int64_t later_ = 0;
   Text last_later_;
   int64_t later_start_ = 0;
   int64_t previous_next_ = 0;
 };
 
-// The first bytes of a line that hold every field.
-inline constexpr size_t kFieldColumns = 79;
-
 // A line that is empty or holds only spaces holds no fax.
 bool IsBlankLine(const char* bytes, size_t n);
+
+// The fields of a line, from its first columns, which hold them all.
+LogFields FieldsOfLine(const char* bytes, size_t n);
 
 }  // namespace trovane
 

@@ -405,7 +405,7 @@ RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
   RecordWalk from = ahead;
   if (ahead.whole_end > file.append_position) {
     // The file was cut or replaced since the look: read from its start.
-    records = RecentRecords();
+    records.Clear();
     from = {};
   }
   RecordWalk walk =

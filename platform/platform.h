@@ -93,6 +93,12 @@ struct DosVersion {
   int Packed() const { return major * 256 + minor; }
 };
 
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
 // INT 21h, AH=3Dh: access bits 0-2 and sharing bits 4-6 of the open mode.
 enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 enum class Sharing : uint8_t {
