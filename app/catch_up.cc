@@ -21,10 +21,6 @@ namespace {
 // not at all.
 constexpr int kBlockRecords = 64;
 
-Text Variable(Runtime& runtime, const char* name) {
-  return LookUpEnvironment(runtime.platform.system.Environment(), name);
-}
-
 // The second reading of the log: each fax the rule takes made into a
 // record and handed to the disk, a block at a time. While a block is
 // written the Lastuser file is the file in hand, else the log.
@@ -81,7 +77,7 @@ enum : int { kFirst, kLast, kCount, kRecord, kLine };
 
 // What was appended (or would be), and by which rule: each part a pattern
 // of its own, chosen by the run.
-Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
+[[gnu::noinline]] Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
              const Text& file, bool dry_run, bool exists) {
   const CatchUpRule rule = scan.rule();
   const bool after_match = rule == CatchUpRule::kAfterMatch;
@@ -137,10 +133,9 @@ Text NamedFile(Disk& disk, const Text& prepared) {
 }
 
 Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
-  const Text lastuser_path =
-      BuildLastuserPath(Variable(runtime, "MCMAIL"), designator);
+  const Text lastuser_path = LastuserPath(runtime.platform.system, designator);
   // The log first: a run without one touches no Lastuser file.
-  OpenFaxLog(runtime, BuildFaxLogPath(Variable(runtime, "BGFAX")));
+  OpenFaxLog(runtime, FaxLogPath(runtime.platform.system));
   const FileInHand log = runtime.in_hand;
   auto records = std::make_unique<RecentRecords>();
   RecordWalk walk;

@@ -27,13 +27,6 @@ constexpr int kExitCallRefused = 2;
 // The exit code of a listing of a file that is not whole records.
 constexpr int kExitNotWholeRecords = 1;
 
-// The value of an environment variable, empty when it is absent. Looked up
-// when it is needed, so that the environment is not held while a file is
-// read.
-Text VariableValue(Runtime& runtime, const char* name) {
-  return LookUpEnvironment(runtime.platform.system.Environment(), name);
-}
-
 // Output to standard output that did not arrive: one line on standard
 // error, `before` and `after` around the reason in the host's words where
 // it has them ("No space left on device"). Returns the exit code of the
@@ -64,10 +57,9 @@ void TransferRun(Runtime& runtime, const Text& designator) {
   // Both paths are built the same way: from the variable's value, by the
   // layer that reads the file.
   LogFields fields = ExtractLogFields(
-      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+      ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
   ShowTransferSummary(runtime.console, fields);
-  OpenLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
+  OpenLastuserFile(runtime, LastuserPath(runtime.platform.system, designator));
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
@@ -76,9 +68,7 @@ void TransferRun(Runtime& runtime, const Text& designator) {
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  Text file = check.prepared;
-  const Text host = disk.HostPathOf(check.prepared);
-  if (host != check.prepared) file += " (" + host + ")";
+  const Text file = NamedFile(disk, check.prepared);
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
   Text line = "Dry run: would ";
   if (!check.exists) {
@@ -107,10 +97,10 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 // written or changed.
 void DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
-      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+      ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
   ShowTransferSummary(runtime.console, fields);
   const AppendCheck check = CheckLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
+      runtime, LastuserPath(runtime.platform.system, designator));
   const size_t record_bytes =
       LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
   Console& console = runtime.console;
@@ -200,8 +190,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
   RecordWalk walk;
   Outcome run = Attempt([&] {
     walk = ListLastuserFile(
-        runtime,
-        BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
+        runtime, LastuserPath(runtime.platform.system, designator), lines);
   });
   if (run.failed()) {
     // The file is given back unread.

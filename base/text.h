@@ -13,7 +13,8 @@ using Text = std::string;
 // A whole number in decimal digits, "-" first when it is negative: the
 // numbers of the program's own lines (no printf, which the DOS build and
 // the freestanding core do without).
-inline Text DecimalText(int64_t value) {
+// Never inlined: one copy serves every caller.
+[[gnu::noinline]] inline Text DecimalText(int64_t value) {
   Text digits;
   const bool negative = value < 0;
   uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);

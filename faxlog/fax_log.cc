@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "faxlog/line_reader.h"
 #include "runtime/close.h"
+#include "runtime/environment.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_in_hand.h"
 #include "runtime/path_preparation.h"
@@ -110,6 +111,10 @@ void OpenPreparedLog(Runtime& runtime, const Text& prepared) {
 
 void OpenFaxLog(Runtime& runtime, const Text& path) {
   OpenPreparedLog(runtime, PrepareLogPath(runtime, path));
+}
+
+Text FaxLogPath(System& system) {
+  return BuildFaxLogPath(VariableValue(system, kFromBgfax));
 }
 
 Text ReadFaxLog(Runtime& runtime, const Text& path) {

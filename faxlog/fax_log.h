@@ -20,6 +20,9 @@ inline constexpr const char kFromBgfax[] = "BGFAX";
 // separator dropped, DirectoryForJoin) followed by kFaxLogName.
 Text BuildFaxLogPath(const Text& bgfax_value);
 
+// The log path by the system's BGFAX variable, as a run takes it.
+Text FaxLogPath(System& system);
+
 // Prepares `path` (the log path) and opens the log read-only on channel 1,
 // reads it line by line to its end, closes all files and returns the last line.
 // The log is never written or locked. Every failure raises: path refused (64,
