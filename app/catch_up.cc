@@ -57,30 +57,14 @@ class RecordWriter final : public LineVisitor {
   int64_t written_ = 0;
 };
 
-// The run's own line from a pattern: `#` and a digit stand for that one
-// of `numbers`, `@` for the file.
-void Fill(Text& line, const char* pattern, const int64_t* numbers,
-          const Text& file) {
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p == '@') {
-      line += file;
-    } else if (*p == '#') {
-      line += DecimalText(numbers[*++p - '0']);
-    } else {
-      line += *p;
-    }
-  }
-}
-
-// The numbers a line's pattern names.
-enum : int { kFirst, kLast, kCount, kRecord, kLine };
-
 // What was appended (or would be), and by which rule: each part a pattern
 // of its own, chosen by the run.
-[[gnu::noinline]] Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
+Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
              const Text& file, bool dry_run, bool exists) {
   const CatchUpRule rule = scan.rule();
   const bool after_match = rule == CatchUpRule::kAfterMatch;
+  // #0 the first record appended, #1 the last, #2 how many, #3 the record
+  // matched or the newest, #4 the matched line.
   const int64_t numbers[] = {
       exists ? newest + 1 : 1, newest + appended, appended,
       after_match ? scan.matched_record() : newest, scan.matched_line()};
@@ -97,31 +81,29 @@ enum : int { kFirst, kLast, kCount, kRecord, kLine };
       ", which held no records: the log's last fax"};
   Text line = dry_run ? "Dry run: " : "";
   if (appended == 0) {
-    Fill(line, kUpToDate[int(rule)], numbers, file);
+    AppendPattern(line, kUpToDate[int(rule)], numbers, file);
     return line;
   }
   const char* records =
       appended == 1 ? "record #0 (1 fax)" : "records #0 to #1 (#2 faxes)";
   if (!dry_run) {
     line = "Caught up: ";
-    Fill(line, records, numbers, file);
-    Fill(line, " appended to @", numbers, file);
+    AppendPattern(line, records, numbers, file);
+    AppendPattern(line, " appended to @", numbers, file);
   } else if (exists) {
-    Fill(line, "would append ", numbers, file);
-    Fill(line, records, numbers, file);
-    Fill(line, " to @", numbers, file);
+    AppendPattern(line, "would append ", numbers, file);
+    AppendPattern(line, records, numbers, file);
+    AppendPattern(line, " to @", numbers, file);
   } else {
-    Fill(line, "would create @ with ", numbers, file);
-    Fill(line, records, numbers, file);
+    AppendPattern(line, "would create @ with ", numbers, file);
+    AppendPattern(line, records, numbers, file);
+    return line;
   }
-  if (exists) {
-    Fill(line,
-         kRules[rule == CatchUpRule::kLastLine && newest == 0 ? 3 : int(rule)],
-         numbers, file);
-  }
-  // Another program may hold the file when the run comes: only its own
-  // open meets that.
-  if (dry_run) line += " (if no other program holds the file then)";
+  AppendPattern(
+      line,
+      kRules[rule == CatchUpRule::kLastLine && newest == 0 ? 3 : int(rule)],
+      numbers, file);
+  if (dry_run) line += kIfNotHeld;
   return line;
 }
 

@@ -17,6 +17,11 @@ namespace trovane {
 // screen. Raises as a transfer does.
 Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run);
 
+// What a dry run cannot know: another program may hold the file when the
+// run comes (the run then waits for it, and fails if it is not let go);
+// only the run's own open meets that.
+inline constexpr char kIfNotHeld[] = " (if no other program holds it then)";
+
 // A file as the run's own lines name it: the DOS path, and the host's path
 // after it where that is another.
 Text NamedFile(Disk& disk, const Text& prepared);

@@ -260,13 +260,12 @@ TEST_F(CatchUpTest, ADryRunSaysWhatItWouldAppendAndChangesNothing) {
   EXPECT_EQ(line_,
             "Dry run: would append records 2 to 3 (2 faxes) to "
             "C:\\BBS\\MCMAIL1.INH after record 1, the fax of the log's line 1 "
-            "(if no other program holds the file then)");
+            "(if no other program holds it then)");
   fake_.disk.files.erase(kFile);
   ASSERT_EQ(Run(/*dry_run=*/true), 0);
   EXPECT_EQ(fake_.disk.files.count(kFile), 0u);
   EXPECT_EQ(line_,
-            "Dry run: would create C:\\BBS\\MCMAIL1.INH with record 1 (1 fax) "
-            "(if no other program holds the file then)");
+            "Dry run: would create C:\\BBS\\MCMAIL1.INH with record 1 (1 fax)");
 }
 
 TEST_F(CatchUpTest, ALogWithoutLinesFailsAsForAPlainRun) {

@@ -68,26 +68,22 @@ void TransferRun(Runtime& runtime, const Text& designator) {
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  const Text file = NamedFile(disk, check.prepared);
-  const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
-  Text line = "Dry run: would ";
+  const int64_t numbers[] = {int64_t(record_bytes), check.walk.records + 1,
+                             check.position};
+  const char* pattern =
+      "Dry run: would append #0 bytes at byte #2 of @, which does not hold "
+      "whole records";
   if (!check.exists) {
-    line += "create " + file + " with record 1 (" + bytes + ")";
-    return line;
+    pattern = "Dry run: would create @ with record 1 (#0 bytes)";
+  } else if (!check.walk.not_records &&
+             check.walk.whole_end == check.position) {
+    pattern = "Dry run: would append record #1 (#0 bytes) to @";
   }
-  if (!check.walk.not_records && check.walk.whole_end == check.position) {
-    line += "append record " + DecimalText(check.walk.records + 1) + " (" +
-            bytes + ") to " + file;
-  } else {
-    // The append goes where it always goes; the file's own bytes before
-    // it are not whole records, so the new one has no number among them.
-    line += "append " + bytes + " at byte " + DecimalText(check.position) +
-            " of " + file + ", which does not hold whole records";
-  }
-  // Another program may hold the file when the transfer comes (the
-  // transfer then waits for it, and fails if it is not let go): only the
-  // transfer's own open meets that.
-  line += " (if no other program holds it then)";
+  // The file's own bytes before the append are not whole records in the
+  // first pattern, so the new one has no number among them.
+  Text line;
+  AppendPattern(line, pattern, numbers, NamedFile(disk, check.prepared));
+  if (check.exists) line += kIfNotHeld;
   return line;
 }
 

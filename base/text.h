@@ -26,6 +26,23 @@ using Text = std::string;
   return digits;
 }
 
+// Appends `pattern` to `line`: `#` and a digit stand for that one of
+// `numbers`, `@` for `text`, every other byte for itself. The program's own
+// lines are made this way, their words kept as data.
+[[gnu::noinline]] inline void AppendPattern(Text& line, const char* pattern,
+                                            const int64_t* numbers,
+                                            const Text& text) {
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '@') {
+      line += text;
+    } else if (*p == '#') {
+      line += DecimalText(numbers[*++p - '0']);
+    } else {
+      line += *p;
+    }
+  }
+}
+
 }  // namespace trovane
 
 #endif  // TROVANE_BASE_TEXT_H_

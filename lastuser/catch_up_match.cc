@@ -183,7 +183,7 @@ CatchUpRule CatchUpScan::rule() const {
   return CatchUpRule::kLastLine;
 }
 
-int64_t CatchUpScan::count() const {
+long CatchUpScan::count() const {
   switch (rule()) {
     case CatchUpRule::kAfterMatch: return faxes_ - faxes_at_best_;
     case CatchUpRule::kByDate: return later_;

@@ -82,15 +82,15 @@ class CatchUpScan final : public LineVisitor {
   CatchUpRule rule() const;
   // The record whose fax the log's line `matched_line` is (kAfterMatch).
   int64_t matched_record() const { return best_; }
-  int64_t matched_line() const { return best_line_; }
+  long matched_line() const { return best_line_; }
   // The faxes to append.
-  int64_t count() const;
+  long count() const;
   // The newest of them (the summary's), or, when there are none, the
   // log's last fax; its first columns.
   const Text& shown() const { return later_ > 0 ? last_later_ : last_; }
   // Where the second reading starts (with after_cr when not 0).
   int64_t start() const;
-  int64_t lines() const { return lines_; }
+  long lines() const { return lines_; }
 
   // Whether a fax is one the rule appends; the year its record gets.
   bool Takes(const LogFields& fields) const;
@@ -102,19 +102,19 @@ class CatchUpScan final : public LineVisitor {
 
   const RecentRecords& records_;
   CalendarDate today_;
-  int64_t lines_ = 0;
-  int64_t faxes_ = 0;  // lines that are not blank
-  Text last_;          // the last of them, its first columns
+  long lines_ = 0;
+  long faxes_ = 0;  // lines that are not blank
+  Text last_;       // the last of them, its first columns
   int64_t last_start_ = 0;
   // The newest record matched, the last line with its fields, where the
   // line ends, and the faxes up to it.
   int64_t best_ = 0;
-  int64_t best_line_ = 0;
+  long best_line_ = 0;
   int64_t best_next_ = 0;
-  int64_t faxes_at_best_ = 0;
+  long faxes_at_best_ = 0;
   // Faxes later than the newest record while none matched, the last of
   // them, and where the first one starts.
-  int64_t later_ = 0;
+  long later_ = 0;
   Text last_later_;
   int64_t later_start_ = 0;
   int64_t previous_next_ = 0;
