@@ -89,9 +89,9 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 
 // Everything a transfer does up to the write: the log read and cut, the
 // summary shown, the Lastuser file checked as the append would open it.
-// Then one line says what the transfer would have done. Nothing is made,
-// written or changed.
-void DryRun(Runtime& runtime, const Text& designator) {
+// Then one line, for after the screen, says what the transfer would have
+// done. Nothing is made, written or changed.
+Text DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
       ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
   ShowTransferSummary(runtime.console, fields);
@@ -99,12 +99,9 @@ void DryRun(Runtime& runtime, const Text& designator) {
       runtime, LastuserPath(runtime.platform.system, designator));
   const size_t record_bytes =
       LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
-  Console& console = runtime.console;
-  console.SetColours(7, 0);
-  console.EndLine();
-  console.WriteItem(DryRunLine(runtime.platform.disk, check, record_bytes));
-  console.EndLine();
+  runtime.console.SetColours(7, 0);
   CloseAll(runtime, kSiteCloseAll);
+  return DryRunLine(runtime.platform.disk, check, record_bytes);
 }
 
 void UsageRun(Console& console, const CommandLine& command_line) {
@@ -265,7 +262,7 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line,
       *run_line =
           CatchUpRun(runtime, command_line.designator, command_line.dry_run);
     } else if (command_line.dry_run) {
-      DryRun(runtime, command_line.designator);
+      *run_line = DryRun(runtime, command_line.designator);
     } else {
       TransferRun(runtime, command_line.designator);
     }
