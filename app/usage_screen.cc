@@ -131,10 +131,8 @@ Text UsageText(const char* line_end) {
 
 Text HelpText(const char* line_end) {
   // Plain ASCII, at most 79 columns: it reads alike in any encoding.
-  static constexpr const char* kAfterUsage[] = {
+  static constexpr const char* kVariables[] = {
       "",
-      "Options stand before the task, in any order; --list takes no other "
-      "option.",
       "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
       "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
       "character t.",
@@ -143,7 +141,7 @@ Text HelpText(const char* line_end) {
       "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
   };
   Text text = UsageText(line_end);
-  for (const char* line : kAfterUsage) {
+  for (const char* line : kVariables) {
     text += line;
     text += line_end;
   }
