@@ -138,9 +138,7 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   const FileInHand lastuser = runtime.in_hand;
 
   runtime.in_hand = log;
-  // TODO(lead): the seam's date once it has month and day.
-  CatchUpScan scan(*records,
-                   CalendarDate{runtime.platform.system.CurrentYear(), 12, 31});
+  CatchUpScan scan(*records, runtime.platform.system);
   const int64_t size = ReadFaxLogLines(runtime, 0, false, INT64_MAX, scan);
   if (scan.lines() == 0) Raise(kInputPastEnd, kSiteReadLine);
   ShowTransferSummary(runtime.console,

@@ -198,6 +198,34 @@ TEST_F(CatchUpTest, WithoutAMatchTheFaxesLaterThanTheNewestRecordAreTaken) {
   EXPECT_EQ(File(), CallerRecord("soon", "12:00") + RecordOf(FaxLine(61)));
 }
 
+// Across New Year each fax keeps the year it came in, in its record and
+// when its date is compared with the newest record's; a 29 February the
+// last leap year's.
+TEST_F(CatchUpTest, EachFaxKeepsTheYearItCameIn) {
+  fake_.system.year = 2027;
+  fake_.system.month = 1;
+  fake_.system.day = 2;
+  const Text december = FaxLine(1, "12-30");
+  const Text january = FaxLine(2, "01-01");
+  const Text leap = FaxLine(3, "02-29");
+  Log({december, january});
+  File() = LastuserRecord(ExtractLogFields(december), 2026);
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), LastuserRecord(ExtractLogFields(december), 2026) +
+                        LastuserRecord(ExtractLogFields(january), 2027));
+  // A rotated log: 12-31 23:00 of last year is earlier than 01-01, and a
+  // 02-29 is of 2024, earlier still.
+  File() = CallerRecord("12-31", "23:00");
+  Log({leap, FaxLine(4, "12-31"), january});
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), CallerRecord("12-31", "23:00") +
+                        LastuserRecord(ExtractLogFields(january), 2027));
+  File() = "";
+  Log({FaxLine(5), leap});
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), LastuserRecord(ExtractLogFields(leap), 2024));
+}
+
 TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
   std::vector<Text> lines;
   for (int n = 0; n <= 200; ++n) lines.push_back(FaxLine(n));
