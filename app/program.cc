@@ -75,9 +75,9 @@ void TransferRun(Runtime& runtime, const Text& designator) {
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  Text file = check.prepared;
+  Text file = check.prepared.dos;
   const Text host = disk.HostPathOf(check.prepared);
-  if (host != check.prepared) file += " (" + host + ")";
+  if (host != file) file += " (" + host + ")";
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
   Text line = "Dry run: would ";
   if (!check.exists) {

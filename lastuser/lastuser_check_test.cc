@@ -103,7 +103,7 @@ TEST_P(DryRunCheckTest, FailsAsTheAppendFailsAndChangesNothing) {
     // Closed again; the real run's file sits at the same append position.
     EXPECT_EQ(dry.fake.disk.OpenHandles(), 0);
     EXPECT_FALSE(dry.files.AnyOpen());
-    EXPECT_EQ(check.prepared, kPrepared);
+    EXPECT_EQ(check.prepared.dos, kPrepared);
     EXPECT_EQ(check.exists, files_before.count(kPrepared) == 1);
     EXPECT_EQ(check.position, real.files.lastuser.append_position);
   }

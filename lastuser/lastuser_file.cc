@@ -37,7 +37,7 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
 // Reading and writing was refused (`refusal`): whether writing alone would
 // be allowed (DOS open mode 21h) tells a file that cannot be read back,
 // which the append search needs, from one the access rule names.
-[[noreturn]] void TestWriteOnly(Runtime& runtime, const Text& path,
+[[noreturn]] void TestWriteOnly(Runtime& runtime, const DiskPath& path,
                                 const DosError& refusal, const MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
@@ -52,21 +52,21 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
 }
 
 // Reading and writing, others may read but not write (DOS open mode 22h).
-DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
+DosError OpenForAppend(Disk& disk, const DiskPath& path, Handle* handle) {
   return disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, handle);
 }
 
 // The file was not there: make it, empty and with normal attributes. A file
 // that another process made in the meantime is left as it is. Says whether
 // this run made it (`made`), and which file it made.
-void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
+void CreateMissing(Runtime& runtime, const DiskPath& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = disk.CreateNew(path, &handle);
   if (error.ok()) {
     made.here = true;
     made.id = disk.IdOf(handle);
-    made.path.Assign(path);
+    made.path.Assign(path.Spelled());
     // The creation's handle has no sharing mode; the file is opened again
     // with the right one.
     DosError closed = disk.Close(handle);
@@ -85,7 +85,7 @@ void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
 
 // Opens the file, making it when it is missing; `made` tells whether this
 // run made it.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, MadeFile& made) {
+Handle OpenOrCreate(Runtime& runtime, const DiskPath& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = OpenForAppend(disk, path, &handle);
@@ -181,7 +181,7 @@ void PrepareForAppend(Runtime& runtime, OpenFile& file) {
 // The Lastuser path prepared and noted as the file in hand; the same for the
 // append, the dry run and the listing. The deny-write sharing mode came
 // with DOS 3.0; without it the file cannot be kept from other writers.
-Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
+DiskPath PrepareLastuserPath(Runtime& runtime, const Text& path) {
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
   return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite,
                            LastuserNameStart(path));
@@ -202,7 +202,7 @@ constexpr int kLookTries = 3;
 // watching the file. Where the host tells files apart, the file read is
 // the one looked at. Leaves the reading open as the Lastuser file; answers the
 // failure of either open, with nothing open then.
-DosError LookAndOpen(Runtime& runtime, const Text& prepared,
+DosError LookAndOpen(Runtime& runtime, const DiskPath& prepared,
                      int64_t* position) {
   Disk& disk = runtime.platform.disk;
   for (int tries = 1;; ++tries) {
@@ -322,7 +322,7 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
 AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
-  const Text& prepared = check.prepared;
+  const DiskPath& prepared = check.prepared;
   Disk& disk = runtime.platform.disk;
   const DosVersion version = runtime.version;
   // The append's open for reading and writing, in two questions: whether
@@ -372,7 +372,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink) {
-  const Text prepared = PrepareLastuserPath(runtime, path);
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   int64_t end = 0;
   DosError error = LookAndOpen(runtime, prepared, &end);
   if (!error.ok()) {
@@ -385,7 +385,7 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
 }
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
-  const Text prepared = PrepareLastuserPath(runtime, path);
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   OpenFile& file = runtime.files.lastuser;
   MadeFile& made = file.append->made;
   made.here = false;

@@ -69,7 +69,7 @@ void OpenLastuserFile(Runtime& runtime, const Text& path);
 // What only the append's own open meets (another program's hold on the
 // file at that moment) is not known.
 struct AppendCheck {
-  Text prepared;         // the prepared DOS path
+  DiskPath prepared;     // the prepared path, with its spelling
   bool exists = false;   // else the transfer would create it
   int64_t position = 0;  // the append position
   RecordWalk walk;       // what the file holds before it

@@ -80,7 +80,7 @@ bool IsValid(const std::vector<Text>& components, size_t full_length) {
 
 namespace {
 
-PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
+DiskPath Prepare(Disk& disk, const Text& path, CallSite site) {
   int drive = disk.CurrentDrive();
   Text rest = path;
   if (path.size() >= 2 && path[1] == ':') {
@@ -108,8 +108,7 @@ PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
   }
 
   // The names as spelled; what makes a name bad does not depend on case.
-  PreparedPath prepared;
-  Text& spelling = prepared.spelling;
+  Text spelling;
   spelling += char('A' + drive);
   spelling += ":\\";
   for (size_t i = 0; i < components.size(); ++i) {
@@ -117,16 +116,19 @@ PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
     spelling += components[i];
   }
   if (!IsValid(components, spelling.size())) Raise(kBadFileName, site);
-  prepared.path = spelling;
-  std::transform(prepared.path.begin(), prepared.path.end(),
-                 prepared.path.begin(), UpperCase);
-  return prepared;
+  return PathOfSpelling(spelling);
 }
 
 }  // namespace
 
-PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
-                                    size_t own_from) {
+DiskPath PathOfSpelling(const Text& spelled) {
+  DiskPath path(spelled, spelled);
+  std::transform(path.dos.begin(), path.dos.end(), path.dos.begin(), UpperCase);
+  return path;
+}
+
+DiskPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
+                                size_t own_from) {
   if (own_from >= path.size()) return Prepare(disk, path, site);
   // Case decides nothing in the preparation but the spelling.
   Text spelled = path;
@@ -136,7 +138,7 @@ PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
 }
 
 Text PreparePath(Disk& disk, const Text& path, CallSite site) {
-  return Prepare(disk, path, site).path;
+  return Prepare(disk, path, site).dos;
 }
 
 Text DirectoryForJoin(const Text& directory) {

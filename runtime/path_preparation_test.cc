@@ -183,11 +183,11 @@ TEST(PreparePathAndSpelling, KeepsTheCase) {
       {"C:Logs/faxin.log", "C:\\Bbs\\Node1\\Logs\\faxin.log"},
   };
   for (const auto& c : cases) {
-    const PreparedPath both = PreparePathAndSpelling(disk, c.path, kSite);
-    const Text& spelled = both.spelling;
+    const DiskPath both = PreparePathAndSpelling(disk, c.path, kSite);
+    const Text& spelled = both.spelled;
     EXPECT_EQ(spelled, c.spelled) << c.path;
     // The same path as the prepared one, but for case.
-    const Text& prepared = both.path;
+    const Text& prepared = both.dos;
     EXPECT_EQ(prepared, PreparePath(disk, c.path, kSite)) << c.path;
     ASSERT_EQ(prepared.size(), spelled.size()) << c.path;
     for (size_t i = 0; i < prepared.size(); ++i) {
@@ -216,10 +216,10 @@ TEST(PreparePathAndSpelling, TheProgramsOwnNamesInUpperCase) {
       {"c:\\bbs\\Mcmail1.Inh", 99, "C:\\bbs\\Mcmail1.Inh"},
   };
   for (const auto& c : cases) {
-    const PreparedPath both =
+    const DiskPath both =
         PreparePathAndSpelling(disk, c.path, kSite, c.own_from);
-    EXPECT_EQ(both.spelling, c.spelled) << c.path;
-    EXPECT_EQ(both.path, PreparePath(disk, c.path, kSite)) << c.path;
+    EXPECT_EQ(both.spelled, c.spelled) << c.path;
+    EXPECT_EQ(both.dos, PreparePath(disk, c.path, kSite)) << c.path;
   }
 }
 

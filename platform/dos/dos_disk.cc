@@ -64,9 +64,9 @@ std::optional<Text> DosDisk::CurrentDirectory(int drive) {
   return Text(buffer);
 }
 
-DosError DosDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError DosDisk::Open(const DiskPath& path, Access access, Sharing sharing,
                        Handle* handle) {
-  AsciiZ name(path);
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = static_cast<uint16_t>(0x3D00 | static_cast<uint8_t>(access) |
@@ -77,8 +77,8 @@ DosError DosDisk::Open(const Text& path, Access access, Sharing sharing,
   return error;
 }
 
-DosError DosDisk::CheckWriteAccess(const Text& path) {
-  AsciiZ name(path);
+DosError DosDisk::CheckWriteAccess(const DiskPath& path) {
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = 0x4300;
@@ -89,8 +89,8 @@ DosError DosDisk::CheckWriteAccess(const Text& path) {
   return error;
 }
 
-DosError DosDisk::CreateNew(const Text& path, Handle* handle) {
-  AsciiZ name(path);
+DosError DosDisk::CreateNew(const DiskPath& path, Handle* handle) {
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = 0x5B00;
@@ -198,7 +198,7 @@ DosError DosDisk::Delete(const Text& path) {
   return Call(r);
 }
 
-DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError DosDisk::DeleteMadeFile(const DiskPath& path, const FileId& made) {
   (void)made;
   Handle handle = -1;
   DosError error = Open(path, Access::kReadWrite, Sharing::kDenyAll, &handle);
@@ -213,7 +213,7 @@ DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
     kept.code = kDosAccessDenied;
     return kept;
   }
-  return Delete(path);
+  return Delete(path.dos);
 }
 
 void DosDisk::FlushBuffers() {

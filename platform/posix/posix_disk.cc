@@ -249,7 +249,7 @@ std::optional<Text> PosixDisk::CurrentDirectory(int drive) {
   return DosFormOfWorkingDirectory();
 }
 
-DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError PosixDisk::Open(const DiskPath& path, Access access, Sharing sharing,
                          Handle* handle) {
   int fd = -1;
   // The file is opened once and its locks are tried again on the same
@@ -304,8 +304,9 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
   }
 }
 
-DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::OpenDescriptor(const DiskPath& path, Access access,
+                                   int* fd) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // O_NONBLOCK keeps a FIFO from hanging the open, and an open that breaks
   // another program's lease from waiting in the kernel for the holder to
@@ -363,8 +364,8 @@ PosixDisk::ReadLimit* PosixDisk::LimitOf(int fd) {
   return nullptr;
 }
 
-DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
-  HostPath host = ResolveNew(path, spelled_);
+DosError PosixDisk::CreateNew(const DiskPath& path, Handle* handle) {
+  HostPath host = ResolveNew(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // No signal may end the run between the creation and the note of what
   // it made: the handler would not know of the file.
@@ -410,8 +411,8 @@ Text PosixDisk::HostReason(const DosError& error) {
   return strerror(static_cast<int>(error.host));
 }
 
-DosError PosixDisk::CheckNewFile(const Text& path) {
-  HostPath host = ResolveNew(path, spelled_);
+DosError PosixDisk::CheckNewFile(const DiskPath& path) {
+  HostPath host = ResolveNew(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // The directory the new file would go in.
   if (access(DirectoryOf(host.path).c_str(), W_OK | X_OK) != 0) {
@@ -420,8 +421,8 @@ DosError PosixDisk::CheckNewFile(const Text& path) {
   return {};
 }
 
-DosError PosixDisk::CheckWriteAccess(const Text& path) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::CheckWriteAccess(const DiskPath& path) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // The effective ids, as the open itself is judged; a read-only file
   // system answers EROFS, a missing file (a link that leads nowhere)
@@ -547,12 +548,12 @@ FileId PosixDisk::IdOf(Handle handle) {
   return IdOfStat(info);
 }
 
-DosError PosixDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError PosixDisk::DeleteMadeFile(const DiskPath& path, const FileId& made) {
   return Unlink(path, made);
 }
 
-DosError PosixDisk::Unlink(const Text& path, const FileId& made) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::Unlink(const DiskPath& path, const FileId& made) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
   // Open.
@@ -596,8 +597,8 @@ DosError PosixDisk::Unlink(const Text& path, const FileId& made) {
   return error;
 }
 
-Text PosixDisk::HostPathOf(const Text& path) {
-  return HostPathForMessage(path, spelled_);
+Text PosixDisk::HostPathOf(const DiskPath& path) {
+  return HostPathForMessage(path.dos, path.spelled);
 }
 
 }  // namespace trovane::posix

@@ -129,8 +129,9 @@ std::optional<Text> Win32Disk::CurrentDirectory(int drive) {
   return DosDirectoryFromWindows(full);
 }
 
-DosError Win32Disk::Open(const Text& path, Access access, Sharing sharing,
+DosError Win32Disk::Open(const DiskPath& at, Access access, Sharing sharing,
                          Handle* handle) {
+  const Text& path = at.dos;
   // The log's open lets everyone in and is answered at once.
   if (!Denies(sharing)) return OpenOnce(path, access, sharing, handle);
   retry_.Begin();
@@ -180,7 +181,8 @@ DosError Win32Disk::OpenOnce(const Text& path, Access access, Sharing sharing,
   return {};
 }
 
-DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
+DosError Win32Disk::CreateNew(const DiskPath& at, Handle* handle) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // Function 5Bh opens the new file for reading and writing in
@@ -197,7 +199,8 @@ DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
-DosError Win32Disk::CheckNewFile(const Text& path) {
+DosError Win32Disk::CheckNewFile(const DiskPath& at) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   const size_t slash = name->find_last_of(u"\\/");
@@ -215,7 +218,8 @@ DosError Win32Disk::CheckNewFile(const Text& path) {
   return {};
 }
 
-DosError Win32Disk::CheckWriteAccess(const Text& path) {
+DosError Win32Disk::CheckWriteAccess(const DiskPath& at) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // The attributes an open for writing is refused for: the read-only bit,
@@ -334,7 +338,8 @@ FileId Win32Disk::IdOf(Handle handle) {
   return IdOfInformation(info);
 }
 
-DosError Win32Disk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError Win32Disk::DeleteMadeFile(const DiskPath& at, const FileId& made) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // No sharing: while another program has the file open this open is

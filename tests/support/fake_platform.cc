@@ -64,8 +64,9 @@ DosError FakeDisk::Scripted(Op op) {
   return always[op];
 }
 
-Text FakeDisk::HostPathOf(const Text& path) {
-  if (host_root.empty() || path.size() < 2 || path[1] != ':') return path;
+Text FakeDisk::HostPathOf(const DiskPath& at) {
+  const Text& path = at.Spelled();
+  if (host_root.empty() || path.size() < 2 || path[1] != ':') return at.dos;
   Text host = host_root + path.substr(2);
   for (size_t i = host_root.size(); i < host.size(); ++i) {
     if (host[i] == '\\') host[i] = '/';
@@ -79,8 +80,9 @@ std::optional<Text> FakeDisk::CurrentDirectory(int drive) {
   return found->second;
 }
 
-DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError FakeDisk::Open(const DiskPath& at, Access access, Sharing sharing,
                         Handle* handle) {
+  const Text& path = at.dos;
   log.push_back("open " + path + " " + std::to_string(int(access)) + " " +
                 std::to_string(int(sharing)));
   if (DosError e = Scripted(kOpen); !e.ok()) return e;
@@ -99,7 +101,8 @@ DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
   return {};
 }
 
-DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
+DosError FakeDisk::CreateNew(const DiskPath& at, Handle* handle) {
+  const Text& path = at.dos;
   log.push_back("create " + path);
   if (DosError e = Scripted(kCreate); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
@@ -114,14 +117,16 @@ DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
-DosError FakeDisk::CheckNewFile(const Text& path) {
+DosError FakeDisk::CheckNewFile(const DiskPath& at) {
+  const Text& path = at.dos;
   log.push_back("check new " + path);
   if (DosError e = Scripted(kCreate); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
   return {};
 }
 
-DosError FakeDisk::CheckWriteAccess(const Text& path) {
+DosError FakeDisk::CheckWriteAccess(const DiskPath& at) {
+  const Text& path = at.dos;
   log.push_back("check write " + path);
   if (DosError e = Scripted(kCheckWrite); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
@@ -236,7 +241,8 @@ FileId FakeDisk::IdOf(Handle handle) {
   return id;
 }
 
-DosError FakeDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError FakeDisk::DeleteMadeFile(const DiskPath& at, const FileId& made) {
+  const Text& path = at.dos;
   if (files.count(path) && !held_by_other.count(path) && !IsOpenFile(path)) {
     // Another program's bytes, or another file under the name: kept.
     bool other_file = made.known && ids[path] != made.index;

@@ -186,9 +186,9 @@ class FakeDisk : public Disk {
 
   int CurrentDrive() override { return current_drive; }
   std::optional<Text> CurrentDirectory(int drive) override;
-  DosError Open(const Text& path, Access access, Sharing sharing,
+  DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
-  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError CreateNew(const DiskPath& path, Handle* handle) override;
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -205,21 +205,21 @@ class FakeDisk : public Disk {
   // Logged as "check new <path>"; meets the creation's scripted failures
   // (next[kCreate], always[kCreate]) as CreateNew would, and 03h for a
   // missing directory.
-  DosError CheckNewFile(const Text& path) override;
+  DosError CheckNewFile(const DiskPath& path) override;
   // Logged as "check write <path>"; meets next[kCheckWrite] and
   // always[kCheckWrite]; 05h for a read-only file or a directory, as the
   // open for writing.
-  DosError CheckWriteAccess(const Text& path) override;
+  DosError CheckWriteAccess(const DiskPath& path) override;
   FileId IdOf(Handle handle) override;
-  // The fake's names are case-blind, as DOS's: a spelling changes nothing.
-  void NoteSpelling(const Text& spelled) override { (void)spelled; }
   // Logged as "delete <path>", as Delete; refuses a file that is not empty
   // or not `made`.
-  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  DosError DeleteMadeFile(const DiskPath& path, const FileId& made) override;
   // With `host_root` set, "C:\BBS\X" is `host_root` + "/BBS/X", as on a
-  // host whose paths are not DOS paths; otherwise the path itself.
+  // host whose paths are not DOS paths, in the case of the path's spelling
+  // ("C:\bbs\X": `host_root` + "/bbs/X"); otherwise the DOS path itself.
+  // The fake's names are case-blind, as DOS's.
   Text host_root;
-  Text HostPathOf(const Text& path) override;
+  Text HostPathOf(const DiskPath& path) override;
   // The host's words for a failure: "reason <host>" for a failure that
   // carries a host number, nothing for one that does not.
   Text HostReason(const DosError& error) override {
