@@ -108,10 +108,11 @@ void DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
       ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
   ShowTransferSummary(runtime.console, fields);
-  const AppendCheck check = CheckLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
   const size_t record_bytes =
       LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
+  const AppendCheck check = CheckLastuserFile(
+      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator),
+      int64_t(record_bytes));
   Console& console = runtime.console;
   console.SetColours(7, 0);
   console.EndLine();

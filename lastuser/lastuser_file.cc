@@ -240,6 +240,19 @@ DosError LookAndOpen(Runtime& runtime, const DiskPath& prepared,
   }
 }
 
+// Whether the disk has room for `bytes` more at the end of the file,
+// which holds `size` (Disk::CheckRoom), once the file is closed again. No
+// room is raised as the transfer's write meets it, at the close at the end
+// of the run.
+void CheckRoom(Runtime& runtime, const AppendCheck& check, int64_t size,
+               int64_t bytes) {
+  if (!runtime.platform.disk
+           .CheckRoom(check.prepared, size, bytes, !check.exists)
+           .ok()) {
+    Raise(kDiskFull, kSiteCloseAll);
+  }
+}
+
 AppendChoice Next(AppendNext next) {
   return {next, 0, false, {}};
 }
@@ -319,7 +332,8 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
   return Fail(kPathFileAccess, error);
 }
 
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
+                              int64_t bytes) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
   const DiskPath& prepared = check.prepared;
@@ -341,7 +355,10 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
       ChooseAppendOpen(step, error, {}, version).next == AppendNext::kCreate) {
     // Missing: what the creation would meet, without making anything.
     const DosError created = disk.CheckNewFile(prepared);
-    if (created.ok()) return check;
+    if (created.ok()) {
+      CheckRoom(runtime, check, 0, bytes);
+      return check;
+    }
     const AppendChoice choice =
         ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
     if (choice.next != AppendNext::kOpenCreated) {
@@ -366,7 +383,14 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path) {
   }
   check.exists = true;
   check.walk = WalkRecords(runtime, check.position, nullptr);
+  // The append writes from its position on, over the end-of-file mark and
+  // what follows it: only what goes past the file's end needs room. (The
+  // walk has read up to the position; a failing seek leaves it there.)
+  int64_t size = check.position;
+  disk.Seek(runtime.files.lastuser.handle, 0, SeekFrom::kEnd, &size);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
+  CheckRoom(runtime, check, size,
+            std::max<int64_t>(0, check.position + bytes - size));
   return check;
 }
 

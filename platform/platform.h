@@ -265,8 +265,10 @@ class Disk {
   // making or changing anything: 03h when its directory is missing, 05h
   // when the directory takes no new file (no write permission, say), a
   // device-level failure for a write-protected disk; ok() where a creation
-  // would be tried. What only the creation itself can tell (a full
-  // directory on DOS) is not known before.
+  // would be tried, and where the host counts them, 05h with 52h when no
+  // directory entry (inode) is left for it, as the creation on a full disk
+  // meets it. What only the creation itself can tell (a full directory on
+  // DOS) is not known before.
   virtual DosError CheckNewFile(const DiskPath& path) = 0;
   // What an open of the existing file `path` for writing would meet,
   // found without opening it (nothing is written, no write is announced
@@ -276,6 +278,18 @@ class Disk {
   // write-protected disk, as Open would report each. A lock or sharing
   // mode another program holds is not known before the open itself.
   virtual DosError CheckWriteAccess(const DiskPath& path) = 0;
+  // Whether `bytes` more bytes fit at the end of the file `path`, which
+  // holds `file_size` bytes (0 for a `new_file`, one a creation would
+  // make), found without writing: the clusters (or blocks) the bytes need
+  // beyond the file's last one, against the free ones of its disk (INT 21h
+  // function 36h, statvfs, GetDiskFreeSpace), and the host's limit on a
+  // file's size (RLIMIT_FSIZE) where it has one. Bytes that fit in the
+  // unused end of the last cluster need none. ok() when they fit, or the
+  // host cannot tell; else what the write would meet, a short count: as
+  // kDosInsufficientDiskSpace in `code` and `extended`. (A new file's
+  // directory entry is CheckNewFile's question.)
+  virtual DosError CheckRoom(const DiskPath& path, int64_t file_size,
+                             int64_t bytes, bool new_file) = 0;
   // The file open on `handle`; unknown ({}) where the host cannot tell.
   virtual FileId IdOf(Handle handle) = 0;
   // Removes the file this run made at `path` (the file `made`, when its id

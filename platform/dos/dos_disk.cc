@@ -1,6 +1,7 @@
 #include "platform/dos/dos_disk.h"
 
 #include "platform/dos/dos_calls.h"
+#include "platform/pc/disk_room.h"
 
 namespace trovane::dos {
 namespace {
@@ -87,6 +88,24 @@ DosError DosDisk::CheckWriteAccess(const DiskPath& path) {
   // Bit 0 read-only, bit 4 a directory: an open for writing is refused.
   if (error.ok() && (r.cx & 0x11) != 0) error.code = kDosAccessDenied;
   return error;
+}
+
+DosError DosDisk::CheckRoom(const DiskPath& path, int64_t file_size,
+                            int64_t bytes, bool new_file) {
+  (void)new_file;
+  Registers r;
+  r.ax = 0x3600;
+  r.dx = static_cast<uint8_t>(path.dos[0] - 'A' + 1);
+  Dos(r);
+  // AX: sectors per cluster, FFFFh for a drive that is not there; BX: the
+  // free clusters; CX: bytes per sector. What the question cannot tell,
+  // the write will.
+  const uint32_t cluster = uint32_t(r.ax) * r.cx;
+  if (r.ax == 0xFFFF) return {};
+  if (ClustersBeyond(uint32_t(file_size), uint32_t(bytes), cluster) <= r.bx) {
+    return {};
+  }
+  return NoRoom();
 }
 
 DosError DosDisk::CreateNew(const DiskPath& path, Handle* handle) {

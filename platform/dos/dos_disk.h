@@ -47,6 +47,11 @@ class DosDisk : public Disk {
   // write-protected disk or another program's sharing mode shows only at
   // the open.
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // INT 21h 36h: the drive's free clusters and their size. A new file's
+  // directory entry is not counted: whether its directory has a free one,
+  // or must grow by a cluster, only the creation finds out.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   // DOS has no file ids and deletes no open file. With SHARE loaded, the
   // file is opened deny-all (refused while any other program has it open)
   // and its size looked at; it is closed and deleted (refused if anyone

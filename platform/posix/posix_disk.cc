@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/pc/disk_room.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/host_path.h"
@@ -415,8 +418,43 @@ DosError PosixDisk::CheckNewFile(const DiskPath& path) {
   HostPath host = ResolveNew(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // The directory the new file would go in.
-  if (access(DirectoryOf(host.path).c_str(), W_OK | X_OK) != 0) {
+  const std::string directory = DirectoryOf(host.path);
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
     return FromErrno(HostOperation::kCreate);
+  }
+  // The new file's inode, on a file system that counts them (f_files 0:
+  // one that does not).
+  struct statvfs disk;
+  if (RetryInterrupted([&] { return statvfs(directory.c_str(), &disk); }) ==
+          0 &&
+      disk.f_files > 0 && disk.f_favail == 0) {
+    return DosErrorFromErrno(ENOSPC, HostOperation::kCreate);
+  }
+  return {};
+}
+
+DosError PosixDisk::CheckRoom(const DiskPath& path, int64_t file_size,
+                              int64_t bytes, bool new_file) {
+  if (bytes <= 0) return {};
+  HostPath host = new_file ? ResolveNew(path.dos, path.spelled)
+                           : ResolveExisting(path.dos, path.spelled);
+  // A path that is not there the open or the creation answers for.
+  if (!host.error.ok()) return {};
+  struct statvfs disk;
+  const std::string where = new_file ? DirectoryOf(host.path) : host.path;
+  if (RetryInterrupted([&] { return statvfs(where.c_str(), &disk); }) == 0) {
+    const uint64_t block = disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize;
+    // The blocks kept for root are root's to write into.
+    const uint64_t free = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    if (ClustersBeyond<uint64_t>(file_size, bytes, block) > free) {
+      return NoRoom(ENOSPC);
+    }
+  }
+  // A write past the limit on a file's size falls short with EFBIG.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      uint64_t(file_size + bytes) > uint64_t(limit.rlim_cur)) {
+    return NoRoom(EFBIG);
   }
   return {};
 }

@@ -49,9 +49,15 @@ class PosixDisk : public Disk {
   // kHostBlockSize bytes of anonymous pages, mapped at the first call.
   BlockBuffer ReadBlock() override;
   // The directory resolved as for a creation, then access(2) for writing
-  // and searching it: EACCES and EROFS as a creation would meet them.
+  // and searching it: EACCES and EROFS as a creation would meet them; and
+  // statvfs for a free inode, ENOSPC as the creation would meet it.
   DosError CheckNewFile(const DiskPath& path) override;
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // statvfs of the file (of its directory, for a new one): the blocks the
+  // bytes take beyond the file's last one against the free ones (those a
+  // process of root may use too, for root); then RLIMIT_FSIZE.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   // Device and inode.
   FileId IdOf(Handle handle) override;
   // Unlinks the file, but only while no other program holds it: the

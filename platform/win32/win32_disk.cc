@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/pc/disk_room.h"
 #include "platform/win32/win_dos_path.h"
 #include "platform/win32/win_error_map.h"
 #include "platform/win32/win_text.h"
@@ -216,6 +217,31 @@ DosError Win32Disk::CheckNewFile(const DiskPath& at) {
     return DosErrorFromWin32(kWinPathNotFound);
   }
   return {};
+}
+
+DosError Win32Disk::CheckRoom(const DiskPath& at, int64_t file_size,
+                              int64_t bytes, bool new_file) {
+  (void)new_file;
+  if (bytes <= 0) return {};
+  std::optional<std::u16string> name = WindowsPathFromDos(at.dos);
+  if (!name) return {};
+  // The root of the volume the file is on ("C:\", "\\server\share\"), which
+  // GetDiskFreeSpaceW asks for.
+  std::wstring root(name->size() + 2, L'\0');
+  if (!GetVolumePathNameW(Wide(*name), root.data(), DWORD(root.size()))) {
+    return {};
+  }
+  DWORD sectors = 0, sector_bytes = 0, free_clusters = 0, clusters = 0;
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceW(root.c_str(), &sectors, &sector_bytes, &free_clusters,
+                         &clusters) ||
+      !GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
+    return {};
+  }
+  const uint64_t cluster = uint64_t(sectors) * sector_bytes;
+  const uint64_t need = ClustersBeyond<uint64_t>(file_size, bytes, cluster);
+  if (need * cluster <= available.QuadPart) return {};
+  return NoRoom(ERROR_DISK_FULL);
 }
 
 DosError Win32Disk::CheckWriteAccess(const DiskPath& at) {

@@ -47,6 +47,12 @@ class Win32Disk : public Disk {
   // short of its access list, which only the creation reads.
   DosError CheckNewFile(const DiskPath& path) override;
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // The volume's cluster size (GetDiskFreeSpaceW) and the bytes free to
+  // this user, quotas counted (GetDiskFreeSpaceExW). A new file's
+  // directory entry is not counted: NTFS keeps it, and a file as small as
+  // a record, in its file table.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   FileId IdOf(Handle handle) override;
   // Opened with the right to delete and no sharing at all, so that no one
   // else has it open or can open it; then, when it is still empty and

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/pc/disk_room.h"
+
 namespace trovane::testing {
 
 DosError DosCode(uint8_t code, uint8_t extended) {
@@ -136,6 +138,27 @@ DosError FakeDisk::CheckWriteAccess(const DiskPath& at) {
   return {};
 }
 
+int64_t FakeDisk::FreeClusters() const {
+  int64_t used = 0;
+  for (const auto& file : files) {
+    used +=
+        ClustersBeyond<int64_t>(0, int64_t(file.second.size()), cluster_size);
+  }
+  return disk_clusters ? *disk_clusters - used : 0;
+}
+
+DosError FakeDisk::CheckRoom(const DiskPath& at, int64_t file_size,
+                             int64_t bytes, bool new_file) {
+  log.push_back("check room " + at.dos + " " + std::to_string(file_size) + " " +
+                std::to_string(bytes) + (new_file ? " new" : ""));
+  if (DosError e = Scripted(kCheckRoom); !e.ok()) return e;
+  if (disk_clusters &&
+      ClustersBeyond(file_size, bytes, cluster_size) > FreeClusters()) {
+    return NoRoom();
+  }
+  return {};
+}
+
 DosError FakeDisk::Read(Handle handle, char* buffer, size_t n, size_t* got) {
   largest_read = std::max(largest_read, n);
   const char* block_end = block_.data() + block_.size();
@@ -167,6 +190,14 @@ DosError FakeDisk::Write(Handle handle, const char* buffer, size_t n,
   if (file.access == Access::kRead) return DosCode(kDosAccessDenied);
   Text& data = files[file.path];
   size_t take = write_room ? std::min(n, *write_room) : n;
+  if (disk_clusters) {
+    // Up to the end of the file's last cluster, and the free ones.
+    const int64_t room_end = (int64_t(data.size()) + cluster_size - 1) /
+                                 cluster_size * cluster_size +
+                             FreeClusters() * cluster_size;
+    take =
+        size_t(std::clamp<int64_t>(room_end - file.position, 0, int64_t(take)));
+  }
   if (data.size() < size_t(file.position)) data.resize(file.position, '\0');
   data.replace(file.position, std::min(take, data.size() - file.position),
                buffer, take);

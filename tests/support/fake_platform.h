@@ -131,6 +131,7 @@ class FakeDisk : public Disk {
     kClose,
     kDelete,
     kCheckWrite,
+    kCheckRoom,
     kOpCount
   };
 
@@ -143,6 +144,13 @@ class FakeDisk : public Disk {
   DosError always[kOpCount];
   // Every write takes at most this many bytes (a full disk); nullopt: all.
   std::optional<size_t> write_room;
+  // A disk of this many clusters of `cluster_size` bytes, the files' own
+  // among them (each takes the clusters its size fills): a write takes
+  // only what the free ones hold, and CheckRoom answers by them. nullopt:
+  // a disk without end.
+  std::optional<int64_t> disk_clusters;
+  int64_t cluster_size = 512;
+  int64_t FreeClusters() const;
   // The size of the block buffer ReadBlock gives; 0: no memory for it.
   size_t block_size = kHostBlockSize;
   // The reads: how many bytes the largest asked for, and how many went
@@ -210,6 +218,11 @@ class FakeDisk : public Disk {
   // always[kCheckWrite]; 05h for a read-only file or a directory, as the
   // open for writing.
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // Logged as "check room <path> <size> <bytes>" (and " new" for a new
+  // file); meets next[kCheckRoom] and always[kCheckRoom]; then the free
+  // clusters of `disk_clusters`.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   FileId IdOf(Handle handle) override;
   // Logged as "delete <path>", as Delete; refuses a file that is not empty
   // or not `made`.

@@ -159,23 +159,36 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
     return {};                                          \
   }
 
-TROVANE_DISK_WITHOUT(DiskWithoutHostPath, TROVANE_ID_OF TROVANE_HOST_REASON
-                                              TROVANE_CHECK_WRITE_ACCESS)
-TROVANE_DISK_WITHOUT(DiskWithoutIdOf, TROVANE_HOST_PATH TROVANE_HOST_REASON
-                                          TROVANE_CHECK_WRITE_ACCESS)
+#define TROVANE_CHECK_ROOM                                               \
+  DosError CheckRoom(const DiskPath&, int64_t, int64_t, bool) override { \
+    return {};                                                           \
+  }
+
+TROVANE_DISK_WITHOUT(DiskWithoutHostPath,
+                     TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
+TROVANE_DISK_WITHOUT(DiskWithoutIdOf,
+                     TROVANE_HOST_PATH TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
 TROVANE_DISK_WITHOUT(DiskWithoutHostReason,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_CHECK_WRITE_ACCESS)
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_CHECK_WRITE_ACCESS
+                         TROVANE_CHECK_ROOM)
 TROVANE_DISK_WITHOUT(DiskWithoutCheckWriteAccess,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON)
-TROVANE_DISK_WITHOUT(DiskWithAll,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_ROOM)
+TROVANE_DISK_WITHOUT(DiskWithoutCheckRoom,
                      TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
                          TROVANE_CHECK_WRITE_ACCESS)
+TROVANE_DISK_WITHOUT(DiskWithAll,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
 
 TEST(Seam, EveryHostDependentDiskServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostPath>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutIdOf>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostReason>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutCheckWriteAccess>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutCheckRoom>);
   EXPECT_FALSE(std::is_abstract_v<DiskWithAll>);
 }
 
