@@ -236,6 +236,14 @@ class Disk {
   // Current directory of a drive (INT 21h AH=47h) without drive and
   // leading backslash ("" at the root); nullopt when there is no such drive.
   virtual std::optional<Text> CurrentDirectory(int drive) = 0;
+  // How many bytes of a path as given (a variable's value) are a root of
+  // the host's own that is no DOS drive, which the path preparation keeps
+  // as the path's root in place of a drive and its current directory: on
+  // Windows a network share ("\\server\share") or a path Windows hands on
+  // as it stands ("\\?\C:", "\\?\UNC\server\share"; see
+  // platform/pc/network_root.h). 0 for any other path, and on hosts
+  // without such roots (DOS, where "\\" is an empty name, and POSIX).
+  virtual size_t NetworkRoot(const Text& path) = 0;
   // INT 21h AH=3Dh.
   virtual DosError Open(const DiskPath& path, Access access, Sharing sharing,
                         Handle* handle) = 0;

@@ -81,36 +81,45 @@ bool IsValid(const std::vector<Text>& components, size_t full_length) {
 namespace {
 
 DiskPath Prepare(Disk& disk, const Text& path, CallSite site) {
-  int drive = disk.CurrentDrive();
-  Text rest = path;
-  if (path.size() >= 2 && path[1] == ':') {
-    char letter = UpperCase(path[0]);
-    // A drive "letter" outside A-Z names no drive at all.
-    drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
-    rest = path.substr(2);
-  }
-  std::optional<Text> current;
-  if (drive >= 0) current = disk.CurrentDirectory(drive);
-  if (!current) Raise(kDeviceUnavailable, site);
-
   std::vector<Text> components;
-  if (!rest.empty() && IsSeparator(rest[0])) {
-    AddComponents(rest.substr(1), components);
-  } else {
-    Text directory = *current;
-    // The current directory comes without its leading backslash; be
-    // lenient about one anyway.
-    if (!directory.empty() && IsSeparator(directory[0])) {
-      directory.erase(0, 1);
-    }
-    AddComponents(directory, components);
-    AddComponents(rest, components);
-  }
-
   // The names as spelled; what makes a name bad does not depend on case.
   Text spelling;
-  spelling += char('A' + drive);
-  spelling += ":\\";
+  // A root of the host's own (a Windows share) stands for the drive and
+  // its current directory: the path goes on from there.
+  const size_t root = disk.NetworkRoot(path);
+  if (root > 0) {
+    spelling = path.substr(0, root);
+    std::replace(spelling.begin(), spelling.end(), '/', '\\');
+    if (root < path.size()) AddComponents(path.substr(root + 1), components);
+  } else {
+    int drive = disk.CurrentDrive();
+    Text rest = path;
+    if (path.size() >= 2 && path[1] == ':') {
+      char letter = UpperCase(path[0]);
+      // A drive "letter" outside A-Z names no drive at all.
+      drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+      rest = path.substr(2);
+    }
+    std::optional<Text> current;
+    if (drive >= 0) current = disk.CurrentDirectory(drive);
+    if (!current) Raise(kDeviceUnavailable, site);
+
+    if (!rest.empty() && IsSeparator(rest[0])) {
+      AddComponents(rest.substr(1), components);
+    } else {
+      Text directory = *current;
+      // The current directory comes without its leading backslash; be
+      // lenient about one anyway.
+      if (!directory.empty() && IsSeparator(directory[0])) {
+        directory.erase(0, 1);
+      }
+      AddComponents(directory, components);
+      AddComponents(rest, components);
+    }
+    spelling += char('A' + drive);
+    spelling += ':';
+  }
+  spelling += '\\';
   for (size_t i = 0; i < components.size(); ++i) {
     if (i > 0) spelling += '\\';
     spelling += components[i];

@@ -47,6 +47,11 @@ class DosDisk : public Disk {
   // write-protected disk or another program's sharing mode shows only at
   // the open.
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // DOS has no roots but its drives.
+  size_t NetworkRoot(const Text& path) override {
+    (void)path;
+    return 0;
+  }
   // INT 21h 36h: the drive's free clusters and their size. A new file's
   // directory entry is not counted: whether its directory has a free one,
   // or must grow by a cluster, only the creation finds out.

@@ -53,6 +53,11 @@ class PosixDisk : public Disk {
   // statvfs for a free inode, ENOSPC as the creation would meet it.
   DosError CheckNewFile(const DiskPath& path) override;
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // Drive C: is the root; "//" is no share here.
+  size_t NetworkRoot(const Text& path) override {
+    (void)path;
+    return 0;
+  }
   // statvfs of the file (of its directory, for a new one): the blocks the
   // bytes take beyond the file's last one against the free ones (those a
   // process of root may use too, for root); then RLIMIT_FSIZE.

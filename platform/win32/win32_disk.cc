@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pc/disk_room.h"
+#include "platform/pc/network_root.h"
 #include "platform/win32/win_dos_path.h"
 #include "platform/win32/win_error_map.h"
 #include "platform/win32/win_text.h"
@@ -207,8 +208,11 @@ DosError Win32Disk::CheckNewFile(const DiskPath& at) {
   const size_t slash = name->find_last_of(u"\\/");
   if (slash == std::u16string::npos) return {};
   std::u16string directory = name->substr(0, slash);
-  // A drive's root keeps its backslash ("C:\").
-  if (directory.size() == 2 && directory[1] == u':') directory += u'\\';
+  // A drive's root keeps its backslash ("C:\"), as a share's does.
+  if ((directory.size() == 2 && directory[1] == u':') ||
+      slash == NetworkRootLength(path)) {
+    directory += u'\\';
+  }
   DWORD attributes = GetFileAttributesW(Wide(directory));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return DosErrorFromWin32(kWinPathNotFound);
@@ -242,6 +246,10 @@ DosError Win32Disk::CheckRoom(const DiskPath& at, int64_t file_size,
   const uint64_t need = ClustersBeyond<uint64_t>(file_size, bytes, cluster);
   if (need * cluster <= available.QuadPart) return {};
   return NoRoom(ERROR_DISK_FULL);
+}
+
+size_t Win32Disk::NetworkRoot(const Text& path) {
+  return NetworkRootLength(path);
 }
 
 DosError Win32Disk::CheckWriteAccess(const DiskPath& at) {

@@ -47,6 +47,9 @@ class Win32Disk : public Disk {
   // short of its access list, which only the creation reads.
   DosError CheckNewFile(const DiskPath& path) override;
   DosError CheckWriteAccess(const DiskPath& path) override;
+  // "\\server\share", "\\?\C:" and "\\?\UNC\server\share"
+  // (platform/pc/network_root.h).
+  size_t NetworkRoot(const Text& path) override;
   // The volume's cluster size (GetDiskFreeSpaceW) and the bytes free to
   // this user, quotas counted (GetDiskFreeSpaceExW). A new file's
   // directory entry is not counted: NTFS keeps it, and a file as small as

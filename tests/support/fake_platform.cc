@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/pc/disk_room.h"
+#include "platform/pc/network_root.h"
 
 namespace trovane::testing {
 
@@ -136,6 +137,10 @@ DosError FakeDisk::CheckWriteAccess(const DiskPath& at) {
   if (!files.count(path)) return DosCode(kDosFileNotFound);
   if (read_only.count(path)) return DosCode(kDosAccessDenied);
   return {};
+}
+
+size_t FakeDisk::NetworkRoot(const Text& path) {
+  return network_roots ? NetworkRootLength(path) : 0;
 }
 
 int64_t FakeDisk::FreeClusters() const {

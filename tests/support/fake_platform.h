@@ -193,6 +193,11 @@ class FakeDisk : public Disk {
   void AddDirectory(const Text& path);
 
   int CurrentDrive() override { return current_drive; }
+  // With `network_roots`, the roots of Windows paths
+  // (platform/pc/network_root.h), as the Windows disk has them; without,
+  // none, as on DOS.
+  bool network_roots = false;
+  size_t NetworkRoot(const Text& path) override;
   std::optional<Text> CurrentDirectory(int drive) override;
   DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;

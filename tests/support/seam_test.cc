@@ -121,6 +121,7 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   struct Name : Disk {                                                         \
     int CurrentDrive() override { return 2; }                                  \
     std::optional<Text> CurrentDirectory(int) override { return Text(); }      \
+    size_t NetworkRoot(const Text&) override { return 0; }                     \
     DosError Open(const DiskPath&, Access, Sharing, Handle*) override {        \
       return {};                                                               \
     }                                                                          \
