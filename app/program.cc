@@ -37,13 +37,13 @@ Text VariableValue(Runtime& runtime, const char* name) {
 // error, `before` and `after` around the reason in the host's words where
 // it has them ("No space left on device"). Returns the exit code of the
 // failure's number.
-int ReportOutputFailure(Runtime& runtime, const DosError& error,
+int ReportOutputFailure(Platform& platform, const DosError& error,
                         const char* before, const char* after = "") {
-  System& system = runtime.platform.system;
+  System& system = platform.system;
   const int number = OutputFailureNumber(error, system.Version());
   Text line = "trovane: ";
   line += before;
-  const Text reason = runtime.platform.disk.HostReason(error);
+  const Text reason = platform.disk.HostReason(error);
   line += reason.empty() ? ErrorText(number) : reason;
   line += after;
   line += system.HostLineEnd();
@@ -55,8 +55,8 @@ int ReportOutputFailure(Runtime& runtime, const DosError& error,
 // text, the version): output that did not arrive fails it, as the
 // system's own tools say it ("write error: No space left on device"),
 // with the failure's number as its exit code.
-int FailedOutput(Runtime& runtime, const DosError& error) {
-  return ReportOutputFailure(runtime, error, "write error: ");
+int FailedOutput(Platform& platform, const DosError& error) {
+  return ReportOutputFailure(platform, error, "write error: ");
 }
 
 void TransferRun(Runtime& runtime, const Text& designator) {
@@ -121,26 +121,24 @@ void DryRun(Runtime& runtime, const Text& designator) {
   CloseAll(runtime, kSiteCloseAll);
 }
 
-void UsageRun(Runtime& runtime, const CommandLine& command_line) {
-  ShowUsageScreen(runtime.console, command_line.asks_help
-                                       ? UsageScreen::kHelp
-                                       : UsageScreen::kNoTask);
-  WaitForKey(runtime.console);
+void UsageRun(Console& console, const CommandLine& command_line) {
+  ShowUsageScreen(console, command_line.asks_help ? UsageScreen::kHelp
+                                                  : UsageScreen::kNoTask);
+  WaitForKey(console);
 }
 
 // The whole answer of a run that is its output, on standard output.
-int WriteAnswer(Runtime& runtime, const Text& text) {
-  const DosError error =
-      runtime.platform.system.WriteStdout(text.data(), text.size());
-  return error.ok() ? 0 : FailedOutput(runtime, error);
+int WriteAnswer(Platform& platform, const Text& text) {
+  const DosError error = platform.system.WriteStdout(text.data(), text.size());
+  return error.ok() ? 0 : FailedOutput(platform, error);
 }
 
 // One plain line on standard output, the host's own line end after it:
 // what a script that asks for the version reads back. The screen is not
 // touched.
-int VersionRun(Runtime& runtime) {
-  return WriteAnswer(
-      runtime, kVersionLine + Text(runtime.platform.system.HostLineEnd()));
+int VersionRun(Platform& platform) {
+  return WriteAnswer(platform,
+                     kVersionLine + Text(platform.system.HostLineEnd()));
 }
 
 // A request for help (--help, -h, /?) where standard output is not the
@@ -152,9 +150,9 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
          !system.StdoutIsConsole();
 }
 
-int HelpTextRun(Runtime& runtime) {
-  System& system = runtime.platform.system;
-  return WriteAnswer(runtime, system.HostText(HelpText(system.HostLineEnd())));
+int HelpTextRun(Platform& platform) {
+  System& system = platform.system;
+  return WriteAnswer(platform, system.HostText(HelpText(system.HostLineEnd())));
 }
 
 // The listing's lines, gathered a few KiB at a time and written out while
@@ -213,7 +211,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
   Text problem;
   if (!lines.failure().ok()) {
     // Lines that did not arrive: that, not the file, is what went wrong.
-    code = FailedOutput(runtime, lines.failure());
+    code = FailedOutput(runtime.platform, lines.failure());
   } else if (run.failed()) {
     problem = ErrorText(run.number);
     code = ExitCodeOf(run.number);
@@ -234,12 +232,31 @@ int ListRun(Runtime& runtime, const Text& designator) {
 // A command line the program does not take: one line on standard error,
 // wherever it goes, and nothing else. Exit code 2, as for any program
 // called wrongly.
-int RefusedRun(System& system, const CommandLine& command_line) {
+int RefusedRun(System& system, const char* refusal) {
   Text line = "trovane: ";
-  line += command_line.refusal;
+  line += refusal;
   line += system.HostLineEnd();
   system.WriteStderr(line.data(), line.size());
   return kExitCallRefused;
+}
+
+// What the command line takes but the program cannot do yet, as the line
+// that refuses it; null when the run can go ahead.
+const char* NotBuiltYet(const CommandLine& command_line) {
+  if (command_line.source == FaxSource::kHylafax) {
+    return "--from hylafax is not built yet";
+  }
+  if (command_line.source == FaxSource::kMgetty) {
+    return "--from mgetty is not built yet";
+  }
+  if (command_line.catch_up) return "--catch-up is not built yet";
+  return nullptr;
+}
+
+// A run whose whole answer is its output: every run but the transfer
+// itself.
+bool AnswersWithOutput(const CommandLine& command_line) {
+  return command_line.request != Request::kTransfer || command_line.dry_run;
 }
 
 }  // namespace
@@ -248,11 +265,13 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
-    TransferRun(runtime, command_line.designator);
-  } else if (command_line.request == Request::kDryRun) {
-    DryRun(runtime, command_line.designator);
+    if (command_line.dry_run) {
+      DryRun(runtime, command_line.designator);
+    } else {
+      TransferRun(runtime, command_line.designator);
+    }
   } else {
-    UsageRun(runtime, command_line);
+    UsageRun(runtime.console, command_line);
   }
 }
 
@@ -272,27 +291,29 @@ int RunProgram(Runtime& runtime) {
       ReadCommandLine(runtime.platform.system.CommandTail());
   runtime.task.Assign(command_line.designator);
   // Refused before anything is read, written or drawn.
-  if (command_line.request == Request::kRefused) {
-    return RefusedRun(runtime.platform.system, command_line);
-  }
   System& system = runtime.platform.system;
+  if (command_line.request == Request::kRefused) {
+    return RefusedRun(system, command_line.refusal.c_str());
+  }
+  if (const char* not_built = NotBuiltYet(command_line)) {
+    return RefusedRun(system, not_built);
+  }
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output
   // that goes away (`| head`) ends it, as it ends any filter. A transfer
   // goes on to its end, so that a record once in is never followed by an
   // exit code that says otherwise.
-  if (command_line.request != Request::kTransfer) {
-    system.EndRunOnClosedOutput();
-  }
+  if (AnswersWithOutput(command_line)) system.EndRunOnClosedOutput();
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
-  if (command_line.request == Request::kVersion) return VersionRun(runtime);
+  if (command_line.request == Request::kVersion)
+    return VersionRun(runtime.platform);
   // A listing is lines of text, as the version is: the screen is not
   // touched.
   if (command_line.request == Request::kList) {
     return ListRun(runtime, command_line.designator);
   }
-  if (help_as_text) return HelpTextRun(runtime);
+  if (help_as_text) return HelpTextRun(runtime.platform);
   if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
@@ -312,12 +333,13 @@ int RunProgram(Runtime& runtime) {
   if (output.ok()) return code;
   // A run that failed has said why on its own line, and keeps its number.
   if (code != 0) return code;
-  if (command_line.request != Request::kTransfer) {
-    return FailedOutput(runtime, output);
+  if (AnswersWithOutput(command_line)) {
+    return FailedOutput(runtime.platform, output);
   }
   // A transfer keeps its exit code: its record is in, and a script that
   // ran it again would put the record in twice.
-  ReportOutputFailure(runtime, output, "the screen text could not be written (",
+  ReportOutputFailure(runtime.platform, output,
+                      "the screen text could not be written (",
                       "); the record was written");
   return code;
 }

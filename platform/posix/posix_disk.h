@@ -35,8 +35,8 @@ class PosixDisk : public Disk {
   DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
   DosError CreateNew(const DiskPath& path, Handle* handle) override;
-  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   // A file opened for reading is read up to the size it had at its open.
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   // A full disk (ENOSPC, EDQUOT, EFBIG) gives a short count, as on DOS.
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -52,6 +52,8 @@ class PosixDisk : public Disk {
   // and searching it: EACCES and EROFS as a creation would meet them; and
   // statvfs for a free inode, ENOSPC as the creation would meet it.
   DosError CheckNewFile(const DiskPath& path) override;
+  // faccessat(2) for writing with the effective ids, as the open itself is
+  // judged; a directory is refused as DOS refuses to open one.
   DosError CheckWriteAccess(const DiskPath& path) override;
   // Drive C: is the root; "//" is no share here.
   size_t NetworkRoot(const Text& path) override {
