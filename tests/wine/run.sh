@@ -285,6 +285,16 @@ mkdir -p full
 if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   mounted=$work/full
   dd if=/dev/zero of=full/filler bs=4096 2>/dev/null
+  # The dry run first: it asks Windows for the free clusters
+  # (GetDiskFreeSpaceEx) and fails as the transfer below does.
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/full") run full_dry empty.in --dry-run 01
+  if [ "$status" -eq 61 ] &&
+     flat full_dry.out | grep -Eq "<>$(report_regex 'Disk full')" &&
+     [ ! -e full/MCMAIL1.INH ]; then
+    pass "full disk, dry run: \"Disk full\", exit code 61, as the transfer"
+  else
+    fail full_dry "exit code $status: $(flat full_dry.out)"
+  fi
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/full") run full_disk empty.in 01
   if [ "$status" -eq 61 ] &&
      flat full_disk.out | grep -Eq "<>$(report_regex 'Disk full')" &&
