@@ -76,9 +76,9 @@ void TransferRun(Runtime& runtime, const Text& designator) {
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  Text file = check.prepared;
+  Text file = check.prepared.dos;
   const Text host = disk.HostPathOf(check.prepared);
-  if (host != check.prepared) file += " (" + host + ")";
+  if (host != file) file += " (" + host + ")";
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
   Text line = "Dry run: would ";
   if (!check.exists) {
@@ -109,12 +109,13 @@ void DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
       ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
   ShowTransferSummary(runtime.console, fields);
-  const AppendCheck check = CheckLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
   const size_t record_bytes =
       LastuserRecord(fields,
                      RecordYearToday(runtime.platform.system, fields.Field1))
           .size();
+  const AppendCheck check = CheckLastuserFile(
+      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator),
+      int64_t(record_bytes));
   Console& console = runtime.console;
   console.SetColours(7, 0);
   console.EndLine();
