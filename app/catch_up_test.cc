@@ -79,6 +79,15 @@ class CatchUpTest : public ::testing::Test {
 
   Text& File() { return fake_.disk.files[kFile]; }
 
+  // A disk that takes `room` bytes more than its files hold now.
+  void RoomFor(size_t room) {
+    int64_t used = 0;
+    for (const auto& [path, data] : fake_.disk.files)
+      used += int64_t(data.size());
+    fake_.disk.cluster_size = 1;
+    fake_.disk.disk_clusters = used + int64_t(room);
+  }
+
   FakePlatform fake_;
   Console console_{fake_.platform};
   OpenFiles files_;
@@ -258,11 +267,12 @@ TEST_F(CatchUpTest, AFullDiskLeavesWholeRecordsOnly) {
   const size_t block = Records({FaxLine(2), FaxLine(3), FaxLine(4)}).size();
   for (size_t room = 0; room < block; ++room) {
     File() = old;
-    fake_.disk.disk_room = room;
+    RoomFor(room);
     EXPECT_EQ(Run(), kDiskFull) << room;
     EXPECT_EQ(File(), old) << room;
   }
-  fake_.disk.disk_room = block;
+  File() = old;
+  RoomFor(block);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(File(), old + Records({FaxLine(2), FaxLine(3), FaxLine(4)}));
   // Two hundred faxes, the disk full in the third block: the first two are
@@ -272,10 +282,10 @@ TEST_F(CatchUpTest, AFullDiskLeavesWholeRecordsOnly) {
   File() = RecordOf(lines[0]);
   Log(lines);
   const size_t record = RecordOf(lines[1]).size();
-  fake_.disk.disk_room = 128 * record + 100;
+  RoomFor(128 * record + 100);
   EXPECT_EQ(Run(), kDiskFull);
   EXPECT_EQ(File(), Records({lines.begin(), lines.begin() + 129}));
-  fake_.disk.disk_room.reset();
+  fake_.disk.disk_clusters.reset();
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(File(), Records(lines));
 }

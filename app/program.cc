@@ -96,12 +96,13 @@ Text DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
       ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
   ShowTransferSummary(runtime.console, fields);
-  const AppendCheck check = CheckLastuserFile(
-      runtime, LastuserPath(runtime.platform.system, designator));
   const size_t record_bytes =
       LastuserRecord(fields,
                      RecordYearToday(runtime.platform.system, fields.Field1))
           .size();
+  const AppendCheck check = CheckLastuserFile(
+      runtime, LastuserPath(runtime.platform.system, designator),
+      int64_t(record_bytes));
   runtime.console.SetColours(7, 0);
   CloseAll(runtime, kSiteCloseAll);
   return DryRunLine(runtime.platform.disk, check, record_bytes);
