@@ -275,10 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--from hylafax is not built yet"},
                       RefusedCase{"MgettyOnADevice",
                                   {"--device=ttyS1", "--from=mgetty", "01"},
-                                  "--from mgetty is not built yet"},
-                      RefusedCase{"CatchUp",
-                                  {"--catch-up", "--dry-run", "01"},
-                                  "--catch-up is not built yet"}),
+                                  "--from mgetty is not built yet"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options before the task, in any order, choose the run the task is for.
