@@ -73,12 +73,14 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
     case RowForm::kTitleRule:
       line = "[ Trovane ";
       line.append(69, kSingleLine);
-      return line + "]";
+      line += ']';
+      return line;
     case RowForm::kUsageRule:
       line = "[ Usage ";
       line.append(2, kDoubleLine);
       line.append(69, kSingleLine);
-      return line + "]";
+      line += ']';
+      return line;
     case RowForm::kPrompt:
       line = "--";
       line.append(2, kSingleLine);
@@ -86,7 +88,8 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
       line += "[ Press ENTER to continue ]";
       line.append(2, kDoubleLine);
       line.append(2, kSingleLine);
-      return line + "--";
+      line += "--";
+      return line;
     case RowForm::kAsIs:
     case RowForm::kFramed:
     case RowForm::kHelpOnly: break;
@@ -99,7 +102,8 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
     line = "[";
   }
   line.resize(79, ' ');
-  return line + "]";
+  line += ']';
+  return line;
 }
 
 }  // namespace
