@@ -131,9 +131,9 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   } else {
     // What the file held at a look, read holding nobody up; under the
     // append's hold only what came since.
-    const RecordWalk ahead =
-        WalkLastuserFileAhead(runtime, lastuser_path, *records);
-    OpenLastuserFile(runtime, lastuser_path);
+    const DiskPath prepared = PrepareLastuserPath(runtime, lastuser_path);
+    const RecordWalk ahead = WalkLastuserFileAhead(runtime, prepared, *records);
+    OpenPreparedLastuserFile(runtime, prepared);
     walk = WalkHeldRecords(runtime, *records, ahead);
   }
   const FileInHand lastuser = runtime.in_hand;
@@ -142,6 +142,10 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   CatchUpScan scan(*records, runtime.platform.system);
   const int64_t size = ReadFaxLogLines(runtime, 0, false, INT64_MAX, scan);
   if (scan.lines() == 0) Raise(kInputPastEnd, kSiteReadLine);
+  if (scan.NeedsDates()) {
+    scan.ReadDates();
+    ReadFaxLogLines(runtime, 0, false, size, scan);
+  }
   ShowTransferSummary(runtime.console,
                       FieldsOfLine(scan.shown().data(), scan.shown().size()));
   runtime.console.SetColours(7, 0);

@@ -3,35 +3,42 @@
 namespace trovane {
 namespace {
 
-// The bytes of columns `column` to `column + length - 1` (counted from 1),
-// or as many of them as the line holds.
-Text Cut(const Text& line, size_t column, size_t length) {
-  if (line.size() < column) return Text();
-  return line.substr(column - 1, length);
+Text CutAndClean(const Text& line, FieldPlace place) {
+  const FieldCut cut = CutField(line.data(), line.size(), place);
+  return line.substr(cut.start, cut.size);
 }
 
-Text CutAndClean(const Text& line, size_t column, size_t length) {
-  return CleanLogField(Cut(line, column, length));
+// BGFAX right-aligns some entries in their columns; three passes that
+// each drop one leading space are all the cleaning the fields get.
+size_t SpacesDropped(const char* field, size_t n) {
+  size_t drop = 0;
+  while (drop < 3 && drop < n && field[drop] == ' ') ++drop;
+  return drop;
 }
 
 }  // namespace
 
+FieldCut CutField(const char* line, size_t n, FieldPlace place) {
+  // The bytes of the field's columns, or as many of them as the line holds.
+  if (n < place.column) return {0, 0};
+  size_t start = place.column - 1u;
+  size_t size = n - start < place.width ? n - start : place.width;
+  const size_t drop = SpacesDropped(line + start, size);
+  return {start + drop, size - drop};
+}
+
 Text CleanLogField(const Text& field) {
-  // BGFAX right-aligns some entries in their columns; three passes that
-  // each drop one leading space are all the cleaning the fields get.
-  size_t drop = 0;
-  while (drop < 3 && drop < field.size() && field[drop] == ' ') ++drop;
-  return field.substr(drop);
+  return field.substr(SpacesDropped(field.data(), field.size()));
 }
 
 LogFields ExtractLogFields(const Text& line) {
   LogFields fields;
-  fields.Field33 = CutAndClean(line, 33, 12);
-  fields.Field46 = CutAndClean(line, 46, 20);
-  fields.Field72 = CutAndClean(line, 72, 8);
-  fields.Field18 = CutAndClean(line, 18, 8);
-  fields.Field1 = CutAndClean(line, 1, 5);
-  fields.Field7 = CutAndClean(line, 7, 5);
+  fields.Field33 = CutAndClean(line, kPlaceField33);
+  fields.Field46 = CutAndClean(line, kPlaceField46);
+  fields.Field72 = CutAndClean(line, kPlaceField72);
+  fields.Field18 = CutAndClean(line, kPlaceField18);
+  fields.Field1 = CutAndClean(line, kPlaceField1);
+  fields.Field7 = CutAndClean(line, kPlaceField7);
   return fields;
 }
 

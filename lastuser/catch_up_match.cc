@@ -16,7 +16,9 @@ constexpr uint8_t kKeyWidths[6] = {5, 5, 20, 8, 8, 12};
 // The first bytes of a line that hold every field.
 constexpr size_t kFieldColumns = 79;
 
-// The key of these six texts, in the key's order.
+// The key of these six texts, in the key's order; for a text too long,
+// one that no line has: 1Ah first, which ends a log's data and so stands
+// in no field.
 FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
   FaxKey key;
   std::memset(key.bytes, 0, sizeof key.bytes);
@@ -24,6 +26,7 @@ FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
   for (int field = 0; field < 6; ++field) {
     if (sizes[field] > kKeyWidths[field]) {
       std::memset(key.bytes, 0, sizeof key.bytes);
+      key.bytes[0] = 0x1A;
       break;
     }
     std::memcpy(at, texts[field], sizes[field]);
@@ -53,6 +56,20 @@ FaxKey KeyOfFields(const LogFields& f) {
   for (int i = 0; i < 6; ++i) {
     texts[i] = fields[i]->data();
     sizes[i] = fields[i]->size();
+  }
+  return KeyOf(texts, sizes);
+}
+
+FaxKey KeyOfLine(const char* line, size_t n) {
+  static constexpr FieldPlace kKeyPlaces[6] = {kPlaceField1,  kPlaceField7,
+                                               kPlaceField46, kPlaceField72,
+                                               kPlaceField18, kPlaceField33};
+  const char* texts[6];
+  size_t sizes[6];
+  for (int i = 0; i < 6; ++i) {
+    const FieldCut cut = CutField(line, n, kKeyPlaces[i]);
+    texts[i] = line + cut.start;
+    sizes[i] = cut.size;
   }
   return KeyOf(texts, sizes);
 }
@@ -112,8 +129,12 @@ bool IsBlankLine(const char* bytes, size_t n) {
   return n == 0;
 }
 
+Text FieldsLine(const char* bytes, size_t n) {
+  return Text(bytes, n < kFieldColumns ? n : kFieldColumns);
+}
+
 LogFields FieldsOfLine(const char* bytes, size_t n) {
-  return ExtractLogFields(Text(bytes, n < kFieldColumns ? n : kFieldColumns));
+  return ExtractLogFields(FieldsLine(bytes, n));
 }
 
 bool CatchUpScan::Later(const LogFields& fields) const {
@@ -134,22 +155,24 @@ void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
   const int64_t start = previous_next_;
   previous_next_ = next;
   if (IsBlankLine(bytes, n)) return;
+  if (dates_) {
+    const LogFields fields = FieldsOfLine(bytes, n);
+    if (Later(fields)) {
+      if (later_++ == 0) later_start_ = start;
+      last_later_.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+    }
+    return;
+  }
   ++faxes_;
   last_.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
   last_start_ = start;
   if (records_.newest() == 0) return;
-  const LogFields fields = ExtractLogFields(last_);
-  const int64_t record = records_.NewestWith(KeyOfFields(fields));
+  const int64_t record = records_.NewestWith(KeyOfLine(bytes, n));
   if (record != 0 && record >= best_) {
     best_ = record;
     best_line_ = lines_;
     best_next_ = next;
     faxes_at_best_ = faxes_;
-    later_ = 0;
-  }
-  if (best_ == 0 && Later(fields)) {
-    if (later_++ == 0) later_start_ = start;
-    last_later_ = last_;
   }
 }
 

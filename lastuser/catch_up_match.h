@@ -22,15 +22,17 @@ namespace trovane {
 // log's columns make it, 00h after a shorter one (no field holds 00h): the
 // date and time first (they tell most faxes apart at once), then the
 // record's four slots in its order. A record with a longer field holds no
-// fax of the log and has no key (all 00h).
+// fax of the log: its key is one no line has.
 struct FaxKey {
   static constexpr size_t kSize = 5 + 5 + 20 + 8 + 8 + 12;
   char bytes[kSize];
   bool operator==(const FaxKey& other) const;
 };
 
-// The key of a line's fields; and of a whole record.
+// The key of a line's fields, of a log line itself (cut as a record is
+// made of it, with no field copied on the way), and of a whole record.
 FaxKey KeyOfFields(const LogFields& fields);
+FaxKey KeyOfLine(const char* line, size_t n);
 FaxKey KeyOfRecord(const char* record, size_t length);
 
 // A key's date and time in `year` as one number that orders them, in
@@ -93,6 +95,15 @@ class CatchUpScan final : public LineVisitor {
   int64_t start() const;
   long lines() const { return lines_; }
 
+  // Only where no record matches is each fax's date compared with the
+  // newest record's: in a reading of its own, after this one.
+  bool NeedsDates() const { return rule() == CatchUpRule::kByDate; }
+  void ReadDates() {
+    dates_ = true;
+    lines_ = 0;
+    previous_next_ = 0;
+  }
+
   // Whether a fax is one the rule appends; the year its record gets.
   bool Takes(const LogFields& fields) const;
   int YearOf(const LogFields& fields) const;
@@ -103,6 +114,7 @@ class CatchUpScan final : public LineVisitor {
 
   const RecentRecords& records_;
   System& system_;
+  bool dates_ = false;  // the reading of the dates
   long lines_ = 0;
   long faxes_ = 0;  // lines that are not blank
   Text last_;       // the last of them, its first columns
@@ -124,7 +136,8 @@ class CatchUpScan final : public LineVisitor {
 // A line that is empty or holds only spaces holds no fax.
 bool IsBlankLine(const char* bytes, size_t n);
 
-// The fields of a line, from its first columns, which hold them all.
+// A line's first columns, which hold every field, and its fields.
+Text FieldsLine(const char* bytes, size_t n);
 LogFields FieldsOfLine(const char* bytes, size_t n);
 
 }  // namespace trovane

@@ -180,15 +180,6 @@ void PrepareForAppend(Runtime& runtime, OpenFile& file) {
   file.output = true;
 }
 
-// The Lastuser path prepared and noted as the file in hand; the same for the
-// append, the dry run and the listing. The deny-write sharing mode came
-// with DOS 3.0; without it the file cannot be kept from other writers.
-DiskPath PrepareLastuserPath(Runtime& runtime, const Text& path) {
-  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
-  return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite,
-                           LastuserNameStart(path));
-}
-
 // How often the look and the open that reads are tried again when another
 // file was put in the looked-at one's place between them.
 constexpr int kLookTries = 3;
@@ -264,6 +255,14 @@ AppendChoice Fail(int number, const DosError& cause, bool remove_made = false) {
 }
 
 }  // namespace
+
+// The deny-write sharing mode came with DOS 3.0; without it the file
+// cannot be kept from other writers.
+DiskPath PrepareLastuserPath(Runtime& runtime, const Text& path) {
+  if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
+  return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite,
+                           LastuserNameStart(path));
+}
 
 AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
                               const DosError& refusal, DosVersion version) {
@@ -415,9 +414,8 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
   return walk;
 }
 
-RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
+RecordWalk WalkLastuserFileAhead(Runtime& runtime, const DiskPath& prepared,
                                  RecordVisitor& visitor) {
-  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   int64_t end = 0;
   // Whatever keeps the file from being read here, the append's own open
   // meets again and answers.
@@ -436,6 +434,9 @@ RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
     records.Clear();
     from = {};
   }
+  from.end = file.append_position;
+  // Nothing came since the look: the file stands at its append position.
+  if (from.whole_end == from.end) return from;
   RecordWalk walk =
       WalkRecords(runtime, file.append_position, &records, from, true);
   SeekTo(runtime, file.handle, file.append_position, SeekFrom::kStart);
@@ -443,7 +444,10 @@ RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
 }
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
-  const DiskPath prepared = PrepareLastuserPath(runtime, path);
+  OpenPreparedLastuserFile(runtime, PrepareLastuserPath(runtime, path));
+}
+
+void OpenPreparedLastuserFile(Runtime& runtime, const DiskPath& prepared) {
   OpenFile& file = runtime.files.lastuser;
   MadeFile& made = file.append->made;
   made.here = false;

@@ -54,6 +54,10 @@ struct AppendChoice {
 AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
                               const DosError& refusal, DosVersion version);
 
+// The Lastuser path prepared and noted as the file in hand; the same for
+// the append, the dry run, the listing and the catch-up.
+DiskPath PrepareLastuserPath(Runtime& runtime, const Text& path);
+
 // Prepares the path and opens the file, as the run's Lastuser file
 // (OpenFiles::lastuser), for reading and writing, denying others write
 // access, creating it when it is missing (never truncating it). Leaves it
@@ -61,6 +65,8 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
 // among the file's last 128 bytes, else its end) with an empty buffer.
 // Returns only on success; every failure raises.
 void OpenLastuserFile(Runtime& runtime, const Text& path);
+// The same on a path prepared already.
+void OpenPreparedLastuserFile(Runtime& runtime, const DiskPath& prepared);
 
 // What a transfer would find, for a dry run: OpenLastuserFile's checks,
 // with every failure of its own, but nothing is opened for writing, made
@@ -95,7 +101,7 @@ void CheckRoomFor(Runtime& runtime, const AppendCheck& check, int64_t bytes);
 // `visitor`; then closed. What lies before that place stays as it is, so
 // the append's hold reads only what came after it. A file that cannot be
 // read here (missing, say) has none; the append's open answers for it.
-RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
+RecordWalk WalkLastuserFileAhead(Runtime& runtime, const DiskPath& prepared,
                                  RecordVisitor& visitor);
 
 // Under the append's hold (after OpenLastuserFile): the records after
