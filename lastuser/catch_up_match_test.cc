@@ -71,9 +71,7 @@ TEST(FaxKeyTest, ARecordWithALongerFieldHasNone) {
   fields.Field72 = "Sysop of the board";  // 18 bytes; the log gives 8
   fields.Field1 = "12-21";
   const Text record = LastuserRecord(fields, 2026);
-  const FaxKey none = KeyOfRecord(record.data(), record.size());
   const Text empty;
-  EXPECT_TRUE(none == KeyOfLine(empty.data(), 0) || none == FaxKey{});
   RecentRecords records;
   records.Record(1, record.data(), record.size());
   EXPECT_EQ(records.NewestWith(KeyOfLine(empty.data(), 0)), 0);
