@@ -233,12 +233,31 @@ int ListRun(Runtime& runtime, const Text& designator) {
 // A command line the program does not take: one line on standard error,
 // wherever it goes, and nothing else. Exit code 2, as for any program
 // called wrongly.
-int RefusedRun(System& system, const CommandLine& command_line) {
+int RefusedRun(System& system, const char* refusal) {
   Text line = "trovane: ";
-  line += command_line.refusal;
+  line += refusal;
   line += system.HostLineEnd();
   system.WriteStderr(line.data(), line.size());
   return kExitCallRefused;
+}
+
+// What the command line takes but the program cannot do yet, as the line
+// that refuses it; null when the run can go ahead.
+const char* NotBuiltYet(const CommandLine& command_line) {
+  if (command_line.source == FaxSource::kHylafax) {
+    return "--from hylafax is not built yet";
+  }
+  if (command_line.source == FaxSource::kMgetty) {
+    return "--from mgetty is not built yet";
+  }
+  if (command_line.catch_up) return "--catch-up is not built yet";
+  return nullptr;
+}
+
+// A run whose whole answer is its output: every run but the transfer
+// itself.
+bool AnswersWithOutput(const CommandLine& command_line) {
+  return command_line.request != Request::kTransfer || command_line.dry_run;
 }
 
 }  // namespace
@@ -247,9 +266,11 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
-    TransferRun(runtime, command_line.designator);
-  } else if (command_line.request == Request::kDryRun) {
-    DryRun(runtime, command_line.designator);
+    if (command_line.dry_run) {
+      DryRun(runtime, command_line.designator);
+    } else {
+      TransferRun(runtime, command_line.designator);
+    }
   } else {
     UsageRun(runtime, command_line);
   }
@@ -271,18 +292,19 @@ int RunProgram(Runtime& runtime) {
       ReadCommandLine(runtime.platform.system.CommandTail());
   runtime.task.Assign(command_line.designator);
   // Refused before anything is read, written or drawn.
-  if (command_line.request == Request::kRefused) {
-    return RefusedRun(runtime.platform.system, command_line);
-  }
   System& system = runtime.platform.system;
+  if (command_line.request == Request::kRefused) {
+    return RefusedRun(system, command_line.refusal.c_str());
+  }
+  if (const char* not_built = NotBuiltYet(command_line)) {
+    return RefusedRun(system, not_built);
+  }
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output
   // that goes away (`| head`) ends it, as it ends any filter. A transfer
   // goes on to its end, so that a record once in is never followed by an
   // exit code that says otherwise.
-  if (command_line.request != Request::kTransfer) {
-    system.EndRunOnClosedOutput();
-  }
+  if (AnswersWithOutput(command_line)) system.EndRunOnClosedOutput();
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
   if (command_line.request == Request::kVersion) return VersionRun(runtime);
@@ -311,9 +333,7 @@ int RunProgram(Runtime& runtime) {
   if (output.ok()) return code;
   // A run that failed has said why on its own line, and keeps its number.
   if (code != 0) return code;
-  if (command_line.request != Request::kTransfer) {
-    return FailedOutput(runtime, output);
-  }
+  if (AnswersWithOutput(command_line)) return FailedOutput(runtime, output);
   // A transfer keeps its exit code: its record is in, and a script that
   // ran it again would put the record in twice.
   ReportOutputFailure(runtime, output, "the screen text could not be written (",

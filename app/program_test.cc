@@ -295,6 +295,48 @@ TEST_F(ProgramTest, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {
   EXPECT_TRUE(fake_.disk.log.empty());
 }
 
+// What the command line takes but the program does not do yet is refused
+// as a wrong call is, and nothing is read, written or drawn.
+TEST_F(ProgramTest, WhatIsNotBuiltYetIsRefusedBeforeAnythingIsTouched) {
+  const struct {
+    const char* tail;
+    const char* line;
+  } cases[] = {
+      {" --from hylafax 01\r", "trovane: --from hylafax is not built yet\n"},
+      {" --from=mgetty --device ttyS1 01\r",
+       "trovane: --from mgetty is not built yet\n"},
+      {" --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
+      {" --dry-run --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
+  };
+  fake_.system.line_end = "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    fake_.system.stderr_bytes.clear();
+    EXPECT_EQ(Run(c.tail), 2);
+    EXPECT_EQ(fake_.system.stderr_bytes, c.line);
+    EXPECT_TRUE(fake_.system.stdout_bytes.empty());
+    EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
+    EXPECT_EQ(fake_.screen.presents, 0);
+    EXPECT_TRUE(fake_.disk.log.empty());
+    EXPECT_FALSE(fake_.system.intercepting);
+  }
+}
+
+// Options before the task choose the run; BGFAX named as the receiver is
+// the run without it.
+TEST_F(ProgramTest, OptionsBeforeTheTaskChooseTheRun) {
+  fake_.system.stdin_console = false;
+  EXPECT_EQ(Run(" --from bgfax 01\r"), 0);
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"].size(), 202u);
+  fake_.system.stdout_console = false;
+  EXPECT_EQ(Run(" --from=bgfax --dry-run 01\r"), 0);
+  EXPECT_NE(fake_.system.stdout_bytes.find(
+                "Dry run: would append record 2 (202 bytes)"),
+            Text::npos)
+      << fake_.system.stdout_bytes;
+  EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"].size(), 202u);
+}
+
 TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
   fake_.system.stdin_console = false;
   const Text before = Text(202, 'x');  // not whole records

@@ -12,60 +12,117 @@ Text Argument(const Text& command_tail) {
   return command_tail.substr(start, end - start);
 }
 
+// Whether the `size` bytes at `bytes` are `word`, all of it. (The tail's
+// bytes hold no NUL: the argument ends at the first one.)
+bool Is(const char* bytes, size_t size, const char* word) {
+  while (size > 0 && *word == *bytes) {
+    ++bytes;
+    ++word;
+    --size;
+  }
+  return size == 0 && *word == '\0';
+}
+
+// What a word means to the command line: the options taken before the
+// task one bit each, so that a repeat and the combinations are told by one
+// mask, and the requests that stand alone.
+enum : unsigned {
+  kDryRunBit = 1,
+  kCatchUpBit = 2,
+  kListBit = 4,
+  kFromBit = 8,
+  kDeviceBit = 16,
+  kTakesValue = kFromBit | kDeviceBit,
+  kHelp = 32,
+  kVersion = 64,
+};
+
+struct Word {
+  const char* text;
+  unsigned meaning;
+};
+
+// Each in exactly this spelling: "--HELP" and "-H" are none of them.
+constexpr Word kWords[] = {
+    {"--help", kHelp},
+    {"-h", kHelp},
+    {"-?", kHelp},
+    {"/?", kHelp},
+    {"--version", kVersion},
+    {"-v", kVersion},
+    {"-V", kVersion},
+    {"--dry-run", kDryRunBit},
+    {"--catch-up", kCatchUpBit},
+    {"--list", kListBit},
+    {"--from", kFromBit},
+    {"--device", kDeviceBit},
+};
+
+// What the `size` bytes at `bytes` mean; 0 for what is none of kWords.
+unsigned Meaning(const char* bytes, size_t size) {
+  for (const Word& word : kWords) {
+    if (Is(bytes, size, word.text)) return word.meaning;
+  }
+  return 0;
+}
+
+// Indexed by FaxSource.
+constexpr const char* kSourceNames[] = {"bgfax", "hylafax", "mgetty"};
+
+// The length of an option's name: the bytes before a "=" ("--from=x"
+// names --from).
+size_t NameSize(const char* word, size_t size) {
+  size_t name = 0;
+  while (name < size && word[name] != '=') ++name;
+  return name;
+}
+
 // Every word that begins with '-' is an option, so that no spelling of an
 // option a user tries ("-v", "-version", "-x") can name a task by its last
 // letter and append a record there.
-bool IsOption(const Text& word) {
-  return !word.empty() && word[0] == '-';
+bool IsOption(const char* word, size_t size) {
+  return size > 0 && word[0] == '-';
 }
 
-bool AsksHelp(const Text& word) {
-  return word == "--help" || word == "-h" || word == "-?" || word == "/?";
-}
-
-bool AsksVersion(const Text& word) {
-  return word == "--version" || word == "-v" || word == "-V";
-}
-
-bool IsAlone(const Text& word) {
-  return AsksHelp(word) || AsksVersion(word);
-}
-
-// The options that name a task, and the request each makes.
-bool TakesTask(const Text& word, Request* request) {
-  if (word == "--dry-run") {
-    *request = Request::kDryRun;
-    return true;
-  }
-  if (word == "--list") {
-    *request = Request::kList;
-    return true;
-  }
-  return false;
-}
-
-CommandLine Refused(const Text& why) {
+// One line: the `size` bytes at `word` between `before` and `after`.
+CommandLine Refused(const char* before, const char* word, size_t size,
+                    const char* after) {
   CommandLine line;
   line.request = Request::kRefused;
-  line.refusal = why;
+  line.refusal = before;
+  line.refusal.append(word, size);
+  line.refusal += after;
   line.refusal += " (trovane --help shows how to call it)";
   return line;
 }
 
-// The first option among the words of `argument`, empty when none is.
-Text FirstOption(const Text& argument) {
-  size_t at = 0;
-  while (at < argument.size()) {
-    size_t end = argument.find(' ', at);
-    if (end == Text::npos) end = argument.size();
-    Text word = argument.substr(at, end - at);
-    if (IsOption(word)) return word;
-    at = end + 1;
+// An option the program does not take where it stands: a request that
+// stands alone, an option taken elsewhere (`known`, what to say of it
+// then), or none of the program's.
+CommandLine RefusedOption(const char* word, size_t size, const char* known) {
+  if (Meaning(word, size) >= kHelp) {
+    return Refused("", word, size, " stands alone");
   }
-  return "";
+  if (known != nullptr) return Refused("", word, size, known);
+  return Refused("unknown option ", word, size, "");
+}
+
+// The word of `text` from `*at` on, spaces before it skipped: where it
+// starts; `*at` is moved to its end. At the text's end it is empty.
+size_t NextWord(const Text& text, size_t* at) {
+  size_t start = *at;
+  while (start < text.size() && text[start] == ' ') ++start;
+  size_t end = start;
+  while (end < text.size() && text[end] != ' ') ++end;
+  *at = end;
+  return start;
 }
 
 }  // namespace
+
+const char* FaxSourceName(FaxSource source) {
+  return kSourceNames[int(source)];
+}
 
 Text TaskDesignator(const Text& command_tail) {
   Text designator = Argument(command_tail);
@@ -78,35 +135,89 @@ Text TaskDesignator(const Text& command_tail) {
 CommandLine ReadCommandLine(const Text& command_tail) {
   // Matched before upper-casing: "-H" stays task H.
   const Text argument = Argument(command_tail);
+  const char* const bytes = argument.data();
   CommandLine line;
-  if (argument.empty() || AsksHelp(argument)) {
-    line.request = Request::kUsage;
+  const unsigned whole = Meaning(bytes, argument.size());
+  if (argument.empty() || whole == kHelp) {
     line.asks_help = !argument.empty();
     return line;
   }
-  if (AsksVersion(argument)) {
+  if (whole == kVersion) {
     line.request = Request::kVersion;
     return line;
   }
-  const size_t space = argument.find(' ');
-  const Text first = argument.substr(0, space);
-  Request request = Request::kTransfer;
-  const bool takes_task = TakesTask(first, &request);
-  const Text rest = !takes_task           ? argument
-                    : space == Text::npos ? Text()
-                                          : argument.substr(space);
-  const Text option = FirstOption(rest);
-  if (!option.empty()) {
-    if (IsAlone(option)) return Refused(option + " stands alone");
-    Request ignored;
-    if (TakesTask(option, &ignored)) {
-      return Refused(option + " goes before the task");
+  unsigned given = 0;
+  // The last option's name, which the task should follow.
+  const char* last = bytes;
+  size_t last_size = 0;
+  // The options, word by word, up to the first that is none: the task.
+  size_t at = 0;
+  for (;;) {
+    size_t end = at;
+    const char* const word = bytes + NextWord(argument, &end);
+    const size_t size = bytes + end - word;
+    if (!IsOption(word, size)) break;
+    at = end;
+    const size_t name = NameSize(word, size);
+    const bool has_value = name < size;
+    const unsigned bit = Meaning(word, name);
+    if (bit == 0 || bit >= kHelp || (has_value && (bit & kTakesValue) == 0)) {
+      return RefusedOption(word, size, nullptr);
     }
-    return Refused("unknown option " + option);
+    if ((given & bit) != 0) return Refused("", word, name, " is given twice");
+    given |= bit;
+    last = word;
+    last_size = name;
+    if ((bit & kTakesValue) == 0) continue;
+    // The rest of the word after its "=", or the next word.
+    const char* value = word + name + 1;
+    size_t value_size = size - name - 1;
+    if (!has_value) {
+      value = bytes + NextWord(argument, &at);
+      value_size = bytes + at - value;
+    }
+    // No value begins with '-': "--from --dry-run" lacks its value.
+    if (value_size == 0 || IsOption(value, value_size)) {
+      return Refused("", word, name, " needs a value");
+    }
+    if (bit == kDeviceBit) {
+      line.device.assign(value, value_size);
+      continue;
+    }
+    unsigned source = 0;
+    while (!Is(value, value_size, kSourceNames[source])) {
+      if (++source == 3) {
+        return Refused("--from takes bgfax, hylafax or mgetty, not ", value,
+                       value_size, "");
+      }
+    }
+    line.source = FaxSource(source);
   }
-  line.request = request;
-  line.designator = TaskDesignator(rest);
-  if (line.designator.empty()) return Refused(first + " needs a task");
+  // An option after the task is named as what it is, so that the line
+  // says what to change.
+  for (size_t end = at; end < argument.size();) {
+    const char* const word = bytes + NextWord(argument, &end);
+    const size_t size = bytes + end - word;
+    if (IsOption(word, size)) {
+      const unsigned bit = Meaning(word, NameSize(word, size));
+      return RefusedOption(
+          word, size,
+          bit != 0 && bit < kHelp ? " goes before the task" : nullptr);
+    }
+  }
+  if ((given & kListBit) != 0 && given != kListBit) {
+    return Refused("--list takes no other option", "", 0, "");
+  }
+  if (!line.device.empty() && line.source == FaxSource::kBgfax) {
+    return Refused("--device needs --from hylafax or --from mgetty", "", 0, "");
+  }
+  line.designator = TaskDesignator(argument.substr(at));
+  if (line.designator.empty()) {
+    return Refused("", last, last_size, " needs a task");
+  }
+  line.request = given == kListBit ? Request::kList : Request::kTransfer;
+  line.dry_run = (given & kDryRunBit) != 0;
+  line.catch_up = (given & kCatchUpBit) != 0;
   return line;
 }
 

@@ -1,5 +1,5 @@
-// The task designator: which Mcmail task the run is for, and what the
-// command line asks of the run.
+// The command line: the options a run is called with, and the task
+// designator, which Mcmail task the run is for.
 #ifndef TROVANE_APP_TASK_DESIGNATOR_H_
 #define TROVANE_APP_TASK_DESIGNATOR_H_
 
@@ -13,7 +13,13 @@ namespace trovane {
 Text TaskDesignator(const Text& command_tail);
 
 // What a run is asked to do.
-enum class Request { kTransfer, kUsage, kVersion, kDryRun, kList, kRefused };
+enum class Request { kTransfer, kUsage, kVersion, kList, kRefused };
+
+// The fax receiver whose log the run reads (--from).
+enum class FaxSource { kBgfax, kHylafax, kMgetty };
+
+// The name --from takes for a receiver ("hylafax").
+const char* FaxSourceName(FaxSource source);
 
 // The command line as the run reads it: formed once, at start, from the
 // tail, since nothing changes the tail while the program runs.
@@ -26,6 +32,10 @@ struct CommandLine {
   // kRefused: why, as one line for standard error without the program's
   // name and the line end ("unknown option --verbose; ...").
   Text refusal;
+  bool dry_run = false;   // with kTransfer: --dry-run
+  bool catch_up = false;  // with kTransfer: --catch-up
+  FaxSource source = FaxSource::kBgfax;
+  Text device;  // --device; empty: the receiver's default
 };
 
 // The transfer run for a non-empty designator, except for the requests
@@ -35,8 +45,12 @@ struct CommandLine {
 // leading spaces, up to the CR (or NUL), in exactly that spelling. An empty
 // designator is the usage run.
 //
-// "--dry-run" and "--list" come first, followed by a space and the task:
-// the designator is formed from what follows them, as from a whole tail.
+// Options stand before the task, in any order, each at most once:
+// "--dry-run" and "--catch-up" (alone or together), "--list" (with no
+// other), "--from NAME" (bgfax, hylafax or mgetty) and "--device NAME",
+// whose value is the next word or follows a "=" ("--from=mgetty");
+// --device needs a --from other than bgfax. The designator is formed from
+// what follows the options, as from a whole tail.
 //
 // A word of the tail (the bytes between spaces) that begins with "-" is an
 // option, never part of a task: a tail with one the program does not take

@@ -142,35 +142,181 @@ TEST(CommandLineTest, DryRunAndListNameTheirTaskAsATransferDoes) {
   struct Case {
     Text tail;
     Request request;
+    bool dry_run;
     Text designator;
     Text refusal;
   } cases[] = {
-      {" --dry-run 01\r", Request::kDryRun, "01", ""},
-      {" --list 01\r", Request::kList, "01", ""},
-      {" --list    ab \r", Request::kList, "AB ", ""},
-      {" --dry-run -H\r", Request::kRefused, "", "unknown option -H"},
-      {" --list -v\r", Request::kRefused, "", "-v stands alone"},
-      {" --dry-run x-\r", Request::kDryRun, "X-", ""},
-      {" --list\r", Request::kRefused, "", "--list needs a task"},
-      {" --dry-run   \r", Request::kRefused, "", "--dry-run needs a task"},
-      {" --dry-run --list 1\r", Request::kRefused, "",
-       "--list goes before the task"},
-      {" 01 --dry-run\r", Request::kRefused, "",
+      {" --dry-run 01\r", Request::kTransfer, true, "01", ""},
+      {" --list 01\r", Request::kList, false, "01", ""},
+      {" --list    ab \r", Request::kList, false, "AB ", ""},
+      {" --dry-run -H\r", Request::kRefused, false, "", "unknown option -H"},
+      {" --list -v\r", Request::kRefused, false, "", "-v stands alone"},
+      {" --dry-run x-\r", Request::kTransfer, true, "X-", ""},
+      {" --list\r", Request::kRefused, false, "", "--list needs a task"},
+      {" --dry-run   \r", Request::kRefused, false, "",
+       "--dry-run needs a task"},
+      {" --dry-run --list 1\r", Request::kRefused, false, "",
+       "--list takes no other option"},
+      {" 01 --dry-run\r", Request::kRefused, false, "",
        "--dry-run goes before the task"},
-      {" --list 1 --verbose\r", Request::kRefused, "",
+      {" --list 1 --verbose\r", Request::kRefused, false, "",
        "unknown option --verbose"},
-      {" --list --help\r", Request::kRefused, "", "--help stands alone"},
-      {" --DRY-RUN 1\r", Request::kRefused, "", "unknown option --DRY-RUN"},
+      {" --list --help\r", Request::kRefused, false, "", "--help stands alone"},
+      {" --DRY-RUN 1\r", Request::kRefused, false, "",
+       "unknown option --DRY-RUN"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ReadCommandLine(c.tail);
     EXPECT_EQ(line.request, c.request) << c.tail;
+    EXPECT_EQ(line.dry_run, c.dry_run) << c.tail;
     EXPECT_EQ(line.designator, c.designator) << c.tail;
     EXPECT_EQ(line.refusal,
               c.refusal.empty()
                   ? Text()
                   : c.refusal + " (trovane --help shows how to call it)")
         << c.tail;
+  }
+}
+
+// Everything a command line it takes sets, as one text, so that a table
+// row says it whole and a wrong field shows beside the right ones.
+Text Taken(const CommandLine& line) {
+  Text taken = line.request == Request::kList       ? "list"
+               : line.request == Request::kTransfer ? "transfer"
+                                                    : "other";
+  if (line.dry_run) taken += " dry-run";
+  if (line.catch_up) taken += " catch-up";
+  taken += Text(" from ") + FaxSourceName(line.source);
+  if (!line.device.empty()) taken += " device " + line.device;
+  taken += " [" + line.designator + "]";
+  return taken;
+}
+
+TEST(CommandLineTest, OptionsStandBeforeTheTaskInAnyOrder) {
+  const struct {
+    Text tail;
+    Text taken;
+  } cases[] = {
+      {" 01\r", "transfer from bgfax [01]"},
+      {" --dry-run 01\r", "transfer dry-run from bgfax [01]"},
+      {" --catch-up 01\r", "transfer catch-up from bgfax [01]"},
+      {" --dry-run --catch-up 01\r",
+       "transfer dry-run catch-up from bgfax [01]"},
+      {" --catch-up --dry-run 01\r",
+       "transfer dry-run catch-up from bgfax [01]"},
+      {" --list 01\r", "list from bgfax [01]"},
+      {" --from bgfax 01\r", "transfer from bgfax [01]"},
+      {" --from=bgfax 01\r", "transfer from bgfax [01]"},
+      {" --from hylafax 01\r", "transfer from hylafax [01]"},
+      {" --from=hylafax 01\r", "transfer from hylafax [01]"},
+      {" --from mgetty 01\r", "transfer from mgetty [01]"},
+      {" --from=mgetty 01\r", "transfer from mgetty [01]"},
+      {" --from mgetty --device ttyS1 01\r",
+       "transfer from mgetty device ttyS1 [01]"},
+      {" --device ttyS1 --from mgetty 01\r",
+       "transfer from mgetty device ttyS1 [01]"},
+      {" --device=ttyS1 --from=hylafax 01\r",
+       "transfer from hylafax device ttyS1 [01]"},
+      // A value keeps its case and every byte but the spaces around it;
+      // only the task is upper-cased.
+      {" --from hylafax --device=/dev/ttyS1 ab\r",
+       "transfer from hylafax device /dev/ttyS1 [AB]"},
+      {" --device=a=b --from hylafax 1\r",
+       "transfer from hylafax device a=b [1]"},
+      {" --dry-run --from hylafax --catch-up --device ttyS1 01\r",
+       "transfer dry-run catch-up from hylafax device ttyS1 [01]"},
+      {" --catch-up --device ttyS1 --dry-run --from=mgetty 01\r",
+       "transfer dry-run catch-up from mgetty device ttyS1 [01]"},
+      {" --from mgetty --catch-up --dry-run 01\r",
+       "transfer dry-run catch-up from mgetty [01]"},
+      // Spaces between the words are spaces between them, however many;
+      // the task keeps its own, as a whole tail does.
+      {"   --dry-run    --catch-up   ab  \r",
+       "transfer dry-run catch-up from bgfax [AB  ]"},
+      {" --from   mgetty  1 2\r", "transfer from mgetty [1 2]"},
+      {" --dry-run 0-1\r", "transfer dry-run from bgfax [0-1]"},
+      {" --dry-run \t-h\r", "transfer dry-run from bgfax [\t-H]"},
+      {Text(" --dry-run 01\0 --x\r", 19), "transfer dry-run from bgfax [01]"},
+      {" --catch-up 01\r --x", "transfer catch-up from bgfax [01]"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadCommandLine(c.tail);
+    EXPECT_EQ(Taken(line), c.taken) << "tail: " << c.tail;
+    EXPECT_EQ(line.refusal, "") << "tail: " << c.tail;
+    EXPECT_FALSE(line.asks_help) << "tail: " << c.tail;
+  }
+}
+
+TEST(CommandLineTest, RefusesEachWrongCombinationWithItsLine) {
+  const Text kHint = " (trovane --help shows how to call it)";
+  const struct {
+    Text tail;
+    Text refusal;
+  } cases[] = {
+      // An option after the task, named as what it is.
+      {" 01 --catch-up\r", "--catch-up goes before the task"},
+      {" --dry-run 01 --catch-up\r", "--catch-up goes before the task"},
+      {" 01 --from hylafax\r", "--from goes before the task"},
+      {" 01 --from=hylafax\r", "--from=hylafax goes before the task"},
+      {" 01 --device ttyS1\r", "--device goes before the task"},
+      {" 01 --list\r", "--list goes before the task"},
+      {" --catch-up 01 -x\r", "unknown option -x"},
+      {" --catch-up 01 --help\r", "--help stands alone"},
+      // --list goes with nothing else.
+      {" --list --dry-run 01\r", "--list takes no other option"},
+      {" --catch-up --list 01\r", "--list takes no other option"},
+      {" --list --from bgfax 01\r", "--list takes no other option"},
+      {" --from=mgetty --list 01\r", "--list takes no other option"},
+      // Each option once.
+      {" --dry-run --dry-run 01\r", "--dry-run is given twice"},
+      {" --catch-up --dry-run --catch-up 01\r", "--catch-up is given twice"},
+      {" --list --list 01\r", "--list is given twice"},
+      {" --from bgfax --from=mgetty 01\r", "--from is given twice"},
+      {" --from mgetty --device a --device b 01\r", "--device is given twice"},
+      // A value: missing, or not one --from takes.
+      {" --from\r", "--from needs a value"},
+      {" --from=\r", "--from needs a value"},
+      {" --from= 01\r", "--from needs a value"},
+      {" --from    \r", "--from needs a value"},
+      {" --from --dry-run 01\r", "--from needs a value"},
+      {" --device\r", "--device needs a value"},
+      {" --device= --from mgetty 01\r", "--device needs a value"},
+      {" --from mgetty --device -x 01\r", "--device needs a value"},
+      {" --from fax 01\r", "--from takes bgfax, hylafax or mgetty, not fax"},
+      {" --from=HylaFAX 01\r",
+       "--from takes bgfax, hylafax or mgetty, not HylaFAX"},
+      {" --from=hylafax= 01\r",
+       "--from takes bgfax, hylafax or mgetty, not hylafax="},
+      {" --from 01\r", "--from takes bgfax, hylafax or mgetty, not 01"},
+      // --device is a device of a receiver other than BGFAX.
+      {" --device ttyS1 01\r",
+       "--device needs --from hylafax or --from mgetty"},
+      {" --from bgfax --device ttyS1 01\r",
+       "--device needs --from hylafax or --from mgetty"},
+      {" --device=ttyS1 --from=bgfax 01\r",
+       "--device needs --from hylafax or --from mgetty"},
+      // No task after the options: the last one names what is missing.
+      {" --catch-up\r", "--catch-up needs a task"},
+      {" --dry-run --catch-up  \r", "--catch-up needs a task"},
+      {" --from hylafax\r", "--from needs a task"},
+      {" --from=mgetty --device ttyS1\r", "--device needs a task"},
+      // An option that takes no value takes no "=".
+      {" --dry-run=yes 01\r", "unknown option --dry-run=yes"},
+      {" --catch-up= 01\r", "unknown option --catch-up="},
+      {" --list=01\r", "unknown option --list=01"},
+      // What is not an option of the program at all.
+      {" --catchup 01\r", "unknown option --catchup"},
+      {" --FROM bgfax 01\r", "unknown option --FROM"},
+      {" --dry-run --verbose 01\r", "unknown option --verbose"},
+      {" --catch-up -1\r", "unknown option -1"},
+      {" --dry-run --version\r", "--version stands alone"},
+      {" --catch-up -h 01\r", "-h stands alone"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadCommandLine(c.tail);
+    EXPECT_EQ(line.request, Request::kRefused) << "tail: " << c.tail;
+    EXPECT_EQ(line.refusal, c.refusal + kHint) << "tail: " << c.tail;
+    EXPECT_EQ(line.designator, "") << "tail: " << c.tail;
   }
 }
 

@@ -104,8 +104,10 @@ Text UsageText(const char* line_end) {
 
 Text HelpText(const char* line_end) {
   // Plain ASCII, at most 79 columns: it reads alike in any encoding.
-  static constexpr const char* kVariables[] = {
+  static constexpr const char* kAfterUsage[] = {
       "",
+      "Options stand before the task, in any order; --list takes no other "
+      "option.",
       "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
       "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
       "character t.",
@@ -114,7 +116,7 @@ Text HelpText(const char* line_end) {
       "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
   };
   Text text = UsageText(line_end);
-  for (const char* line : kVariables) {
+  for (const char* line : kAfterUsage) {
     text += line;
     text += line_end;
   }

@@ -79,6 +79,38 @@ TEST_F(DosTrapsTest, AWordBeginningWithADashIsAnOption) {
   }
 }
 
+// Options stand before the task in any order: BGFAX named as the
+// receiver is a run without it; one after the task, or one that is not
+// built yet, is refused with errorlevel 2 and nothing written.
+TEST_F(DosTrapsTest, OptionsStandBeforeTheTask) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG", ExampleLog());
+  dos.MakeDirectory("MC");
+  std::vector<std::string> batch = {"SET BGFAX=C:\\BGFAX", "SET MCMAIL=C:\\MC"};
+  Append(batch, "TROVANE --from=bgfax --dry-run 01>DRY.TXT", "DRYEL.TXT");
+  Append(batch, "TROVANE --dry-run 01 --catch-up>AFTER.TXT", "AFTEREL.TXT");
+  Append(batch, "TROVANE --catch-up --dry-run 01>CATCH.TXT", "CATCHEL.TXT");
+  Append(batch, "TROVANE --from mgetty 01>MGETTY.TXT", "MGETTYEL.TXT");
+  Append(batch, "TROVANE --dry-run --list 01>LIST.TXT", "LISTEL.TXT");
+  Append(batch, "TROVANE --from bgfax 02>NUL", "BGFAXEL.TXT");
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(30)).finished);
+  EXPECT_EQ(dos.Get("DRYEL.TXT"), std::optional(kLevelZero));
+  EXPECT_NE(dos.Get("DRY.TXT").value_or("").find(
+                "\r\nDry run: would create C:\\MC\\MCMAIL1.INH with record 1 "
+                "(202 bytes)\r\n"),
+            std::string::npos);
+  for (const char* name : {"AFTER", "CATCH", "MGETTY", "LIST"}) {
+    EXPECT_EQ(dos.Get(std::string(name) + "EL.TXT"), std::optional(kLevelTwo))
+        << name;
+    EXPECT_EQ(dos.Get(std::string(name) + ".TXT"), std::optional(std::string()))
+        << name;
+  }
+  EXPECT_FALSE(dos.Get("MC\\MCMAIL1.INH").has_value());
+  EXPECT_EQ(dos.Get("BGFAXEL.TXT"), std::optional(kLevelZero));
+  EXPECT_EQ(dos.Get("MC\\MCMAIL2.INH").value_or("").size(), 202u);
+}
+
 // BGFAX and MCMAIL as a sysop types them after "DIR C:\BGFAX\": the
 // backslash at the end is dropped, and the record goes in.
 TEST_F(DosTrapsTest, ATrailingBackslashIsDropped) {

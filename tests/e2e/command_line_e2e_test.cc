@@ -226,8 +226,82 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DashAlone", {"-"}, "unknown option -"},
         RefusedCase{"NegativeTask", {"-1"}, "unknown option -1"},
         RefusedCase{"DashVAfterTheTask", {"01", "-v"}, "-v stands alone"},
-        RefusedCase{"DryRunDashH", {"--dry-run", "-H"}, "unknown option -H"}),
+        RefusedCase{"DryRunDashH", {"--dry-run", "-H"}, "unknown option -H"},
+        // Options together: one case of each kind of wrong call.
+        RefusedCase{"OptionAfterTheTask",
+                    {"--dry-run", "01", "--catch-up"},
+                    "--catch-up goes before the task"},
+        RefusedCase{"ListWithAnother",
+                    {"--dry-run", "--list", "01"},
+                    "--list takes no other option"},
+        RefusedCase{"GivenTwice",
+                    {"--dry-run", "--dry-run", "01"},
+                    "--dry-run is given twice"},
+        RefusedCase{"MissingValue", {"--from"}, "--from needs a value"},
+        RefusedCase{"UnknownValue",
+                    {"--from=fax", "01"},
+                    "--from takes bgfax, hylafax or mgetty, not fax"},
+        RefusedCase{"DeviceWithoutReceiver",
+                    {"--device", "ttyS1", "01"},
+                    "--device needs --from hylafax or --from mgetty"},
+        RefusedCase{"NoTaskAfterTheOptions",
+                    {"--dry-run", "--catch-up"},
+                    "--catch-up needs a task"},
+        RefusedCase{"ValueOfAFlag",
+                    {"--dry-run=yes", "01"},
+                    "unknown option --dry-run=yes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the command line takes but the program does not do yet: refused,
+// exit 2, one line, nothing read or written.
+class NotBuiltYetE2eTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(NotBuiltYetE2eTest, OneLineOnStandardErrorExitTwoNothingTouched) {
+  const RefusedCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  const FileStamp log = StampOf(dirs.log());
+  RunOptions options = dirs.Options();
+  options.args = c.args;
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 2) << run.Describe();
+  EXPECT_EQ(run.err, "trovane: " + c.line + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
+  EXPECT_EQ(StampOf(dirs.log()), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, NotBuiltYetE2eTest,
+    ::testing::Values(RefusedCase{"Hylafax",
+                                  {"--from", "hylafax", "01"},
+                                  "--from hylafax is not built yet"},
+                      RefusedCase{"MgettyOnADevice",
+                                  {"--device=ttyS1", "--from=mgetty", "01"},
+                                  "--from mgetty is not built yet"},
+                      RefusedCase{"CatchUp",
+                                  {"--catch-up", "--dry-run", "01"},
+                                  "--catch-up is not built yet"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Options before the task, in any order, choose the run the task is for.
+TEST(OptionsE2eTest, BgfaxNamedAsTheReceiverIsTheRunWithoutIt) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  RunOptions options = dirs.Options();
+  options.args = {"--from", "bgfax", "01"};
+  RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  const std::string file = dirs.mcmail() + "/MCMAIL1.INH";
+  EXPECT_EQ(ReadFile(file), RecordFor(kSampleLine));
+  options.args = {"--from=bgfax", "--dry-run", "01"};
+  run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_NE(run.out.find("Dry run: would append record 2"), std::string::npos)
+      << run.Describe();
+  EXPECT_EQ(ReadFile(file), RecordFor(kSampleLine));
+}
 
 }  // namespace
 }  // namespace trovane::e2e
