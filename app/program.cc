@@ -8,6 +8,11 @@
 #include "console/console.h"
 #include "faxlog/fax_log.h"
 #include "faxlog/log_fields.h"
+#if TROVANE_RECEIVERS
+#include "faxlog/hylafax_log.h"
+#include "faxlog/mgetty_log.h"
+#include "faxlog/receiver_log.h"
+#endif
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
@@ -59,18 +64,72 @@ int FailedOutput(Runtime& runtime, const DosError& error) {
   return ReportOutputFailure(runtime, error, "write error: ");
 }
 
-void TransferRun(Runtime& runtime, const Text& designator) {
+// The fax a run carries over: its six fields, from the log of the receiver
+// the command line names, and how many of that log's lines were skipped
+// as not of its format (BGFAX's FAXIN.LOG has no such lines: any line is
+// cut at its columns).
+struct NewestFax {
+  LogFields fields;
+  int64_t skipped = 0;
+};
+
+NewestFax ReadNewestFax(Runtime& runtime, const CommandLine& command_line) {
+  NewestFax fax;
+#if TROVANE_RECEIVERS
+  if (command_line.source == FaxSource::kHylafax) {
+    const ReceiverLog log =
+        ReadReceiverLog(runtime, "HYLAFAX",
+                        BuildHylafaxLogPath(VariableValue(runtime, "HYLAFAX")),
+                        HylafaxReception, command_line.device);
+    fax.fields = log.newest;
+    fax.skipped = log.malformed;
+    return fax;
+  }
+  if (command_line.source == FaxSource::kMgetty) {
+    const ReceiverLog log =
+        ReadReceiverLog(runtime, "MGETTY_LOG",
+                        BuildMgettyLogPath(VariableValue(runtime, "MGETTY_LOG"),
+                                           command_line.device),
+                        MgettyReceptionOnDevice, command_line.device);
+    fax.fields = log.newest;
+    fax.skipped = log.malformed;
+    return fax;
+  }
+#endif
   // Both paths are built the same way: from the variable's value, by the
   // layer that reads the file.
-  LogFields fields = ExtractLogFields(
+  fax.fields = ExtractLogFields(
       ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+  return fax;
+}
+
+// The run's line on the lines of a receiver's log it skipped; empty when
+// it skipped none.
+Text SkippedLine(const CommandLine& command_line, int64_t skipped) {
+  if (skipped == 0) return Text();
+  return "skipped " + DecimalText(skipped) +
+         (skipped == 1 ? " line" : " lines") + " of the " +
+         FaxSourceName(command_line.source) + " log not of its format";
+}
+
+void TransferRun(Runtime& runtime, const CommandLine& command_line) {
+  const NewestFax fax = ReadNewestFax(runtime, command_line);
+  const LogFields& fields = fax.fields;
   ShowTransferSummary(runtime.console, fields);
-  OpenLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
+  OpenLastuserFile(runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
+                                              command_line.designator));
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
   CloseAll(runtime, kSiteCloseAll);
+  // The summary is the screen's; what the log held besides faxes is the
+  // sysop's to know, on standard error, once the record is in.
+  const Text skipped = SkippedLine(command_line, fax.skipped);
+  if (!skipped.empty()) {
+    System& system = runtime.platform.system;
+    const Text line = "trovane: " + skipped + system.HostLineEnd();
+    system.WriteStderr(line.data(), line.size());
+  }
 }
 
 // What a dry run says it would have done, on one line.
@@ -104,18 +163,22 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 // summary shown, the Lastuser file checked as the append would open it.
 // Then one line says what the transfer would have done. Nothing is made,
 // written or changed.
-void DryRun(Runtime& runtime, const Text& designator) {
-  LogFields fields = ExtractLogFields(
-      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+void DryRun(Runtime& runtime, const CommandLine& command_line) {
+  const NewestFax fax = ReadNewestFax(runtime, command_line);
+  const LogFields& fields = fax.fields;
   ShowTransferSummary(runtime.console, fields);
   const AppendCheck check = CheckLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator));
+      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
+                                 command_line.designator));
   const size_t record_bytes =
       LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
   Console& console = runtime.console;
   console.SetColours(7, 0);
   console.EndLine();
-  console.WriteItem(DryRunLine(runtime.platform.disk, check, record_bytes));
+  Text line = DryRunLine(runtime.platform.disk, check, record_bytes);
+  const Text skipped = SkippedLine(command_line, fax.skipped);
+  if (!skipped.empty()) line += "; " + skipped;
+  console.WriteItem(line);
   console.EndLine();
   CloseAll(runtime, kSiteCloseAll);
 }
@@ -244,12 +307,18 @@ int RefusedRun(System& system, const char* refusal) {
 // What the command line takes but the program cannot do yet, as the line
 // that refuses it; null when the run can go ahead.
 const char* NotBuiltYet(const CommandLine& command_line) {
+#if !TROVANE_RECEIVERS
+  // The receivers' parsers do not fit the MS-DOS program's code segment,
+  // and no DOS machine runs those receivers.
   if (command_line.source == FaxSource::kHylafax) {
-    return "--from hylafax is not built yet";
+    return "--from hylafax is in the Linux and Windows builds, not in this "
+           "one";
   }
   if (command_line.source == FaxSource::kMgetty) {
-    return "--from mgetty is not built yet";
+    return "--from mgetty is in the Linux and Windows builds, not in this "
+           "one";
   }
+#endif
   if (command_line.catch_up) return "--catch-up is not built yet";
   return nullptr;
 }
@@ -267,9 +336,9 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
     if (command_line.dry_run) {
-      DryRun(runtime, command_line.designator);
+      DryRun(runtime, command_line);
     } else {
-      TransferRun(runtime, command_line.designator);
+      TransferRun(runtime, command_line);
     }
   } else {
     UsageRun(runtime, command_line);

@@ -302,10 +302,9 @@ TEST_F(ProgramTest, WhatIsNotBuiltYetIsRefusedBeforeAnythingIsTouched) {
     const char* tail;
     const char* line;
   } cases[] = {
-      {" --from hylafax 01\r", "trovane: --from hylafax is not built yet\n"},
-      {" --from=mgetty --device ttyS1 01\r",
-       "trovane: --from mgetty is not built yet\n"},
       {" --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
+      {" --from hylafax --catch-up 01\r",
+       "trovane: --catch-up is not built yet\n"},
       {" --dry-run --catch-up 01\r", "trovane: --catch-up is not built yet\n"},
   };
   fake_.system.line_end = "\n";
