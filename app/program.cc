@@ -64,57 +64,51 @@ int FailedOutput(Runtime& runtime, const DosError& error) {
   return ReportOutputFailure(runtime, error, "write error: ");
 }
 
-// The fax a run carries over: its six fields, from the log of the receiver
-// the command line names, and how many of that log's lines were skipped
-// as not of its format (BGFAX's FAXIN.LOG has no such lines: any line is
-// cut at its columns).
-struct NewestFax {
-  LogFields fields;
-  int64_t skipped = 0;
-};
+// Whether the build reads the Linux receivers' logs (not the MS-DOS one).
+constexpr bool kReceivers = TROVANE_RECEIVERS;
 
-NewestFax ReadNewestFax(Runtime& runtime, const CommandLine& command_line) {
-  NewestFax fax;
+// The fax a run carries over: the six fields from the log of the receiver
+// the command line names, and in *skipped how many of that log's lines
+// were skipped as not of its format (BGFAX's FAXIN.LOG has no such lines:
+// any line is cut at its columns).
+LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
+                        int64_t* skipped) {
 #if TROVANE_RECEIVERS
-  if (command_line.source == FaxSource::kHylafax) {
-    const ReceiverLog log =
-        ReadReceiverLog(runtime, "HYLAFAX",
-                        BuildHylafaxLogPath(VariableValue(runtime, "HYLAFAX")),
-                        HylafaxReception, command_line.device);
-    fax.fields = log.newest;
-    fax.skipped = log.malformed;
-    return fax;
+  if (command_line.source != FaxSource::kBgfax) {
+    const Text& device = command_line.device;
+    ReceiverLog log =
+        command_line.source == FaxSource::kHylafax
+            ? ReadReceiverLog(
+                  runtime, "HYLAFAX",
+                  BuildHylafaxLogPath(VariableValue(runtime, "HYLAFAX")),
+                  HylafaxReception, device)
+            : ReadReceiverLog(runtime, "MGETTY_LOG",
+                              BuildMgettyLogPath(
+                                  VariableValue(runtime, "MGETTY_LOG"), device),
+                              MgettyReceptionOnDevice, device);
+    *skipped = log.malformed;
+    return std::move(log.newest);
   }
-  if (command_line.source == FaxSource::kMgetty) {
-    const ReceiverLog log =
-        ReadReceiverLog(runtime, "MGETTY_LOG",
-                        BuildMgettyLogPath(VariableValue(runtime, "MGETTY_LOG"),
-                                           command_line.device),
-                        MgettyReceptionOnDevice, command_line.device);
-    fax.fields = log.newest;
-    fax.skipped = log.malformed;
-    return fax;
-  }
+#else
+  (void)command_line;
+  (void)skipped;
 #endif
   // Both paths are built the same way: from the variable's value, by the
   // layer that reads the file.
-  fax.fields = ExtractLogFields(
+  return ExtractLogFields(
       ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
-  return fax;
 }
 
-// The run's line on the lines of a receiver's log it skipped; empty when
-// it skipped none.
+// What the run says of the lines of a receiver's log it skipped.
 Text SkippedLine(const CommandLine& command_line, int64_t skipped) {
-  if (skipped == 0) return Text();
   return "skipped " + DecimalText(skipped) +
          (skipped == 1 ? " line" : " lines") + " of the " +
          FaxSourceName(command_line.source) + " log not of its format";
 }
 
 void TransferRun(Runtime& runtime, const CommandLine& command_line) {
-  const NewestFax fax = ReadNewestFax(runtime, command_line);
-  const LogFields& fields = fax.fields;
+  int64_t skipped = 0;
+  const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
   OpenLastuserFile(runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
                                               command_line.designator));
@@ -124,10 +118,10 @@ void TransferRun(Runtime& runtime, const CommandLine& command_line) {
   CloseAll(runtime, kSiteCloseAll);
   // The summary is the screen's; what the log held besides faxes is the
   // sysop's to know, on standard error, once the record is in.
-  const Text skipped = SkippedLine(command_line, fax.skipped);
-  if (!skipped.empty()) {
+  if (kReceivers && skipped != 0) {
     System& system = runtime.platform.system;
-    const Text line = "trovane: " + skipped + system.HostLineEnd();
+    const Text line =
+        "trovane: " + SkippedLine(command_line, skipped) + system.HostLineEnd();
     system.WriteStderr(line.data(), line.size());
   }
 }
@@ -164,8 +158,8 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 // Then one line says what the transfer would have done. Nothing is made,
 // written or changed.
 void DryRun(Runtime& runtime, const CommandLine& command_line) {
-  const NewestFax fax = ReadNewestFax(runtime, command_line);
-  const LogFields& fields = fax.fields;
+  int64_t skipped = 0;
+  const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
   const AppendCheck check = CheckLastuserFile(
       runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
@@ -176,8 +170,9 @@ void DryRun(Runtime& runtime, const CommandLine& command_line) {
   console.SetColours(7, 0);
   console.EndLine();
   Text line = DryRunLine(runtime.platform.disk, check, record_bytes);
-  const Text skipped = SkippedLine(command_line, fax.skipped);
-  if (!skipped.empty()) line += "; " + skipped;
+  if (kReceivers && skipped != 0) {
+    line += "; " + SkippedLine(command_line, skipped);
+  }
   console.WriteItem(line);
   console.EndLine();
   CloseAll(runtime, kSiteCloseAll);
@@ -310,13 +305,9 @@ const char* NotBuiltYet(const CommandLine& command_line) {
 #if !TROVANE_RECEIVERS
   // The receivers' parsers do not fit the MS-DOS program's code segment,
   // and no DOS machine runs those receivers.
-  if (command_line.source == FaxSource::kHylafax) {
-    return "--from hylafax is in the Linux and Windows builds, not in this "
-           "one";
-  }
-  if (command_line.source == FaxSource::kMgetty) {
-    return "--from mgetty is in the Linux and Windows builds, not in this "
-           "one";
+  if (command_line.source != FaxSource::kBgfax) {
+    return "--from hylafax and --from mgetty are in the Linux and Windows "
+           "builds, not in this one";
   }
 #endif
   if (command_line.catch_up) return "--catch-up is not built yet";
