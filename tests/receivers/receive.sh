@@ -208,6 +208,7 @@ EOF
       ;;
   esac
   note "$receiver up (pid $receiver_pid)"
+  echo $modem_pids $receiver_pid >>"$work/pids"
 
   # iaxmodem refuses calls for 5 s after any hang-up, the reset the
   # receiver's set-up gives its modem included.
@@ -248,6 +249,7 @@ fi
 for cmd in iaxmodem efax efix unshare ip timeout od cmp; do
   have "$cmd" || skip "no $cmd (tools/install-deps test installs what this needs)"
 done
+unshare -mn true 2>/dev/null || skip "unshare -mn refused: no mount and network namespace of its own here"
 work=$build_dir/receivers/$receiver
 mgetty_build=$build_dir/receivers/mgetty-build
 mgetty_run=$build_dir/receivers/mgetty-run
@@ -288,3 +290,92 @@ while :; do
   exit 1
 done
 echo "received in $(($(date +%s) - started)) s, attempt $attempt"
+
+# --- what the receiver logged -------------------------------------------
+failed=0
+check() {  # check DESCRIPTION TEST
+  if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi
+}
+case $receiver in
+  hylafax)
+    line=$(grep "	RECV	" "$work/receiver.log" | tail -n 1)
+    echo "HylaFAX logged: $line"
+    # The fields of xferfaxlog(5) the program takes, cut by awk here.
+    field() { printf '%s\n' "$line" | awk -F '\t' -v n="$1" '{ print $n }'; }
+    check "the reception is on modem B" '[ "$(field 4)" = ttyFSB ]'
+    check "HylaFAX logged the TSI efax sent" '[ "$(field 9)" = "\"$tsi\"" ]'
+    check "HylaFAX logged no reason (a good reception)" '[ "$(field 14)" = "\"\"" ]'
+    stamp=$(field 1)
+    date=$(printf '%s' "$stamp" | cut -c1-2)-$(printf '%s' "$stamp" | cut -c4-5)
+    time=$(printf '%s' "$stamp" | cut -c10-14)
+    qfile=$(field 5)
+    name=${qfile##*/}
+    name=${name%.tif}
+    device=ttyFSB
+    spool=$work/trovane/hylafax
+    mkdir -p "$spool/log" && cp "$work/receiver.log" "$spool/log/xferfaxlog"
+    set -- env HYLAFAX="$spool"
+    ;;
+  mgetty)
+    line=$(grep "##### fax dev=" "$work/receiver.log" | tail -n 1)
+    echo "mgetty logged: $line"
+    check "the reception is on modem B" 'case $line in *" fax dev=ttyFMB, "*) ;; *) false ;; esac'
+    check "mgetty logged the TSI efax sent" 'case $line in *"id='"'$tsi'"'"*) ;; *) false ;; esac'
+    check "mgetty logged hang-up code 0 (a good reception)" 'case $line in *"+FHNG=000,"*) ;; *) false ;; esac'
+    check "new_fax was called with code 0 and the ID" \
+      'case $(cat "$work/hook.args" 2>/dev/null) in "0 $tsi 1 "*) ;; *) false ;; esac'
+    date=$(printf '%s' "$line" | cut -c1-2)-$(printf '%s' "$line" | cut -c4-5)
+    time=$(printf '%s' "$line" | cut -c7-11)
+    pid=$(printf '%s' "$line" | sed -n 's/.*, pid=\([0-9]*\),.*/\1/p')
+    name=$(printf '%s' "$line" | cut -c7-8)$(printf '%s' "$line" | cut -c10-11)$(printf '%s' "$line" | cut -c13-14).$(printf '%s' "$pid" | tail -c 5)
+    device=ttyFMB
+    folder=$work/trovane/mgetty
+    mkdir -p "$folder" && cp "$work/receiver.log" "$folder/mg_ttyFMB.log"
+    set -- env MGETTY_LOG="$folder"
+    ;;
+esac
+[ "$failed" = 0 ] || { echo "FAIL the receiver did not log what was sent"; exit 1; }
+
+# --- the program on that log --------------------------------------------
+# The six fields BGFAX would have logged: date, time, no byte count, the
+# fax's name, the TSI, "Finished".
+mcmail=$work/trovane/mcmail
+mkdir -p "$mcmail"
+"$@" MCMAIL="$mcmail" "$trovane" --from "$receiver" --device "$device" 01 \
+  </dev/null >"$work/trovane.out" 2>"$work/trovane.err"
+status=$?
+check "trovane --from $receiver --device $device 01: exit 0" '[ "$status" = 0 ]'
+check "no line on standard error (no line of the log skipped)" '[ ! -s "$work/trovane.err" ]'
+
+# The record, byte by byte. The year: this year, unless the fax's month and
+# day are still to come this year (a December fax carried over in January).
+year=$(date +%Y)
+[ "$(echo "$date" | tr -d -)" -gt "$(date +%m%d)" ] && year=$((year - 1))
+slot() {  # the length byte, the text, spaces to 40
+  printf "\\$(printf %03o ${#1})%s%$((40 - ${#1}))s" "$1" ""
+}
+{
+  printf '\023\000\000\000\000\000\000\000\000\000\000\000\000\000'
+  slot "$tsi"
+  slot Finished
+  slot ""
+  slot "$name"
+  printf '\005%s\000\000\000\000\000\000\013%s%s  ' "$time" "$date" "$year"
+} >"$work/expected.inh"
+check "the record holds the fax's six fields" 'cmp -s "$work/expected.inh" "$mcmail/MCMAIL1.INH"'
+[ -f "$mcmail/MCMAIL1.INH" ] && { echo "the record:"; od -A d -t x1z -v "$mcmail/MCMAIL1.INH"; }
+
+listing=$(MCMAIL="$mcmail" "$trovane" --list 01)
+echo "trovane --list 01: $listing"
+want=$(printf '   1  %s %s  %s  %-8s  %-12s  %-8s  %s' "$date" "$year" "$time" "" "$name" Finished "$tsi")
+check "the listing's line is the fax" '[ "$listing" = "$want" ]'
+
+# Nothing left running, nothing of the machine's changed.
+for pid in $(cat "$work/pids" 2>/dev/null); do
+  check "process $pid of the reception has ended" '! kill -0 "$pid" 2>/dev/null'
+done
+check "the receivers' packages verify clean (dpkg --verify)" \
+  'dpkg --verify iaxmodem efax $(case $receiver in hylafax) echo hylafax-server hylafax-client ;; esac) >"$work/verify.out" 2>&1 && [ ! -s "$work/verify.out" ]'
+
+echo "reception test of $receiver: $(($(date +%s) - started)) s"
+[ "$failed" = 0 ]
