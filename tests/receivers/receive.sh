@@ -66,9 +66,13 @@ inner() {
     case $receiver in
       hylafax)
         cp "$spool/tmp/faxrcvd.args" "$work/hook.args" 2>/dev/null
+        cp "$spool/tmp/faxrcvd.seen" "$work/hook.seen" 2>/dev/null
         for f in "$spool"/log/c*; do [ -f "$f" ] && cat "$f"; done >"$work/session.log" 2>/dev/null
         ;;
-      mgetty) cp "$mgetty_run/new_fax.args" "$work/hook.args" 2>/dev/null ;;
+      mgetty)
+        cp "$mgetty_run/new_fax.args" "$work/hook.args" 2>/dev/null
+        cp "$mgetty_run/new_fax.seen" "$work/hook.seen" 2>/dev/null
+        ;;
     esac
   }
   modem_pids=
@@ -173,8 +177,11 @@ CallIDPattern:		"ANID="
 CallIDPattern:		"NDID="
 FaxRcvdCmd:		bin/trovane-faxrcvd
 EOF
-      # The receive script: notes its arguments, sends nothing.
-      printf '#!/bin/sh\necho "$@" >>%s/tmp/faxrcvd.args\n' "$spool" >"$spool/bin/trovane-faxrcvd"
+      # The receive script: notes its arguments and whether the log holds
+      # the reception yet (what a hook that runs trovane would find),
+      # sends nothing.
+      printf '#!/bin/sh\necho "$@" >>%s/tmp/faxrcvd.args\ngrep -c "	RECV	" %s/log/xferfaxlog >%s/tmp/faxrcvd.seen\n' \
+        "$spool" "$spool" "$spool" >"$spool/bin/trovane-faxrcvd"
       chmod 755 "$spool/bin/trovane-faxrcvd"
       chown -R uucp:uucp "$spool/log" "$spool/recvq" "$spool/status" "$spool/tmp"
       faxgetty -q "$spool" tty$b >"$work/faxgetty.out" 2>&1 &
@@ -199,8 +206,10 @@ port-group root
 fax-owner root
 fax-group root
 EOF
-      # new_fax: notes its arguments, sends nothing.
-      printf '#!/bin/sh\necho "$@" >>%s/new_fax.args\n' "$mgetty_run" >"$mgetty_run/etc/new_fax"
+      # new_fax: notes its arguments and whether the log holds the
+      # reception yet, sends nothing.
+      printf '#!/bin/sh\necho "$@" >>%s/new_fax.args\ngrep -c "##### fax dev=" %s/log/mg_tty%s.log >%s/new_fax.seen\n' \
+        "$mgetty_run" "$mgetty_run" "$b" "$mgetty_run" >"$mgetty_run/etc/new_fax"
       chmod 755 "$mgetty_run/etc/new_fax"
       "$mgetty" tty$b >"$work/mgetty.out" 2>&1 &
       receiver_pid=$!
@@ -334,6 +343,8 @@ case $receiver in
     set -- env MGETTY_LOG="$folder"
     ;;
 esac
+echo "the receiver's hook was called with: $(cat "$work/hook.args" 2>/dev/null)"
+echo "receptions in the log when the hook ran: $(cat "$work/hook.seen" 2>/dev/null)"
 [ "$failed" = 0 ] || { echo "FAIL the receiver did not log what was sent"; exit 1; }
 
 # --- the program on that log --------------------------------------------
