@@ -344,7 +344,8 @@ case $receiver in
     ;;
 esac
 echo "the receiver's hook was called with: $(cat "$work/hook.args" 2>/dev/null)"
-echo "receptions in the log when the hook ran: $(cat "$work/hook.seen" 2>/dev/null)"
+check "the reception was in the log when the receiver's hook ran" \
+  '[ "$(cat "$work/hook.seen" 2>/dev/null)" -ge 1 ] 2>/dev/null'
 [ "$failed" = 0 ] || { echo "FAIL the receiver did not log what was sent"; exit 1; }
 
 # --- the program on that log --------------------------------------------
