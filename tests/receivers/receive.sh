@@ -226,7 +226,7 @@ EOF
   efix -i text -o tiffg3 "$work/page.txt" >"$work/page.tif" 2>"$work/efix.out" ||
     { note "efix failed"; return 1; }
   note "efax dials from tty$a"
-  timeout 150 efax -v chewmainrft -d /dev/tty$a -o1zzzzzzzzzzz -l "$tsi" -t 5551234 "$work/page.tif" \
+  timeout 90 efax -v chewmainrft -d /dev/tty$a -o1zzzzzzzzzzz -l "$tsi" -t 5551234 "$work/page.tif" \
     >"$work/efax.out" 2>&1
   efax_status=$?
   note "efax ended with $efax_status"
