@@ -230,10 +230,13 @@ EOF
     >"$work/efax.out" 2>&1
   efax_status=$?
   note "efax ended with $efax_status"
-  # The receiver logs once the call is over.
+  # The receiver logs once the call is over (a call efax gave up on is
+  # not waited for long).
   n=0
   found=1
-  while [ $n -lt 150 ]; do
+  wait_steps=150
+  [ "$efax_status" = 0 ] || wait_steps=15
+  while [ $n -lt $wait_steps ]; do
     case $receiver in
       hylafax) grep -q "	RECV	" "$log" 2>/dev/null && { found=0; break; } ;;
       mgetty) grep -q "##### fax dev=" "$log" 2>/dev/null && { found=0; break; } ;;
