@@ -42,13 +42,13 @@ Text VariableValue(Runtime& runtime, const char* name) {
 // error, `before` and `after` around the reason in the host's words where
 // it has them ("No space left on device"). Returns the exit code of the
 // failure's number.
-int ReportOutputFailure(Runtime& runtime, const DosError& error,
+int ReportOutputFailure(Platform& platform, const DosError& error,
                         const char* before, const char* after = "") {
-  System& system = runtime.platform.system;
+  System& system = platform.system;
   const int number = OutputFailureNumber(error, system.Version());
   Text line = "trovane: ";
   line += before;
-  const Text reason = runtime.platform.disk.HostReason(error);
+  const Text reason = platform.disk.HostReason(error);
   line += reason.empty() ? ErrorText(number) : reason;
   line += after;
   line += system.HostLineEnd();
@@ -60,8 +60,8 @@ int ReportOutputFailure(Runtime& runtime, const DosError& error,
 // text, the version): output that did not arrive fails it, as the
 // system's own tools say it ("write error: No space left on device"),
 // with the failure's number as its exit code.
-int FailedOutput(Runtime& runtime, const DosError& error) {
-  return ReportOutputFailure(runtime, error, "write error: ");
+int FailedOutput(Platform& platform, const DosError& error) {
+  return ReportOutputFailure(platform, error, "write error: ");
 }
 
 // Whether the build reads the Linux receivers' logs (not the MS-DOS one).
@@ -178,26 +178,24 @@ void DryRun(Runtime& runtime, const CommandLine& command_line) {
   CloseAll(runtime, kSiteCloseAll);
 }
 
-void UsageRun(Runtime& runtime, const CommandLine& command_line) {
-  ShowUsageScreen(runtime.console, command_line.asks_help
-                                       ? UsageScreen::kHelp
-                                       : UsageScreen::kNoTask);
-  WaitForKey(runtime.console);
+void UsageRun(Console& console, const CommandLine& command_line) {
+  ShowUsageScreen(console, command_line.asks_help ? UsageScreen::kHelp
+                                                  : UsageScreen::kNoTask);
+  WaitForKey(console);
 }
 
 // The whole answer of a run that is its output, on standard output.
-int WriteAnswer(Runtime& runtime, const Text& text) {
-  const DosError error =
-      runtime.platform.system.WriteStdout(text.data(), text.size());
-  return error.ok() ? 0 : FailedOutput(runtime, error);
+int WriteAnswer(Platform& platform, const Text& text) {
+  const DosError error = platform.system.WriteStdout(text.data(), text.size());
+  return error.ok() ? 0 : FailedOutput(platform, error);
 }
 
 // One plain line on standard output, the host's own line end after it:
 // what a script that asks for the version reads back. The screen is not
 // touched.
-int VersionRun(Runtime& runtime) {
-  return WriteAnswer(
-      runtime, kVersionLine + Text(runtime.platform.system.HostLineEnd()));
+int VersionRun(Platform& platform) {
+  return WriteAnswer(platform,
+                     kVersionLine + Text(platform.system.HostLineEnd()));
 }
 
 // A request for help (--help, -h, /?) where standard output is not the
@@ -209,9 +207,9 @@ bool HelpAsText(System& system, const CommandLine& command_line) {
          !system.StdoutIsConsole();
 }
 
-int HelpTextRun(Runtime& runtime) {
-  System& system = runtime.platform.system;
-  return WriteAnswer(runtime, system.HostText(HelpText(system.HostLineEnd())));
+int HelpTextRun(Platform& platform) {
+  System& system = platform.system;
+  return WriteAnswer(platform, system.HostText(HelpText(system.HostLineEnd())));
 }
 
 // The listing's lines, gathered a few KiB at a time and written out while
@@ -270,7 +268,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
   Text problem;
   if (!lines.failure().ok()) {
     // Lines that did not arrive: that, not the file, is what went wrong.
-    code = FailedOutput(runtime, lines.failure());
+    code = FailedOutput(runtime.platform, lines.failure());
   } else if (run.failed()) {
     problem = ErrorText(run.number);
     code = ExitCodeOf(run.number);
@@ -332,7 +330,7 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line) {
       TransferRun(runtime, command_line);
     }
   } else {
-    UsageRun(runtime, command_line);
+    UsageRun(runtime.console, command_line);
   }
 }
 
@@ -367,13 +365,14 @@ int RunProgram(Runtime& runtime) {
   if (AnswersWithOutput(command_line)) system.EndRunOnClosedOutput();
   // Before the start-up check: asking for the version changes nothing in
   // the system's state and nothing on the screen.
-  if (command_line.request == Request::kVersion) return VersionRun(runtime);
+  if (command_line.request == Request::kVersion)
+    return VersionRun(runtime.platform);
   // A listing is lines of text, as the version is: the screen is not
   // touched.
   if (command_line.request == Request::kList) {
     return ListRun(runtime, command_line.designator);
   }
-  if (help_as_text) return HelpTextRun(runtime);
+  if (help_as_text) return HelpTextRun(runtime.platform);
   if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
   Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
@@ -393,10 +392,13 @@ int RunProgram(Runtime& runtime) {
   if (output.ok()) return code;
   // A run that failed has said why on its own line, and keeps its number.
   if (code != 0) return code;
-  if (AnswersWithOutput(command_line)) return FailedOutput(runtime, output);
+  if (AnswersWithOutput(command_line)) {
+    return FailedOutput(runtime.platform, output);
+  }
   // A transfer keeps its exit code: its record is in, and a script that
   // ran it again would put the record in twice.
-  ReportOutputFailure(runtime, output, "the screen text could not be written (",
+  ReportOutputFailure(runtime.platform, output,
+                      "the screen text could not be written (",
                       "); the record was written");
   return code;
 }

@@ -1,6 +1,6 @@
 #include "app/usage_screen.h"
 
-#include <vector>
+#include <cstdint>
 
 namespace trovane {
 
@@ -9,72 +9,97 @@ namespace {
 // Frame characters of code page 437.
 constexpr char kSingleLine = '\xC4';  // ─
 constexpr char kDoubleLine = '\xCD';  // ═
-constexpr char kOpenQuote = '\xAE';   // «
-constexpr char kCloseQuote = '\xAF';  // »
 
-// A line of the frame: `text` padded with spaces to 79 bytes, then "]".
-Text Framed(const Text& text) {
-  Text line = text;
-  line.resize(79, ' ');
-  return line + "]";
-}
-
-Text TitleRule() {
-  return "[ Trovane " + Text(69, kSingleLine) + "]";
-}
-
-Text UsageRule() {
-  return "[ Usage " + Text(2, kDoubleLine) + Text(69, kSingleLine) + "]";
-}
-
-Text Prompt() {
-  const Text edge_left =
-      Text("--") + kSingleLine + kSingleLine + kDoubleLine + kDoubleLine;
-  const Text edge_right =
-      Text() + kDoubleLine + kDoubleLine + kSingleLine + kSingleLine + "--";
-  return edge_left + "[ Press ENTER to continue ]" + edge_right;
-}
-
-// The 16 lines, each with the colours it is written in (foreground,
-// background), in order from row 1.
-struct UsageLine {
-  int foreground;
-  int background;
-  Text text;
+// How a row's text is made.
+enum class RowForm : uint8_t {
+  kAsIs,       // the text itself
+  kFramed,     // the text padded with spaces to 79 bytes, then "]"
+  kTitleRule,  // "[ Trovane ", single lines, "]"
+  kUsageRule,  // "[ Usage ", two double lines, single lines, "]"
+  kPrompt,     // the prompt between its edges
+  kHelpOnly,   // framed in the help form, the frame's empty row otherwise
 };
 
-std::vector<UsageLine> UsageLines(UsageScreen screen) {
-  const Text empty = Framed("[");
-  // Yellow on blue: the title block; bright white on blue: how to call the
-  // program; bright white on black: the prompt.
-  return {
-      {14, 1, TitleRule()},
-      {14, 1, Framed("[ A BGFAX   To Mcmail Lastuser Utility !")},
-      {14, 1, TitleRule()},
-      {14, 1, ""},
-      {15, 1, UsageRule()},
-      {15, 1, Framed("[ Using Trovane is pretty simple, run it like this:")},
-      {15, 1, empty},
-      {15, 1, Framed("[ TROVANE tt")},
-      {15, 1, empty},
-      {15, 1,
-       Framed(Text("[ where ") + kOpenQuote + "tt" + kCloseQuote +
-              " is a *TWO* digit task number... for example.. for task one:")},
-      {15, 1, empty},
-      {15, 1, Framed("[ C:\\Bgfax\\Trovane 01")},
-      // A request for help also names the sysop's own checks (what a run
-      // would append, without appending it, and what the file holds) in
-      // the frame's last empty row; a run without a task keeps that row
-      // empty, as the screen has always been.
-      {15, 1,
-       screen == UsageScreen::kHelp
-           ? Framed("[ TROVANE --dry-run 01: what a run would do.  TROVANE "
-                    "--list 01: its records.")
-           : empty},
-      {15, 1, UsageRule()},
-      {15, 0, ""},
-      {15, 0, Prompt()},
-  };
+// The 16 rows, each with the colours it is written in (foreground,
+// background) and the form of its text, in order from row 1: yellow on
+// blue, the title block; bright white on blue, how to call the program;
+// bright white on black, the prompt. Tables, not code, and two bytes a row
+// beside the texts: the screen costs its bytes in the DOS program once.
+struct UsageRow {
+  uint8_t foreground;
+  uint8_t background;
+  RowForm form;
+};
+
+constexpr UsageRow kRows[] = {
+    {14, 1, RowForm::kTitleRule}, {14, 1, RowForm::kFramed},
+    {14, 1, RowForm::kTitleRule}, {14, 1, RowForm::kAsIs},
+    {15, 1, RowForm::kUsageRule}, {15, 1, RowForm::kFramed},
+    {15, 1, RowForm::kFramed},    {15, 1, RowForm::kFramed},
+    {15, 1, RowForm::kFramed},    {15, 1, RowForm::kFramed},
+    {15, 1, RowForm::kFramed},    {15, 1, RowForm::kFramed},
+    {15, 1, RowForm::kHelpOnly},  {15, 1, RowForm::kUsageRule},
+    {15, 0, RowForm::kAsIs},      {15, 0, RowForm::kPrompt},
+};
+
+// The texts of the rows that have one (kAsIs, kFramed, kHelpOnly), in
+// their order, each ended by a NUL.
+constexpr char kRowTexts[] =
+    "[ A BGFAX   To Mcmail Lastuser Utility !\0"
+    "\0"
+    "[ Using Trovane is pretty simple, run it like this:\0"
+    "[\0"
+    "[ TROVANE tt\0"
+    "[\0"
+    // The task number between guillemets: AEh « and AFh ».
+    "[ where \xAE"
+    "tt\xAF is a *TWO* digit task number... for example.. for task one:\0"
+    "[\0"
+    "[ C:\\Bgfax\\Trovane 01\0"
+    // A request for help also names the sysop's own checks (what a run
+    // would append, without appending it, and what the file holds) in the
+    // frame's last empty row; a run without a task keeps that row empty,
+    // as the screen has always been.
+    "[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its "
+    "records.\0"
+    // Row 15's empty text: the array's own closing NUL.
+    "";
+
+// The text of `row`; `texts` is where the next row's own text starts, and
+// moves past the text the row takes.
+Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
+  Text line;
+  switch (row.form) {
+    case RowForm::kTitleRule:
+      line = "[ Trovane ";
+      line.append(69, kSingleLine);
+      return line + "]";
+    case RowForm::kUsageRule:
+      line = "[ Usage ";
+      line.append(2, kDoubleLine);
+      line.append(69, kSingleLine);
+      return line + "]";
+    case RowForm::kPrompt:
+      line = "--";
+      line.append(2, kSingleLine);
+      line.append(2, kDoubleLine);
+      line += "[ Press ENTER to continue ]";
+      line.append(2, kDoubleLine);
+      line.append(2, kSingleLine);
+      return line + "--";
+    case RowForm::kAsIs:
+    case RowForm::kFramed:
+    case RowForm::kHelpOnly: break;
+  }
+  line = texts;
+  while (*texts != 0) ++texts;
+  ++texts;
+  if (row.form == RowForm::kAsIs) return line;
+  if (row.form == RowForm::kHelpOnly && screen != UsageScreen::kHelp) {
+    line = "[";
+  }
+  line.resize(79, ' ');
+  return line + "]";
 }
 
 }  // namespace
@@ -82,21 +107,23 @@ std::vector<UsageLine> UsageLines(UsageScreen screen) {
 void ShowUsageScreen(Console& console, UsageScreen screen) {
   int foreground = -1;
   int background = -1;
-  for (const UsageLine& line : UsageLines(screen)) {
-    if (line.foreground != foreground || line.background != background) {
-      foreground = line.foreground;
-      background = line.background;
+  const char* texts = kRowTexts;
+  for (const UsageRow& row : kRows) {
+    if (row.foreground != foreground || row.background != background) {
+      foreground = row.foreground;
+      background = row.background;
       console.SetColours(foreground, background);
     }
-    console.WriteItemLine(line.text);
+    console.WriteItemLine(RowText(row, screen, texts));
   }
   console.SetColours(7, 0);
 }
 
 Text UsageText(const char* line_end) {
   Text text;
-  for (const UsageLine& line : UsageLines(UsageScreen::kHelp)) {
-    text += line.text;
+  const char* texts = kRowTexts;
+  for (const UsageRow& row : kRows) {
+    text += RowText(row, UsageScreen::kHelp, texts);
     text += line_end;
   }
   return text;

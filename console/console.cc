@@ -263,4 +263,24 @@ void Console::Present() {
   platform_.screen.Present();
 }
 
+void Console::Restore() {
+  // A PC never shows its cursor in the pending column: the BIOS has already
+  // moved it on to the start of the next row (scrolling the screen on the
+  // last one), so the shell's next output starts below what was drawn
+  // instead of overwriting the last character of the row.
+  if (column_ > Width()) {
+    column_ = 1;
+    if (row_ < Height()) {
+      ++row_;
+    } else {
+      platform_.screen.ScrollUp(1, Height(),
+                                platform_.screen.Get(row_, Width()).attr);
+    }
+    teletype_synced_ = false;
+  }
+  platform_.screen.ShowCursor();
+  platform_.screen.PlaceCursor(row_, column_);
+  Present();
+}
+
 }  // namespace trovane

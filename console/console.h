@@ -67,15 +67,16 @@ class Console {
   // end of input at its end.
   Text PollKey();
 
-  // Bytes of DOS standard output (the failure report and its prompt). Where the
-  // system has DOS character output they go through it, the BIOS cursor first
-  // placed at the output position when the console moved it. Elsewhere, with
-  // standard output redirected they go out unchanged; otherwise they show as
-  // DOS character output shows them: glyphs at the output position in the
-  // attribute already in the cell, CR to column 1, LF one row down (scrolling
-  // the whole screen on row R), a glyph in column W moving on to column 1 of
-  // the next row. The output position starts at the logical cursor and follows
-  // the DOS output from then on. Presents the screen.
+  // Bytes of DOS standard output (the failure report and its prompt).
+  // Where the system has DOS character output they go through it, the BIOS
+  // cursor first placed at the output position when the console moved it.
+  // Elsewhere, with standard output redirected they go out unchanged;
+  // otherwise they show as DOS character output shows them: glyphs at the
+  // output position in the attribute already in the cell, CR to column 1,
+  // LF one row down (scrolling the whole screen on row R), a glyph in
+  // column W moving on to column 1 of the next row. The output position
+  // starts at the logical cursor and follows the DOS output from then on.
+  // Presents the screen.
   void WriteStandardOutput(const Text& bytes);
   // The logical cursor's move for a line end of the failure report: column
   // 1 of the next row, or of the same row on the bottom row of the text

@@ -1,7 +1,7 @@
-// DOS standard output shown on the console screen, and the console's part
-// in the end of a run: the failure report and its prompt are written through
-// the operating system's character output, which the video BIOS puts on the
-// screen by teletype rules independent of the console's own item rules.
+// DOS standard output shown on the console screen: the failure report and
+// its prompt are written through the operating system's character output,
+// which the video BIOS puts on the screen by teletype rules independent of
+// the console's own item rules.
 #include <algorithm>
 
 #include "console/console.h"
@@ -112,26 +112,6 @@ void Console::MoveCursorForScreenLine(size_t columns) {
   const size_t rows = (start + columns) / static_cast<size_t>(Width()) + 1;
   column_ = 1;
   for (size_t i = 0; i < rows && row_ < WindowBottom(); ++i) ++row_;
-}
-
-void Console::Restore() {
-  // A PC never shows its cursor in the pending column: the BIOS has already
-  // moved it on to the start of the next row (scrolling the screen on the
-  // last one), so the shell's next output starts below what was drawn
-  // instead of overwriting the last character of the row.
-  if (column_ > Width()) {
-    column_ = 1;
-    if (row_ < Height()) {
-      ++row_;
-    } else {
-      platform_.screen.ScrollUp(1, Height(),
-                                platform_.screen.Get(row_, Width()).attr);
-    }
-    teletype_synced_ = false;
-  }
-  platform_.screen.ShowCursor();
-  platform_.screen.PlaceCursor(row_, column_);
-  Present();
 }
 
 }  // namespace trovane

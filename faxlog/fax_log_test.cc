@@ -262,7 +262,7 @@ TEST_P(ReadFaxLogContentTest, FailsWhileReading) {
   World world;
   world.fake.disk.AddFile(kLog, c.log);
   ExpectFailure(world, {c.what, c.number, kSiteReadLine});
-  // The log stays open on channel 1 for the fatal stop to close.
+  // The log stays open (OpenFiles::log) for the fatal stop to close.
   EXPECT_TRUE(world.files.log.open) << c.what;
   EXPECT_EQ(world.fake.disk.OpenHandles(), 1) << c.what;
 }

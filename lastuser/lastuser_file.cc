@@ -31,7 +31,8 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
 [[noreturn]] void FailOpen(Runtime& runtime, const MadeFile& made,
                            const AppendChoice& choice) {
   if (choice.remove_made) RemoveIfMadeEmpty(runtime.platform.disk, made);
-  RaiseFileNumber(runtime, choice.number, choice.cause, kSite);
+  RaiseFileNumber(runtime.platform.disk, runtime.diagnosis, choice.number,
+                  choice.cause, kSite);
 }
 
 // Reading and writing was refused (`refusal`): whether writing alone would

@@ -83,7 +83,7 @@ const Text kRecord = LastuserRecord(SampleFields(), 2026);
 std::vector<MadeCase> MadeCases() {
   const std::nullopt_t gone = std::nullopt;
   return {
-      // Made, then lost before the channel had it.
+      // Made, then lost before the open file had it.
       {"CreationHandleCloseRefused",
        [](FakeDisk& d) { d.next[FakeDisk::kClose] = {kDenied}; },
        75,
@@ -117,7 +117,7 @@ std::vector<MadeCase> MadeCases() {
        53,
        {"File not found"},
        gone},
-      // Made, on the channel, and the append position not yet known.
+      // Made, taken up as the open file, and the append position not yet known.
       {"SizeSeekRefused",
        [](FakeDisk& d) { d.next[FakeDisk::kSeek] = {DosCode(0x01)}; },
        63,

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text record = LastuserRecord(fields, year);
   CheckRecord(record, fields, year);
 
-  // The same record written through the channel to a file with old bytes.
+  // The same record written through the open file to a file with old bytes.
   testing::FakePlatform fake;
   fake.system.year = year;
   fake.disk.AddDirectory("C:\\BBS");

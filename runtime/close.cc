@@ -9,8 +9,9 @@ namespace {
 
 // The put-back failed before the file's length could be looked at: said
 // on standard error with the report, where bytes of the run may be in it.
-bool PutBackFailed(Runtime& runtime, const OpenFile& file, int64_t old_size) {
-  if (file.written) runtime.diagnosis.NoteUncut(-1, old_size);
+bool PutBackFailed(Diagnosis& diagnosis, const OpenFile& file,
+                   int64_t old_size) {
+  if (file.written) diagnosis.NoteUncut(-1, old_size);
   return false;
 }
 
@@ -24,18 +25,18 @@ bool RestoreOldContents(Runtime& runtime, OpenFile& file) {
   int64_t position = 0;
   if (!disk.Seek(file.handle, file.append_position, SeekFrom::kStart, &position)
            .ok()) {
-    return PutBackFailed(runtime, file, expected);
+    return PutBackFailed(runtime.diagnosis, file, expected);
   }
   size_t written = 0;
   if (!old_tail.empty()) {
     if (!disk.Write(file.handle, old_tail.data(), old_tail.size(), &written)
              .ok() ||
         written != old_tail.size()) {
-      return PutBackFailed(runtime, file, expected);
+      return PutBackFailed(runtime.diagnosis, file, expected);
     }
   }
   if (!disk.Truncate(file.handle).ok()) {
-    return PutBackFailed(runtime, file, expected);
+    return PutBackFailed(runtime.diagnosis, file, expected);
   }
   // The cut is a write of 0 bytes on DOS, which a disk may take without
   // shrinking the file (DOSBox's FAT drive does so): only the size tells.

@@ -40,15 +40,15 @@ constexpr int kHighestExitCode = 255;
 
 // The run's line on standard error for `words`: the task it is for, the
 // file in hand, the host's line end (FailureLine).
-Text RunFailureLine(Runtime& runtime, const Text& words) {
+Text RunFailureLine(const Runtime& runtime, const Text& words) {
   return FailureLine(runtime.in_hand, runtime.platform.disk, words,
                      runtime.platform.system.HostLineEnd(),
                      runtime.task.view());
 }
 
-void ReportLineEnd(Runtime& runtime) {
-  runtime.console.WriteStandardOutput(kLineEnd);
-  runtime.console.MoveCursorForLineEnd();
+void ReportLineEnd(Console& console) {
+  console.WriteStandardOutput(kLineEnd);
+  console.MoveCursorForLineEnd();
 }
 
 // Closes every open file once, in the close step's order (OpenFiles). A
@@ -73,15 +73,14 @@ void CloseEveryFile(Runtime& runtime, CallSite site) {
 // Holds the report on the screen until a key is pressed. Keys typed before
 // the prompt could be read, or during the pause, are thrown away first, so
 // that only a key pressed after it dismisses it.
-void KeyPrompt(Runtime& runtime) {
-  Console& console = runtime.console;
-  ReportLineEnd(runtime);
+void KeyPrompt(Console& console, Platform& platform) {
+  ReportLineEnd(console);
   console.WriteStandardOutput(kPrompt);
-  runtime.platform.system.ShortPause();
-  runtime.platform.keyboard.DiscardTypeAhead();
+  platform.system.ShortPause();
+  platform.keyboard.DiscardTypeAhead();
   console.Present();
-  runtime.platform.keyboard.WaitKey();
-  ReportLineEnd(runtime);
+  platform.keyboard.WaitKey();
+  ReportLineEnd(console);
 }
 
 // The file that was to be put back as it was is longer than it was: part
@@ -89,7 +88,7 @@ void KeyPrompt(Runtime& runtime) {
 // Standard error gets it where it is not the screen's terminal; on DOS it
 // goes there on the console too, through DOS, right after the report, as
 // DOS keeps the report's output position itself.
-void WriteUncutLine(Runtime& runtime) {
+void WriteUncutLine(const Runtime& runtime) {
   System& system = runtime.platform.system;
   const bool on_screen = system.StderrIsScreen();
   if (!on_screen || system.HasCharacterOutput()) {
@@ -114,13 +113,12 @@ void WriteUncutLine(Runtime& runtime) {
       runtime.console.MoveCursorForScreenLine(line.size() - end);
     }
   }
-  runtime.diagnosis.uncut = Diagnosis::UncutFile();
 }
 
 }  // namespace
 
 void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
-  ReportLineEnd(runtime);
+  ReportLineEnd(runtime.console);
   const Text message = ErrorText(number);
   Text line = message;
   line += " in ";
@@ -129,7 +127,7 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   line += " at address ";
   line += FormatCallSite(site);
   runtime.console.WriteStandardOutput(line);
-  ReportLineEnd(runtime);
+  ReportLineEnd(runtime.console);
   // A script that sends standard output away, or a scheduler's log, would
   // keep nothing of the report but the exit code; standard error is told
   // which file it was. Where standard error is the screen's own terminal,
@@ -150,7 +148,10 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
   }
   runtime.diagnosis.cause = DosError();
   runtime.diagnosis.record_in = false;
-  if (runtime.diagnosis.uncut.noted) WriteUncutLine(runtime);
+  if (runtime.diagnosis.uncut.noted) {
+    WriteUncutLine(runtime);
+    runtime.diagnosis.uncut = Diagnosis::UncutFile();
+  }
 }
 
 StartUp StartUpCheck(Runtime& runtime) {
@@ -221,7 +222,7 @@ int FatalStop(Runtime& runtime, int number, CallSite site) {
   CloseEveryFile(runtime, site);
   if (runtime.console.stdin_is_console() &&
       runtime.console.stdout_is_console()) {
-    KeyPrompt(runtime);
+    KeyPrompt(runtime.console, runtime.platform);
   }
   RestoreStartUpState(runtime);
   return ExitCodeOf(number);

@@ -75,21 +75,19 @@ int OutputFailureNumber(const DosError& error, DosVersion version) {
   return ChooseFileFailure(error, FileOperation::kWrite, version).number;
 }
 
-void RaiseFileNumber(Runtime& runtime, int number, const DosError& cause,
-                     CallSite site) {
+void RaiseFileNumber(Disk& disk, Diagnosis& diagnosis, int number,
+                     const DosError& cause, CallSite site) {
   // A write-protected disk: the system's buffers are flushed before the
   // report, so that nothing it still holds for other files is lost;
   // failures of that flush are ignored.
-  if (cause.critical == kCriticalWriteProtected) {
-    runtime.platform.disk.FlushBuffers();
-  }
-  runtime.diagnosis.NoteCause(cause);
+  if (cause.critical == kCriticalWriteProtected) disk.FlushBuffers();
+  diagnosis.NoteCause(cause);
   Raise(number, site);
 }
 
 void RaiseFileFailure(Runtime& runtime, const DosError& error,
                       FileOperation operation, CallSite site) {
-  RaiseFileNumber(runtime,
+  RaiseFileNumber(runtime.platform.disk, runtime.diagnosis,
                   ChooseFileFailure(error, operation, runtime.version).number,
                   error, site);
 }

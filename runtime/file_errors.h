@@ -52,7 +52,7 @@ int OutputFailureNumber(const DosError& error, DosVersion version);
 // write-protected disk has the system's disk buffers flushed first, and
 // what the platform said is kept for the host's own words on standard
 // error. For a rule that has chosen the number itself.
-[[noreturn]] void RaiseFileNumber(Runtime& runtime, int number,
+[[noreturn]] void RaiseFileNumber(Disk& disk, Diagnosis& diagnosis, int number,
                                   const DosError& cause, CallSite site);
 
 // Raises the failure for `error` where no open file is in progress (a file

@@ -262,16 +262,16 @@ TEST(OpenFailureNumber, IsTheCallersButForNoHandleOrMemory) {
 // cause's words kept for standard error, a write-protected disk flushed.
 TEST_F(RaiseFileFailureTest, ChosenNumberKeepsItsCause) {
   const Outcome failure = Attempt([&] {
-    RaiseFileNumber(runtime_, kTooManyFiles, DosCode(0x05, 0x52),
-                    kSiteOpenLastuser);
+    RaiseFileNumber(runtime_.platform.disk, runtime_.diagnosis, kTooManyFiles,
+                    DosCode(0x05, 0x52), kSiteOpenLastuser);
   });
   EXPECT_EQ(failure.number, kTooManyFiles);
   EXPECT_EQ(failure.site, kSiteOpenLastuser);
   EXPECT_EQ(runtime_.diagnosis.cause.extended, 0x52);
   EXPECT_EQ(fake_.disk.buffer_flushes, 0);
   Attempt([&] {
-    RaiseFileNumber(runtime_, kPermissionDenied, Critical(0x00),
-                    kSiteOpenLastuser);
+    RaiseFileNumber(runtime_.platform.disk, runtime_.diagnosis,
+                    kPermissionDenied, Critical(0x00), kSiteOpenLastuser);
   });
   EXPECT_EQ(fake_.disk.buffer_flushes, 1);
   EXPECT_TRUE(fake_.disk.log.empty());

@@ -36,7 +36,7 @@ function(trovane_dos_link target name)
     COMMENT "Writing ${name}.EXE")
 endfunction()
 
-# The run keeps its console and channel table in a stack frame. Measured
+# The run keeps its console and open files in a stack frame. Measured
 # in DOSBox, a run takes up to 33 KiB of heap (the last line's store, 32
 # KiB, the environment and the paths) and between 5 and 6 KiB of stack
 # (the DOS tests stop with "Stack overflow" at 5 KiB): the least data

@@ -35,8 +35,8 @@ class PosixDisk : public Disk {
   DosError Open(const Text& path, Access access, Sharing sharing,
                 Handle* handle) override;
   DosError CreateNew(const Text& path, Handle* handle) override;
-  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   // A file opened for reading is read up to the size it had at its open.
+  DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   // A full disk (ENOSPC, EDQUOT, EFBIG) gives a short count, as on DOS.
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -51,6 +51,8 @@ class PosixDisk : public Disk {
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them.
   DosError CheckNewFile(const Text& path) override;
+  // faccessat(2) for writing with the effective ids, as the open itself is
+  // judged; a directory is refused as DOS refuses to open one.
   DosError CheckWriteAccess(const Text& path) override;
   // Device and inode.
   FileId IdOf(Handle handle) override;

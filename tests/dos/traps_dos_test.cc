@@ -196,8 +196,8 @@ TEST_P(DosEventBatchTest, RunsTrovaneOnlyAfterAFaxAndTellsWhatHappened) {
   }
 }
 
-// DOSBox has 632 KB of conventional memory free: LOADFIX -530 leaves
-// about 101 KB, less than TROVANE.EXE asks for, -480 about 151 KB.
+// DOSBox has 632 KB of conventional memory free: LOADFIX -560 leaves
+// about 71 KB, less than TROVANE.EXE asks for, -480 about 151 KB.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosEventBatchTest,
     ::testing::Values(
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"AFaxWithLittleMemoryLeft", 4, 480, true, true, ""},
         EventCase{"NoFax", 0, 0, true, false, ""},
         EventCase{"ADifferentEnd", 5, 0, true, false, ""},
-        EventCase{"NotEnoughMemory", 4, 530, true, false, "did not run"},
+        EventCase{"NotEnoughMemory", 4, 560, true, false, "did not run"},
         EventCase{"NoLog", 4, 0, false, false, "failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 

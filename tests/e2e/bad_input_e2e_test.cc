@@ -1,8 +1,10 @@
 // The real program on input nobody meant to give it: logs holding every
-// byte value, logs of a byte or two, logs of hundreds of megabytes, huge
-// environment values, command tails at their limit, bytes beyond ASCII in
-// paths. Each run gives its message or its result; none crashes or hangs,
-// and none ever changes the log.
+// byte value, lines across the end of the block the backend reads through,
+// logs of hundreds of megabytes, huge environment values, command tails at
+// their limit, bytes beyond ASCII in paths. Each run gives its message or
+// its result; none crashes or hangs, and none ever changes the log. What
+// the reader makes of a log's bytes is the unit tests' (faxlog/): here is
+// what the real program and its backend add to it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -111,31 +113,6 @@ TEST(BadLog, EveryByteValueAtTheFieldEdges) {
          "FIRST LINE\r\n" + kSampleLine + std::string(1, char(byte))});
   }
   RunLogs(cases);
-}
-
-TEST(BadLog, LogsOfNoneOneAndTwoBytes) {
-  const char kBytes[] = {0x00, 0x0A, 0x0D, 0x1A, 0x20, 0x41, char(0xFF)};
-  std::vector<LogRun> cases{{"empty", ""}};
-  for (char a : kBytes) {
-    cases.push_back({Hex(uint8_t(a)), std::string(1, a)});
-    for (char b : kBytes) {
-      cases.push_back(
-          {Hex(uint8_t(a)) + " " + Hex(uint8_t(b)), std::string{a, b}});
-    }
-  }
-  RunLogs(cases);
-}
-
-TEST(BadLog, LinesAroundTheLengthLimit) {
-  const std::string first = "FIRST LINE\r\n";
-  RunLogs({
-      {"32,766 bytes", first + std::string(32766, 'x') + "\r\n"},
-      {"32,767 bytes", first + std::string(32767, 'x') + "\r\n"},
-      {"32,767 bytes of which one NUL",
-       first + std::string(32766, 'x') + '\0' + "\r\n"},
-      {"a long first line", std::string(40000, 'x') + "\r\nLAST\r\n"},
-      {"LF line ends only", "FIRST\nSECOND\nTHIRD\n"},
-  });
 }
 
 // Lines that cross the end of the block the program reads through (256 KiB

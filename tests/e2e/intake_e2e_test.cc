@@ -1,7 +1,8 @@
-// The fax log read by the real program from real files: the failure
-// reports its faults give, a directory spelt in another case, relative and
-// odd BGFAX values, and a log of many blocks. No terminal: standard output
-// goes to a file, standard input is /dev/null.
+// The fax log read by the real program from real files: one failure
+// report of each kind its faults give, a directory spelt in another case,
+// relative and odd BGFAX values. No terminal: standard output goes to a
+// file, standard input is /dev/null. The reading of the log's contents is
+// checked in faxlog/'s unit tests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,13 +102,6 @@ TEST_F(IntakeE2eTest, OneLineLog) {
   EXPECT_EQ(run.exit_code, 62);
 }
 
-TEST_F(IntakeE2eTest, EmptyLogAndLfOnlyLog) {
-  Put("empty/FAXIN.LOG", "");
-  ExpectReport(Run(dir_.path() + "/empty"), "Input past end of file");
-  Put("unix/FAXIN.LOG", "12-20 one\n12-21 two\n");
-  ExpectReport(Run(dir_.path() + "/unix"), "Input past end of file");
-}
-
 TEST_F(IntakeE2eTest, DirectoryNamedLikeTheLog) {
   std::filesystem::create_directories(dir_.path() + "/fax/FAXIN.LOG");
   ExpectReport(Run(dir_.path() + "/fax"), "Path/File access error");
@@ -146,21 +140,6 @@ TEST_F(IntakeE2eTest, RelativeBgfaxFromTheWorkingDirectory) {
   RunResult run = Run("fax", dir_.path() + "/work");
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   EXPECT_NE(Record().find("FAX0236.FAX"), std::string::npos);
-}
-
-TEST_F(IntakeE2eTest, LogOfManyBlocks) {
-  // About 20 MiB: the reader goes through it in many reads and keeps only
-  // the last line.
-  std::string block;
-  for (int i = 0; i < 1000; ++i) block += kEarlier;
-  std::string log;
-  for (int i = 0; i < 250; ++i) log += block;
-  Put("fax/FAXIN.LOG", log + kLast);
-  RunResult run = Run(dir_.path() + "/fax");
-  EXPECT_EQ(run.exit_code, 0) << run.Describe();
-  std::string record = Record();
-  EXPECT_NE(record.find("FAX0236.FAX"), std::string::npos);
-  EXPECT_EQ(record.find("FAX0234.FAX"), std::string::npos);
 }
 
 TEST_F(IntakeE2eTest, UnreadableLog) {
