@@ -17,6 +17,7 @@
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
 #include "lastuser/lastuser_records.h"
+#include "lastuser/record_year.h"
 #include "runtime/close.h"
 #include "runtime/diagnosis.h"
 #include "runtime/environment.h"
@@ -165,7 +166,9 @@ void DryRun(Runtime& runtime, const CommandLine& command_line) {
       runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
                                  command_line.designator));
   const size_t record_bytes =
-      LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
+      LastuserRecord(fields,
+                     RecordYearToday(runtime.platform.system, fields.Field1))
+          .size();
   Console& console = runtime.console;
   console.SetColours(7, 0);
   console.EndLine();
@@ -289,27 +292,15 @@ int ListRun(Runtime& runtime, const Text& designator) {
 // A command line the program does not take: one line on standard error,
 // wherever it goes, and nothing else. Exit code 2, as for any program
 // called wrongly.
-int RefusedRun(System& system, const char* refusal) {
+int RefusedRun(System& system, const char* refusal, const char* name = "",
+               const char* after = "") {
   Text line = "trovane: ";
   line += refusal;
+  line += name;
+  line += after;
   line += system.HostLineEnd();
   system.WriteStderr(line.data(), line.size());
   return kExitCallRefused;
-}
-
-// What the command line takes but the program cannot do yet, as the line
-// that refuses it; null when the run can go ahead.
-const char* NotBuiltYet(const CommandLine& command_line) {
-#if !TROVANE_RECEIVERS
-  // The receivers' parsers do not fit the MS-DOS program's code segment,
-  // and no DOS machine runs those receivers.
-  if (command_line.source != FaxSource::kBgfax) {
-    return "--from hylafax and --from mgetty are in the Linux and Windows "
-           "builds, not in this one";
-  }
-#endif
-  if (command_line.catch_up) return "--catch-up is not built yet";
-  return nullptr;
 }
 
 // A run whose whole answer is its output: every run but the transfer
@@ -354,8 +345,19 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kRefused) {
     return RefusedRun(system, command_line.refusal.c_str());
   }
-  if (const char* not_built = NotBuiltYet(command_line)) {
-    return RefusedRun(system, not_built);
+#if !TROVANE_RECEIVERS
+  // The receivers' parsers do not fit the MS-DOS program's code segment,
+  // and no DOS machine runs those receivers: refused as a wrong call is.
+  if (command_line.source != FaxSource::kBgfax) {
+    return RefusedRun(system,
+                      "--from hylafax and --from mgetty are in the Linux and "
+                      "Windows builds, not in this one");
+  }
+#endif
+  // What the command line takes but the program does not do yet is
+  // refused as a wrong call is.
+  if (command_line.catch_up) {
+    return RefusedRun(system, "--catch-up", "", " is not built yet");
   }
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output

@@ -93,6 +93,18 @@ struct DosVersion {
   int Packed() const { return major * 256 + minor; }
 };
 
+// A day of the calendar, as DOS gives today's (INT 21h AH=2Ah): the year,
+// the month 1-12 and the day of the month 1-31.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// A rule of a date, such as the year a record gives a fax that came in on
+// the day `text` names: a number that never goes down as the days go on.
+using DateRule = int (*)(const Text& text, const CalendarDate& date);
+
 // INT 21h, AH=3Dh: access bits 0-2 and sharing bits 4-6 of the open mode.
 enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 enum class Sharing : uint8_t {
@@ -128,8 +140,12 @@ class System {
   virtual std::vector<Text> Environment() = 0;
   // INT 21h AH=30h.
   virtual DosVersion Version() = 0;
-  // Year of today's date (INT 21h AH=2Ah), 1980-2099 on DOS.
-  virtual int CurrentYear() = 0;
+  // What `rule` answers for `text` on today's local date (INT 21h AH=2Ah;
+  // years 1980-2099 on DOS). A host that must read its time zone's file to
+  // tell the day (POSIX) asks the rule first for the earliest and the
+  // latest day that today is in one zone or another: where both give one
+  // answer, every day between gives it too, and the zone is not read.
+  virtual int ByToday(DateRule rule, const Text& text) = 0;
   // Extended Ctrl-Break checking (INT 21h AH=33h).
   virtual bool BreakChecking() = 0;
   virtual void SetBreakChecking(bool on) = 0;

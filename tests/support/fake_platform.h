@@ -23,7 +23,10 @@ class FakeSystem : public System {
   Text tail = "\r";
   std::vector<Text> environment;
   DosVersion version{5, 0};
+  // Today: the last day of the year, after every month and day of it.
   int year = 2026;
+  int month = 12;
+  int day = 31;
   bool break_checking = true;
   bool intercepting = false;
   bool stdin_console = true;
@@ -50,7 +53,9 @@ class FakeSystem : public System {
   }
   std::vector<Text> Environment() override { return environment; }
   DosVersion Version() override { return version; }
-  int CurrentYear() override { return year; }
+  int ByToday(DateRule rule, const Text& text) override {
+    return rule(text, CalendarDate{year, month, day});
+  }
   bool BreakChecking() override { return break_checking; }
   void SetBreakChecking(bool on) override { break_checking = on; }
   void InterceptDeviceErrors(bool on) override { intercepting = on; }

@@ -315,7 +315,6 @@ help_row='[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its r
 LC_ALL=C awk -v row="$help_row" 'NR == 13 { print row "\r"; next } { print }' usage.out >help_expected.out
 # After the usage lines, what BGFAX and MCMAIL must hold.
 printf '%s\r\n' '' \
-  'Options stand before the task, in any order; --list takes no other option.' \
   "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL" \
   "that of McMail's Lastuser files, MCMAILt.INH for the task's last character t." \
   'For example, with BGFAX=C:\BGFAX and MCMAIL=C:\MCMAIL, TROVANE 01 reads' \
