@@ -129,9 +129,9 @@ void TransferRun(Runtime& runtime, const CommandLine& command_line) {
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  Text file = check.prepared;
+  Text file = check.prepared.dos;
   const Text host = disk.HostPathOf(check.prepared);
-  if (host != check.prepared) file += " (" + host + ")";
+  if (host != file) file += " (" + host + ")";
   const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
   Text line = "Dry run: would ";
   if (!check.exists) {
@@ -162,13 +162,15 @@ void DryRun(Runtime& runtime, const CommandLine& command_line) {
   int64_t skipped = 0;
   const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
-  const AppendCheck check = CheckLastuserFile(
-      runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
-                                 command_line.designator));
   const size_t record_bytes =
       LastuserRecord(fields,
                      RecordYearToday(runtime.platform.system, fields.Field1))
           .size();
+  const AppendCheck check =
+      CheckLastuserFile(runtime,
+                        BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
+                                          command_line.designator),
+                        int64_t(record_bytes));
   Console& console = runtime.console;
   console.SetColours(7, 0);
   console.EndLine();
@@ -349,9 +351,8 @@ int RunProgram(Runtime& runtime) {
   // The receivers' parsers do not fit the MS-DOS program's code segment,
   // and no DOS machine runs those receivers: refused as a wrong call is.
   if (command_line.source != FaxSource::kBgfax) {
-    return RefusedRun(system,
-                      "--from hylafax and --from mgetty are in the Linux and "
-                      "Windows builds, not in this one");
+    return RefusedRun(system, "--from ", FaxSourceName(command_line.source),
+                      ": in the Linux and Windows builds");
   }
 #endif
   // What the command line takes but the program does not do yet is

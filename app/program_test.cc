@@ -703,8 +703,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, 0},
                    76,
                    "Path not found in module TROVANE  at address 1000:00C9",
+                   // The host path as the variable spells it: the
+                   // spelling goes to the disk with the path.
                    "trovane: task 01: C:\\NOWHERE\\MCMAIL1.INH "
-                   "(/srv/NOWHERE/MCMAIL1.INH, from MCMAIL and the task "
+                   "(/srv/nowhere/MCMAIL1.INH, from MCMAIL and the task "
                    "argument): Path not found\r\n"},
         // The log is closed and done with; the Lastuser file is not taken
         // up yet when DOS turns out too old for its sharing mode.
@@ -854,7 +856,7 @@ namespace {
 // A disk on which memory runs out as soon as the log is opened.
 class ExhaustedDisk : public testing::FakeDisk {
  public:
-  DosError Open(const Text&, Access, Sharing, Handle*) override {
+  DosError Open(const DiskPath&, Access, Sharing, Handle*) override {
     throw std::bad_alloc();
   }
 };

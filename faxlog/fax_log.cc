@@ -33,7 +33,8 @@ Text BuildFaxLogPath(const Text& bgfax_value) {
 
 Text ReadFaxLog(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
-  Text prepared = PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
+  const DiskPath prepared =
+      PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
 
   // The file's buffer comes before the file: without room for it the log
   // is never opened.

@@ -82,7 +82,7 @@ ReceiverLog ReadReceiverLog(Runtime& runtime, const char* source,
                             const Text& path, ReceptionOfLine reception,
                             const Text& device, ReceptionSink* sink) {
   Disk& disk = runtime.platform.disk;
-  const Text prepared =
+  const DiskPath prepared =
       PrepareFileInHand(runtime, source, path, kSiteReadFaxLog);
   BlockBuffer block = disk.ReadBlock();
   if (block.size == 0) Raise(kOutOfMemory, kSiteReadFaxLog);

@@ -66,15 +66,19 @@ void OpenLastuserFile(Runtime& runtime, const Text& path);
 // (Disk::CheckWriteAccess); a missing file's creation too
 // (Disk::CheckNewFile). An existing file is looked at as a listing looks
 // at it, its records read up to the append position, and closed again.
-// What only the append's own open meets (another program's hold on the
-// file at that moment) is not known.
+// Last, whether the disk has room for the `bytes` the transfer would
+// append (Disk::CheckRoom): a disk without it fails as the transfer's
+// write would, "Disk full" at the end of the run's address. What only the
+// append's own open and write meet (another program's hold on the file at
+// that moment, a disk filled meanwhile) is not known.
 struct AppendCheck {
-  Text prepared;         // the prepared DOS path
+  DiskPath prepared;     // the prepared path, with its spelling
   bool exists = false;   // else the transfer would create it
   int64_t position = 0;  // the append position
   RecordWalk walk;       // what the file holds before it
 };
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path);
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
+                              int64_t bytes);
 
 // Where the records of a listing go; Flush is called once, after the file
 // has been closed.

@@ -194,7 +194,7 @@ Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
     if (in_hand.cut) line += "...";
     line += " (";
     if (in_hand.prepared) {
-      const Text host = disk.HostPathOf(path);
+      const Text host = disk.HostPathOf(in_hand.Prepared());
       if (host != path) {
         AppendShown(line, host);
         line += ", ";

@@ -17,7 +17,9 @@ void OpenFile::Forget() {
 }
 
 void RemoveIfMadeEmpty(Disk& disk, const MadeFile& made) {
-  if (made.here) disk.DeleteMadeFile(Text(made.path.view()), made.id);
+  if (made.here) {
+    disk.DeleteMadeFile(PathOfSpelling(Text(made.path.view())), made.id);
+  }
 }
 
 void OpenFile::Release(Disk& disk, bool close_handle) {

@@ -30,6 +30,7 @@ inline constexpr size_t kOldTailSize = 128;
 struct MadeFile {
   bool here = false;
   FileId id;
+  // The prepared path as its source spelled it (PathOfSpelling).
   FixedBytes<kMaxPreparedPath> path;
 };
 
