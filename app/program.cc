@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/catch_up.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
 #include "app/version.h"
@@ -31,13 +32,6 @@ namespace {
 constexpr int kExitCallRefused = 2;
 // The exit code of a listing of a file that is not whole records.
 constexpr int kExitNotWholeRecords = 1;
-
-// The value of an environment variable, empty when it is absent. Looked up
-// when it is needed, so that the environment is not held while a file is
-// read.
-Text VariableValue(Runtime& runtime, const char* name) {
-  return LookUpEnvironment(runtime.platform.system.Environment(), name);
-}
 
 // Output to standard output that did not arrive: one line on standard
 // error, `before` and `after` around the reason in the host's words where
@@ -79,14 +73,16 @@ LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
     const Text& device = command_line.device;
     ReceiverLog log =
         command_line.source == FaxSource::kHylafax
-            ? ReadReceiverLog(
-                  runtime, "HYLAFAX",
-                  BuildHylafaxLogPath(VariableValue(runtime, "HYLAFAX")),
-                  HylafaxReception, device)
-            : ReadReceiverLog(runtime, "MGETTY_LOG",
-                              BuildMgettyLogPath(
-                                  VariableValue(runtime, "MGETTY_LOG"), device),
-                              MgettyReceptionOnDevice, device);
+            ? ReadReceiverLog(runtime, "HYLAFAX",
+                              BuildHylafaxLogPath(VariableValue(
+                                  runtime.platform.system, "HYLAFAX")),
+                              HylafaxReception, device)
+            : ReadReceiverLog(
+                  runtime, "MGETTY_LOG",
+                  BuildMgettyLogPath(
+                      VariableValue(runtime.platform.system, "MGETTY_LOG"),
+                      device),
+                  MgettyReceptionOnDevice, device);
     *skipped = log.malformed;
     return std::move(log.newest);
   }
@@ -97,7 +93,7 @@ LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
   // Both paths are built the same way: from the variable's value, by the
   // layer that reads the file.
   return ExtractLogFields(
-      ReadFaxLog(runtime, BuildFaxLogPath(VariableValue(runtime, "BGFAX"))));
+      ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
 }
 
 // What the run says of the lines of a receiver's log it skipped.
@@ -107,58 +103,51 @@ Text SkippedLine(const CommandLine& command_line, int64_t skipped) {
          FaxSourceName(command_line.source) + " log not of its format";
 }
 
-void TransferRun(Runtime& runtime, const CommandLine& command_line) {
+void TransferRun(Runtime& runtime, const CommandLine& command_line,
+                 Text* run_line) {
   int64_t skipped = 0;
   const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
-  OpenLastuserFile(runtime, BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
-                                              command_line.designator));
+  OpenLastuserFile(
+      runtime, LastuserPath(runtime.platform.system, command_line.designator));
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
   CloseAll(runtime, kSiteCloseAll);
   // The summary is the screen's; what the log held besides faxes is the
-  // sysop's to know, on standard error, once the record is in.
+  // run's own line, after it.
   if (kReceivers && skipped != 0) {
-    System& system = runtime.platform.system;
-    const Text line =
-        "trovane: " + SkippedLine(command_line, skipped) + system.HostLineEnd();
-    system.WriteStderr(line.data(), line.size());
+    *run_line = SkippedLine(command_line, skipped);
+    (*run_line)[0] = 'S';
   }
 }
 
 // What a dry run says it would have done, on one line.
 Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
-  Text file = check.prepared.dos;
-  const Text host = disk.HostPathOf(check.prepared);
-  if (host != file) file += " (" + host + ")";
-  const Text bytes = DecimalText(int64_t(record_bytes)) + " bytes";
-  Text line = "Dry run: would ";
+  const int64_t numbers[] = {int64_t(record_bytes), check.walk.records + 1,
+                             check.position};
+  const char* pattern =
+      "Dry run: would append #0 bytes at byte #2 of @, which does not hold "
+      "whole records";
   if (!check.exists) {
-    line += "create " + file + " with record 1 (" + bytes + ")";
-    return line;
+    pattern = "Dry run: would create @ with record 1 (#0 bytes)";
+  } else if (!check.walk.not_records &&
+             check.walk.whole_end == check.position) {
+    pattern = "Dry run: would append record #1 (#0 bytes) to @";
   }
-  if (!check.walk.not_records && check.walk.whole_end == check.position) {
-    line += "append record " + DecimalText(check.walk.records + 1) + " (" +
-            bytes + ") to " + file;
-  } else {
-    // The append goes where it always goes; the file's own bytes before
-    // it are not whole records, so the new one has no number among them.
-    line += "append " + bytes + " at byte " + DecimalText(check.position) +
-            " of " + file + ", which does not hold whole records";
-  }
-  // Another program may hold the file when the transfer comes (the
-  // transfer then waits for it, and fails if it is not let go): only the
-  // transfer's own open meets that.
-  line += " (if no other program holds it then)";
+  // The file's own bytes before the append are not whole records in the
+  // first pattern, so the new one has no number among them.
+  Text line;
+  AppendPattern(line, pattern, numbers, NamedFile(disk, check.prepared));
+  if (check.exists) line += kIfNotHeld;
   return line;
 }
 
 // Everything a transfer does up to the write: the log read and cut, the
 // summary shown, the Lastuser file checked as the append would open it.
-// Then one line says what the transfer would have done. Nothing is made,
-// written or changed.
-void DryRun(Runtime& runtime, const CommandLine& command_line) {
+// Then one line, for after the screen, says what the transfer would have
+// done. Nothing is made, written or changed.
+Text DryRun(Runtime& runtime, const CommandLine& command_line) {
   int64_t skipped = 0;
   const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
@@ -166,21 +155,16 @@ void DryRun(Runtime& runtime, const CommandLine& command_line) {
       LastuserRecord(fields,
                      RecordYearToday(runtime.platform.system, fields.Field1))
           .size();
-  const AppendCheck check =
-      CheckLastuserFile(runtime,
-                        BuildLastuserPath(VariableValue(runtime, "MCMAIL"),
-                                          command_line.designator),
-                        int64_t(record_bytes));
-  Console& console = runtime.console;
-  console.SetColours(7, 0);
-  console.EndLine();
+  const AppendCheck check = CheckLastuserFile(
+      runtime, LastuserPath(runtime.platform.system, command_line.designator),
+      int64_t(record_bytes));
+  runtime.console.SetColours(7, 0);
+  CloseAll(runtime, kSiteCloseAll);
   Text line = DryRunLine(runtime.platform.disk, check, record_bytes);
   if (kReceivers && skipped != 0) {
     line += "; " + SkippedLine(command_line, skipped);
   }
-  console.WriteItem(line);
-  console.EndLine();
-  CloseAll(runtime, kSiteCloseAll);
+  return line;
 }
 
 void UsageRun(Console& console, const CommandLine& command_line) {
@@ -260,8 +244,7 @@ int ListRun(Runtime& runtime, const Text& designator) {
   RecordWalk walk;
   Outcome run = Attempt([&] {
     walk = ListLastuserFile(
-        runtime,
-        BuildLastuserPath(VariableValue(runtime, "MCMAIL"), designator), lines);
+        runtime, LastuserPath(runtime.platform.system, designator), lines);
   });
   if (run.failed()) {
     // The file is given back unread.
@@ -305,6 +288,17 @@ int RefusedRun(System& system, const char* refusal, const char* name = "",
   return kExitCallRefused;
 }
 
+// The run's own line, after the screen: plain text in the host's
+// encoding and line end, which a terminal wraps as it wraps any line, on
+// a line of its own after the redirected screen's last bytes.
+DosError WriteRunLine(Runtime& runtime, const Text& line) {
+  System& system = runtime.platform.system;
+  Text text = runtime.console.stdout_is_console() ? "" : system.HostLineEnd();
+  text += system.HostText(line);
+  text += system.HostLineEnd();
+  return system.WriteStdout(text.data(), text.size());
+}
+
 // A run whose whole answer is its output: every run but the transfer
 // itself.
 bool AnswersWithOutput(const CommandLine& command_line) {
@@ -313,14 +307,18 @@ bool AnswersWithOutput(const CommandLine& command_line) {
 
 }  // namespace
 
-void MainSequence(Runtime& runtime, const CommandLine& command_line) {
+void MainSequence(Runtime& runtime, const CommandLine& command_line,
+                  Text* run_line) {
   runtime.console.SetColours(7, 0);
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
-    if (command_line.dry_run) {
-      DryRun(runtime, command_line);
+    if (command_line.catch_up) {
+      *run_line =
+          CatchUpRun(runtime, command_line.designator, command_line.dry_run);
+    } else if (command_line.dry_run) {
+      *run_line = DryRun(runtime, command_line);
     } else {
-      TransferRun(runtime, command_line);
+      TransferRun(runtime, command_line, run_line);
     }
   } else {
     UsageRun(runtime.console, command_line);
@@ -354,12 +352,14 @@ int RunProgram(Runtime& runtime) {
     return RefusedRun(system, "--from ", FaxSourceName(command_line.source),
                       ": in the Linux and Windows builds");
   }
-#endif
-  // What the command line takes but the program does not do yet is
-  // refused as a wrong call is.
-  if (command_line.catch_up) {
-    return RefusedRun(system, "--catch-up", "", " is not built yet");
+#else
+  // The catch-up reads FAXIN.LOG's lines; a receiver's log it does not
+  // read yet.
+  if (command_line.catch_up && command_line.source != FaxSource::kBgfax) {
+    return RefusedRun(system, "--catch-up with --from ",
+                      FaxSourceName(command_line.source), " is not built yet");
   }
+#endif
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output
   // that goes away (`| head`) ends it, as it ends any filter. A transfer
@@ -378,7 +378,9 @@ int RunProgram(Runtime& runtime) {
   if (help_as_text) return HelpTextRun(runtime.platform);
   if (StartUpCheck(runtime) == StartUp::kEnd) return kExitMachineTooOld;
   // Redirected input running out during the key wait is a normal end.
-  Outcome run = Attempt([&] { MainSequence(runtime, command_line); });
+  Text run_line;
+  Outcome run =
+      Attempt([&] { MainSequence(runtime, command_line, &run_line); });
   if (!run.failed()) {
     // Both runs have closed everything by now; this only guards the rule
     // that no file outlives the run.
@@ -391,7 +393,10 @@ int RunProgram(Runtime& runtime) {
     RestoreStartUpState(runtime);
   }
   // Everything gathered for standard output has been handed over by now.
-  const DosError output = runtime.console.OutputFailure();
+  DosError output = runtime.console.OutputFailure();
+  if (output.ok() && !run_line.empty()) {
+    output = WriteRunLine(runtime, run_line);
+  }
   if (output.ok()) return code;
   // A run that failed has said why on its own line, and keeps its number.
   if (code != 0) return code;
@@ -402,7 +407,8 @@ int RunProgram(Runtime& runtime) {
   // ran it again would put the record in twice.
   ReportOutputFailure(runtime.platform, output,
                       "the screen text could not be written (",
-                      "); the record was written");
+                      command_line.catch_up ? "); the records were written"
+                                            : "); the record was written");
   return code;
 }
 

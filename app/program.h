@@ -20,7 +20,9 @@ int RunProgram(Runtime& runtime);
 // The main sequence proper: screen prepared, then the run the command line
 // asks for. Raises a failure, or the end of input when redirected input
 // ends.
-void MainSequence(Runtime& runtime, const CommandLine& command_line);
+// `run_line` takes the run's own line for after the screen, if it has one.
+void MainSequence(Runtime& runtime, const CommandLine& command_line,
+                  Text* run_line);
 
 }  // namespace trovane
 

@@ -84,8 +84,12 @@ TEST_F(ReceiversProgramTest, HylafaxNewestReceptionBecomesTheRecord) {
   EXPECT_EQ(Run(" --from hylafax 01\r"), 0);
   ExpectRecord("fax000000001", "+1 212 555 0147", "01-02", "02:39");
   EXPECT_EQ(Opens().front(), "open C:\\SPOOL\\LOG\\XFERFAXLOG 0 0");
-  EXPECT_EQ(fake_.system.stderr_bytes,
-            "trovane: skipped 1 line of the hylafax log not of its format\n");
+  // The run's own line, after the screen.
+  EXPECT_EQ(fake_.system.stderr_bytes, "");
+  EXPECT_NE(fake_.system.stdout_bytes.find(
+                "Skipped 1 line of the hylafax log not of its format\n"),
+            std::string::npos)
+      << fake_.system.stdout_bytes;
 }
 
 TEST_F(ReceiversProgramTest, HylafaxDefaultSpoolWithoutTheVariable) {
@@ -102,7 +106,7 @@ TEST_F(ReceiversProgramTest, HylafaxDeviceKeepsThatModemsLines) {
   EXPECT_EQ(fake_.disk.files.count(kRecord), 0u);
   EXPECT_EQ(Run(" --from hylafax --device ttyFSB 01\r"), 0);
   ExpectRecord("fax000000001", "+1 212 555 0147", "01-02", "02:39");
-  EXPECT_EQ(fake_.system.stderr_bytes.find("skipped"), std::string::npos);
+  EXPECT_EQ(fake_.system.stdout_bytes.find("kipped"), std::string::npos);
 }
 
 TEST_F(ReceiversProgramTest, MgettyReadsTheLogOfTheDevice) {
@@ -112,7 +116,7 @@ TEST_F(ReceiversProgramTest, MgettyReadsTheLogOfTheDevice) {
   EXPECT_EQ(Run(" --from mgetty --device ttyS1 01\r"), 0);
   ExpectRecord("024400.28541", "+1 212 555 0147", "01-02", "02:44");
   EXPECT_EQ(Opens().front(), "open C:\\MG\\MG_TTYS1.LOG 0 0");
-  EXPECT_EQ(fake_.system.stderr_bytes, "");
+  EXPECT_EQ(fake_.system.stdout_bytes.find("kipped"), std::string::npos);
 }
 
 TEST_F(ReceiversProgramTest, MgettyDefaultDeviceIsTtyS0) {

@@ -13,7 +13,8 @@ using Text = std::string;
 // A whole number in decimal digits, "-" first when it is negative: the
 // numbers of the program's own lines (no printf, which the DOS build and
 // the freestanding core do without).
-inline Text DecimalText(int64_t value) {
+// Never inlined: one copy serves every caller.
+[[gnu::noinline]] inline Text DecimalText(int64_t value) {
   Text digits;
   const bool negative = value < 0;
   uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
@@ -23,6 +24,23 @@ inline Text DecimalText(int64_t value) {
   } while (rest > 0);
   if (negative) digits.insert(digits.begin(), '-');
   return digits;
+}
+
+// Appends `pattern` to `line`: `#` and a digit stand for that one of
+// `numbers`, `@` for `text`, every other byte for itself. The program's own
+// lines are made this way, their words kept as data.
+[[gnu::noinline]] inline void AppendPattern(Text& line, const char* pattern,
+                                            const int64_t* numbers,
+                                            const Text& text) {
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p == '@') {
+      line += text;
+    } else if (*p == '#') {
+      line += DecimalText(numbers[*++p - '0']);
+    } else {
+      line += *p;
+    }
+  }
 }
 
 }  // namespace trovane

@@ -71,6 +71,14 @@ bool LineReader::EndLine(const char* segment, const char* end) {
     last_in_block_ = false;
   }
   ++lines_;
+  if (visitor_ != nullptr) {
+    const int64_t next = consumed_ + (end - block_) + 1;
+    if (last_in_block_) {
+      visitor_->Line(last_begin_, size_t(last_end_ - last_begin_), next);
+    } else {
+      visitor_->Line(store_, stored_, next);
+    }
+  }
   return true;
 }
 
@@ -195,6 +203,7 @@ LastLineResult LineReader::Run() {
       break;
     }
     if (!Split(block_, block_ + got)) break;
+    consumed_ += int64_t(got);
   }
   if (too_long_) {
     result.outcome = LastLineResult::Outcome::kLineTooLong;
@@ -219,6 +228,15 @@ LastLineResult LineReader::ReadLastLineInPlace(Text& line) {
     line.resize(stored_);
   }
   return result;
+}
+
+LastLineResult LineReader::ReadEveryLine(LineVisitor& visitor, bool after_cr) {
+  visitor_ = &visitor;
+  pending_cr_ = after_cr;
+  // The clean-lines pass hands on only a run's last line: every line goes
+  // through the special-byte search instead.
+  scans_.skip_clean_lines = nullptr;
+  return Run();
 }
 
 }  // namespace trovane

@@ -15,6 +15,7 @@
 #define TROVANE_FAXLOG_LINE_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "faxlog/clean_lines.h"
 #include "faxlog/marker_search.h"
@@ -37,6 +38,22 @@ class ByteSource {
   // Never deleted through this interface, so a source can be as trivially
   // destructible as its own members allow.
   ~ByteSource() = default;
+};
+
+// Every line of a log, in order.
+class LineVisitor {
+ public:
+  // One line, its `n` bytes (NULs dropped) valid only during the call.
+  // `next` is where a reading may start again after it: the offset, from
+  // where this reading began, of the byte after the line's ending CR (an
+  // LF there still belongs to the line).
+  virtual void Line(const char* bytes, size_t n, int64_t next) = 0;
+  // The reading is over: `whole` when every line up to the end was read,
+  // else a failure is raised next.
+  virtual void Ended(bool whole) { (void)whole; }
+
+ protected:
+  ~LineVisitor() = default;
 };
 
 // Which step of the read loop met an outcome: a line read or the
@@ -90,6 +107,14 @@ class LineReader {
   // outcome.
   LastLineResult ReadLastLineInPlace(Text& line);
 
+  // Runs the read loop to the end of the data as ReadLastLineInPlace does,
+  // every line handed to `visitor` as it ends; once per reader, instead of
+  // that. `after_cr`: the source begins right after a line-ending CR, so
+  // that an LF first belongs to the line before. The outcome's line stays
+  // empty; kPastEnd says fewer than two lines were read, which a reader
+  // of every line may take.
+  LastLineResult ReadEveryLine(LineVisitor& visitor, bool after_cr);
+
  private:
   // Splits one block; false once the data has ended (1Ah) or a line is
   // too long.
@@ -122,7 +147,11 @@ class LineReader {
   bool after_lf_ = false;    // state After-LF: the last byte stored was LF
   bool pending_cr_ = false;  // a line-ending CR closed the last block
   bool too_long_ = false;
-  size_t lines_ = 0;  // lines completed, counted exactly while below two
+  size_t lines_ = 0;
+  // Reading every line: who is handed each, and the bytes of the blocks
+  // before the current one.
+  LineVisitor* visitor_ = nullptr;
+  int64_t consumed_ = 0;  // lines completed, counted exactly while below two
 
   // The line store, kLineStoreSize bytes. While a line is open it holds
   // that line's bytes that are not in the block (from earlier blocks, or

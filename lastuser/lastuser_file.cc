@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "lastuser/catch_up_match.h"
 #include "lastuser/lastuser_path.h"
 #include "runtime/close.h"
 #include "runtime/file_errors.h"
@@ -333,8 +334,8 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
   return Fail(kPathFileAccess, error);
 }
 
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
-                              int64_t bytes) {
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path, int64_t bytes,
+                              RecordVisitor* visitor) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
   const DiskPath& prepared = check.prepared;
@@ -357,7 +358,7 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
     // Missing: what the creation would meet, without making anything.
     const DosError created = disk.CheckNewFile(prepared);
     if (created.ok()) {
-      CheckRoom(runtime, check, 0, bytes);
+      CheckRoomFor(runtime, check, bytes);
       return check;
     }
     const AppendChoice choice =
@@ -383,16 +384,21 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
     FailOpen(runtime, {}, choice);
   }
   check.exists = true;
-  check.walk = WalkRecords(runtime, check.position, nullptr);
+  check.walk =
+      WalkRecords(runtime, check.position, visitor, {}, visitor != nullptr);
   // The append writes from its position on, over the end-of-file mark and
   // what follows it: only what goes past the file's end needs room. (The
   // walk has read up to the position; a failing seek leaves it there.)
-  int64_t size = check.position;
-  disk.Seek(runtime.files.lastuser.handle, 0, SeekFrom::kEnd, &size);
+  check.size = check.position;
+  disk.Seek(runtime.files.lastuser.handle, 0, SeekFrom::kEnd, &check.size);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
-  CheckRoom(runtime, check, size,
-            std::max<int64_t>(0, check.position + bytes - size));
+  CheckRoomFor(runtime, check, bytes);
   return check;
+}
+
+void CheckRoomFor(Runtime& runtime, const AppendCheck& check, int64_t bytes) {
+  CheckRoom(runtime, check, check.size,
+            std::max<int64_t>(0, check.position + bytes - check.size));
 }
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
@@ -406,6 +412,33 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
   RecordWalk walk = WalkRecords(runtime, end, &sink);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
   sink.Flush();
+  return walk;
+}
+
+RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
+                                 RecordVisitor& visitor) {
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
+  int64_t end = 0;
+  // Whatever keeps the file from being read here, the append's own open
+  // meets again and answers.
+  if (!LookAndOpen(runtime, prepared, &end).ok()) return {};
+  RecordWalk walk = WalkRecords(runtime, end, &visitor, {}, true);
+  CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
+  return walk;
+}
+
+RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
+                           const RecordWalk& ahead) {
+  OpenFile& file = runtime.files.lastuser;
+  RecordWalk from = ahead;
+  if (ahead.whole_end > file.append_position) {
+    // The file was cut or replaced since the look: read from its start.
+    records.Clear();
+    from = {};
+  }
+  RecordWalk walk =
+      WalkRecords(runtime, file.append_position, &records, from, true);
+  SeekTo(runtime, file.handle, file.append_position, SeekFrom::kStart);
   return walk;
 }
 

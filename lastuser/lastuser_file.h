@@ -11,6 +11,8 @@
 
 namespace trovane {
 
+class RecentRecords;
+
 // The open for appending, step by step (lastuser_file.cc). After a step
 // that failed, ChooseAppendOpen says what comes next: the next step, or
 // the failure to raise.
@@ -76,9 +78,33 @@ struct AppendCheck {
   bool exists = false;   // else the transfer would create it
   int64_t position = 0;  // the append position
   RecordWalk walk;       // what the file holds before it
+  int64_t size = 0;      // the file's size, 0 for a missing one
 };
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
-                              int64_t bytes);
+// With a `visitor`, each whole record up to the append position is handed
+// to it, the walk going on past bytes that are no record.
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path, int64_t bytes,
+                              RecordVisitor* visitor = nullptr);
+
+// Whether the disk has room for `bytes` more from the append position
+// `check` found on: raises "Disk full" as the write would meet it.
+void CheckRoomFor(Runtime& runtime, const AppendCheck& check, int64_t bytes);
+
+// The records a catch-up looks at before it holds the file: read as a
+// listing reads them, up to where a transfer would append at the moment
+// of the look, past bytes that are no record, each whole one handed to
+// `visitor`; then closed. What lies before that place stays as it is, so
+// the append's hold reads only what came after it. A file that cannot be
+// read here (missing, say) has none; the append's open answers for it.
+RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
+                                 RecordVisitor& visitor);
+
+// Under the append's hold (after OpenLastuserFile): the records after
+// those of the look `ahead`, handed to `records`, which then holds the
+// file's last records as they are now; the file placed at its append
+// position again. A file shorter than the look found it is read from its
+// start, `records` emptied first.
+RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
+                           const RecordWalk& ahead);
 
 // Where the records of a listing go; Flush is called once, after the file
 // has been closed.

@@ -1,5 +1,6 @@
 #include "lastuser/lastuser_path.h"
 
+#include "runtime/environment.h"
 #include "runtime/path_preparation.h"
 
 namespace trovane {
@@ -23,6 +24,10 @@ size_t LastuserNameStart(const Text& path) {
   // The last one: MCMAIL may name a directory Mcmail itself, while what
   // follows the added name (the task's byte and ".Inh") cannot hold it.
   return path.rfind(kNameStart);
+}
+
+Text LastuserPath(System& system, const Text& designator) {
+  return BuildLastuserPath(VariableValue(system, "MCMAIL"), designator);
 }
 
 }  // namespace trovane

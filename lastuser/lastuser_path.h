@@ -22,6 +22,10 @@ Text BuildLastuserPath(const Text& mcmail_value, const Text& designator);
 // PreparePathAndSpelling). Text::npos for a path without it.
 size_t LastuserNameStart(const Text& path);
 
+// The Lastuser path of `designator` by the system's MCMAIL variable, as a
+// run takes it.
+Text LastuserPath(System& system, const Text& designator);
+
 }  // namespace trovane
 
 #endif  // TROVANE_LASTUSER_LASTUSER_PATH_H_

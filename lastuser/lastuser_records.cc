@@ -229,32 +229,39 @@ Text RecordLine(int64_t number, const char* record, size_t length) {
   return line;
 }
 
-RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor) {
+RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor,
+                       const RecordWalk& from, bool past_non_records) {
   BlockBuffer block = runtime.platform.disk.ReadBlock();
   if (block.size < kRecordLookahead) Raise(kOutOfMemory, kSiteOpenLastuser);
   int64_t position = 0;
-  DosError error = runtime.platform.disk.Seek(runtime.files.lastuser.handle, 0,
-                                              SeekFrom::kStart, &position);
+  DosError error =
+      runtime.platform.disk.Seek(runtime.files.lastuser.handle, from.whole_end,
+                                 SeekFrom::kStart, &position);
   if (!error.ok()) {
     RaiseFileFailure(runtime, error, FileOperation::kSeek, kSiteOpenLastuser,
                      runtime.files.lastuser);
   }
-  RecordWalk walk;
+  RecordWalk walk = from;
   walk.end = end;
-  RecordReader reader(runtime, end, block);
+  RecordReader reader(runtime, end - from.whole_end, block);
   reader.Advance(0);
   while (reader.size() > 0) {
     const RecordScan scan =
         ScanRecord(reader.data(), reader.size(), reader.at_end());
     if (scan.kind != RecordScan::kWhole) {
-      walk.not_records = scan.kind == RecordScan::kNotARecord;
-      return walk;
+      if (scan.kind == RecordScan::kNotARecord) walk.not_records = true;
+      if (scan.kind == RecordScan::kPart || !past_non_records) return walk;
+      // A byte that starts no record: the records may go on further.
+      ++position;
+      reader.Advance(1);
+      continue;
     }
     ++walk.records;
     if (visitor != nullptr) {
       visitor->Record(walk.records, reader.data(), scan.length);
     }
-    walk.whole_end += int64_t(scan.length);
+    position += int64_t(scan.length);
+    walk.whole_end = position;
     reader.Advance(scan.length);
   }
   return walk;

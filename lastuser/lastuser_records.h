@@ -65,12 +65,18 @@ class RecordVisitor {
   ~RecordVisitor() = default;
 };
 
-// Reads the open Lastuser file from its start up to `end` (the append
-// position) through the disk's block buffer and hands each whole record to
-// `visitor` (may be null). A seek or read refused raises as while the
-// append position is sought; no block buffer of kRecordLookahead bytes is
-// "Out of memory".
-RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor);
+// Reads the open Lastuser file up to `end` (the append position) through
+// the disk's block buffer and hands each whole record to `visitor` (may be
+// null): from its start, or on from where an earlier walk `from` ended
+// (its last whole record's end), its records counted on. A seek or read
+// refused raises as while the append position is sought; no block buffer
+// of kRecordLookahead bytes is "Out of memory". The walk stops at the
+// first bytes that are no record, unless `past_non_records`: then it
+// looks for records a byte further on (with `not_records` set), so that
+// records after a stretch of other bytes are found too.
+RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor,
+                       const RecordWalk& from = {},
+                       bool past_non_records = false);
 
 }  // namespace trovane
 

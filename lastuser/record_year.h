@@ -14,6 +14,13 @@ namespace trovane {
 // gives today's year.
 int RecordYear(const Text& field1, const CalendarDate& today);
 
+// Field1 as BGFAX writes a date: MM-DD of a real month and a day it has in
+// some year. True with `month` and `day` set.
+bool ReadMonthDay(const Text& field1, unsigned* month, unsigned* day);
+
+// A year with a 29 February.
+bool IsLeapYear(int year);
+
 // RecordYear by the system's date (System::ByToday: the year never goes
 // back as the days go on).
 int RecordYearToday(System& system, const Text& field1);

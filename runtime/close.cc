@@ -52,6 +52,40 @@ bool RestoreOldContents(Runtime& runtime, OpenFile& file) {
 
 namespace {
 
+// A write in a section held from signals. Bytes of the run are in the
+// file when the disk took any, and may be when the write was refused; a
+// full disk that took none left it as it was, whether or not it can be
+// cut back afterwards.
+DosError WriteWithin(Disk& disk, OpenFile& file, const char* bytes, size_t size,
+                     bool* fell_short) {
+  size_t written = 0;
+  DosError error = disk.Write(file.handle, bytes, size, &written);
+  if (!error.ok() || written > 0) file.written = true;
+  *fell_short = error.ok() && written < size;
+  return error;
+}
+
+// The end of a held section: after a failure the file is put back before
+// the signals are let in, so that it is whole whatever a signal then does;
+// then the failure is raised. A short write is "Disk full" with the file
+// closed at once, so the close step has nothing more to do with it; a
+// refusal goes by the file rules, releasing the file when it is
+// `in_progress` (being closed).
+void EndSection(Runtime& runtime, OpenFile& file, const DosError& error,
+                FileOperation operation, bool fell_short, CallSite site,
+                bool in_progress) {
+  if (fell_short || !error.ok()) RestoreOldContents(runtime, file);
+  runtime.platform.system.LetSignalsIn();
+  if (fell_short) {
+    file.Release(runtime.platform.disk);
+    Raise(kDiskFull, site);
+  }
+  if (!error.ok()) {
+    if (in_progress) RaiseFileFailure(runtime, error, operation, site, file);
+    RaiseFileFailure(runtime, error, operation, site);
+  }
+}
+
 // Hands the pending output to the disk and, for a close, commits it: one
 // section that no signal of the host enters, so that a signal that would
 // end the run (a shutdown's SIGTERM, a hang-up) can stop neither a write
@@ -60,48 +94,27 @@ namespace {
 // end, the output in or the file as it was; a signal that came meanwhile
 // acts then, before anything is raised. A write that is refused or falls
 // short, or a commit that is refused, puts the file back as it was when
-// it was opened, then raises: a short write is "Disk full" with the file
-// closed at once; a refusal goes by the file rules, releasing the file
-// when it is `in_progress` (being closed).
+// it was opened, then raises (EndSection). The buffer is emptied first
+// (its bytes stay where they are for the write): output whose writing
+// failed is never tried again.
 void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
                        bool in_progress, bool commit) {
-  System& system = runtime.platform.system;
   Disk& disk = runtime.platform.disk;
   FixedBytes<kWriteBufferSize>& pending = file.append->pending;
   const size_t size = pending.size();
+  pending.clear();
   DosError error;
   FileOperation operation = FileOperation::kWrite;
   bool fell_short = false;
-  system.HoldSignals();
-  if (size > 0) {
-    size_t written = 0;
-    error = disk.Write(file.handle, pending.data(), size, &written);
-    // Emptied before anything is raised: output whose writing failed is
-    // never tried again.
-    pending.clear();
-    // Bytes of the run are in the file when the disk took any, and may be
-    // when the write was refused; a full disk that took none left it as it
-    // was, whether or not it can be cut back afterwards.
-    if (!error.ok() || written > 0) file.written = true;
-    fell_short = error.ok() && written < size;
-  }
+  runtime.platform.system.HoldSignals();
+  if (size > 0)
+    error = WriteWithin(disk, file, pending.data(), size, &fell_short);
   if (commit && error.ok() && !fell_short) {
     // The record must survive a power cut once the run has said it is done.
     error = disk.Commit(file.handle);
     operation = FileOperation::kCommit;
   }
-  if (fell_short || !error.ok()) RestoreOldContents(runtime, file);
-  system.LetSignalsIn();
-  if (fell_short) {
-    // The disk took less than it was given: the disk is full. The file is
-    // closed at once, so the close step has nothing more to do with it.
-    file.Release(disk);
-    Raise(kDiskFull, site);
-  }
-  if (!error.ok()) {
-    if (in_progress) RaiseFileFailure(runtime, error, operation, site, file);
-    RaiseFileFailure(runtime, error, operation, site);
-  }
+  EndSection(runtime, file, error, operation, fell_short, site, in_progress);
 }
 
 }  // namespace
@@ -112,8 +125,46 @@ void WritePending(Runtime& runtime, OpenFile& file, CallSite site,
   HandPendingToDisk(runtime, file, site, in_progress, /*commit=*/false);
 }
 
+void WriteHeld(Runtime& runtime, OpenFile& file, const Text& bytes,
+               CallSite site) {
+  if (!file.in_block) {
+    runtime.platform.system.HoldSignals();
+    file.in_block = true;
+  }
+  bool fell_short = false;
+  const DosError error = WriteWithin(runtime.platform.disk, file, bytes.data(),
+                                     bytes.size(), &fell_short);
+  if (!error.ok() || fell_short) {
+    file.in_block = false;
+    EndSection(runtime, file, error, FileOperation::kWrite, fell_short, site,
+               /*in_progress=*/false);
+  }
+}
+
+void EndBlock(Runtime& runtime, OpenFile& file, bool keep, CallSite site) {
+  if (!file.in_block) return;
+  file.in_block = false;
+  DosError error;
+  if (keep) {
+    error = runtime.platform.disk.Commit(file.handle);
+    if (error.ok()) {
+      // In and committed: a failure from here on puts back only what
+      // follows, and the file the run made is one that holds records now.
+      runtime.platform.disk.Seek(file.handle, 0, SeekFrom::kCurrent,
+                                 &file.append_position);
+      file.append->old_tail.clear();
+      file.append->made.here = false;
+    }
+  } else {
+    RestoreOldContents(runtime, file);
+  }
+  EndSection(runtime, file, error, FileOperation::kCommit, false, site, false);
+}
+
 void CloseFile(Runtime& runtime, OpenFile& file, CallSite site) {
   Disk& disk = runtime.platform.disk;
+  // A block cut short by a failure elsewhere goes again.
+  EndBlock(runtime, file, /*keep=*/false, site);
   if (file.output) {
     HandPendingToDisk(runtime, file, site, /*in_progress=*/true,
                       /*commit=*/true);

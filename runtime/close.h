@@ -22,6 +22,17 @@ void WriteBytes(Runtime& runtime, OpenFile& file, const Text& bytes,
 void WritePending(Runtime& runtime, OpenFile& file, CallSite site,
                   bool in_progress);
 
+// Whole records handed to the disk straight, a block of them at a time,
+// each block one section that no signal enters: the block's first write
+// holds the signals, and EndBlock commits the block (or, not `keep`, puts
+// it back) and lets them in. A write or commit that fails puts the block
+// back and raises, the signals let in first, as WritePending does. Once in
+// and committed a block is kept: a later failure puts back only what came
+// after it.
+void WriteHeld(Runtime& runtime, OpenFile& file, const Text& bytes,
+               CallSite site);
+void EndBlock(Runtime& runtime, OpenFile& file, bool keep, CallSite site);
+
 // Closes one open file: a file open for appending has its pending output
 // written, is committed to the disk and then closed. On success the file is
 // forgotten, and a file the run made that holds nothing of it is removed

@@ -14,4 +14,8 @@ Text LookUpEnvironment(const std::vector<Text>& entries, const Text& name) {
   return Text();
 }
 
+Text VariableValue(System& system, const char* name) {
+  return LookUpEnvironment(system.Environment(), name);
+}
+
 }  // namespace trovane

@@ -15,6 +15,11 @@ namespace trovane {
 // environment block, as on DOS, so entries behind it are never seen.
 Text LookUpEnvironment(const std::vector<Text>& entries, const Text& name);
 
+// The value of the system's variable `name`, empty when it is absent.
+// Looked up when it is needed, so that the environment is not held while
+// a file is read.
+Text VariableValue(System& system, const char* name);
+
 }  // namespace trovane
 
 #endif  // TROVANE_RUNTIME_ENVIRONMENT_H_

@@ -8,6 +8,7 @@ void OpenFile::Take(Handle opened, bool made) {
   output = false;
   append_position = 0;
   written = false;
+  in_block = false;
   if (append != nullptr) append->made.here = made;
 }
 

@@ -57,6 +57,9 @@ struct OpenFile {
   // Bytes of this run may be in the file: a write was handed to the disk
   // and has not been taken back.
   bool written = false;
+  // A block of records is being written straight to the disk, the
+  // signals held (close.h's WriteHeld).
+  bool in_block = false;
   // Set for the file that may be opened for appending; null for one only
   // ever read.
   AppendBuffers* append = nullptr;

@@ -38,15 +38,16 @@ endfunction()
 
 # The run keeps its console and open files in a stack frame. Measured
 # in DOSBox, a run takes up to 33 KiB of heap (the last line's store, 32
-# KiB, the environment and the paths) and between 5 and 6 KiB of stack
-# (the DOS tests stop with "Stack overflow" at 5 KiB): the least data
-# segment is 33.5 KiB of heap and 7 KiB of stack above .bss, under 48 KiB
-# in all, which is what DOS is asked for at least (crt/dos.ld). Where DOS
+# KiB, the environment and the paths), a catch-up 5 KiB more (the keys of
+# the file's last 64 records), and between 5 and 6 KiB of stack (the DOS
+# tests stop with "Stack overflow" at 5 KiB): the least data segment is
+# 38.5 KiB of heap and 7 KiB of stack above .bss, under 56 KiB in all,
+# which is what DOS is asked for at least (crt/dos.ld). Where DOS
 # gives more, up to the whole segment, the heap has it. The build prints
 # what each segment holds at least. The program's code keeps 3.5 KiB of its
 # segment free, room for what it is to do next.
-trovane_dos_link(trovane TROVANE HEAP_NEED 33792 CODE_LIMIT 62000)
-target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x8600
+trovane_dos_link(trovane TROVANE HEAP_NEED 38912 CODE_LIMIT 62000)
+target_link_options(trovane PRIVATE -Wl,--defsym=__heap_reserve=0x9A00
   -Wl,--defsym=__stack_reserve=0x1C00)
 
 # TROVANE.EXE with a stand-in for what its processor check reads from

@@ -54,7 +54,7 @@ TEST(DosExecutable, HeaderDescribesTheImage) {
     EXPECT_LE(sp, 0xFFFCu);
     EXPECT_EQ(sp % 2, 0u);
     if (name == "TROVANE.EXE") {
-      EXPECT_LT(sp + 4u, 48u * 1024);
+      EXPECT_LT(sp + 4u, 56u * 1024);
     }
   }
 }

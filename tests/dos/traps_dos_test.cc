@@ -80,8 +80,9 @@ TEST_F(DosTrapsTest, AWordBeginningWithADashIsAnOption) {
 }
 
 // Options stand before the task in any order: BGFAX named as the
-// receiver is a run without it; one after the task, or one that is not
-// built yet, is refused with errorlevel 2 and nothing written.
+// receiver is a run without it, and --catch-up goes with --dry-run; one
+// after the task, or one that is not built yet, is refused with
+// errorlevel 2 and nothing written.
 TEST_F(DosTrapsTest, OptionsStandBeforeTheTask) {
   DosMachine dos;
   dos.Install({"TROVANE.EXE"});
@@ -100,7 +101,12 @@ TEST_F(DosTrapsTest, OptionsStandBeforeTheTask) {
                 "\r\nDry run: would create C:\\MC\\MCMAIL1.INH with record 1 "
                 "(202 bytes)\r\n"),
             std::string::npos);
-  for (const char* name : {"AFTER", "CATCH", "MGETTY", "LIST"}) {
+  EXPECT_EQ(dos.Get("CATCHEL.TXT"), std::optional(kLevelZero));
+  EXPECT_NE(dos.Get("CATCH.TXT").value_or("").find(
+                "\r\nDry run: would create C:\\MC\\MCMAIL1.INH with record 1 "
+                "(1 fax)\r\n"),
+            std::string::npos);
+  for (const char* name : {"AFTER", "MGETTY", "LIST"}) {
     EXPECT_EQ(dos.Get(std::string(name) + "EL.TXT"), std::optional(kLevelTwo))
         << name;
     EXPECT_EQ(dos.Get(std::string(name) + ".TXT"), std::optional(std::string()))

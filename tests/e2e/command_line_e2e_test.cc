@@ -272,14 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, NotBuiltYetE2eTest,
     ::testing::Values(RefusedCase{"HylafaxCatchUp",
                                   {"--from", "hylafax", "--catch-up", "01"},
-                                  "--catch-up is not built yet"},
+                                  "--catch-up with --from hylafax is not "
+                                  "built yet"},
                       RefusedCase{"MgettyOnADeviceCatchUp",
                                   {"--device=ttyS1", "--from=mgetty",
                                    "--catch-up", "01"},
-                                  "--catch-up is not built yet"},
-                      RefusedCase{"CatchUp",
-                                  {"--catch-up", "--dry-run", "01"},
-                                  "--catch-up is not built yet"}),
+                                  "--catch-up with --from mgetty is not built "
+                                  "yet"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options before the task, in any order, choose the run the task is for.

@@ -1,0 +1,182 @@
+#include "lastuser/catch_up_match.h"
+
+#include <cstring>
+
+#include "lastuser/record_layout.h"
+#include "lastuser/record_year.h"
+
+namespace trovane {
+namespace {
+
+using namespace record_layout;
+
+// Each field's width in the key, in the key's order.
+constexpr uint8_t kKeyWidths[6] = {5, 5, 20, 8, 8, 12};
+
+// The first bytes of a line that hold every field.
+constexpr size_t kFieldColumns = 79;
+
+// The key of these six texts, in the key's order.
+FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
+  FaxKey key;
+  std::memset(key.bytes, 0, sizeof key.bytes);
+  char* at = key.bytes;
+  for (int field = 0; field < 6; ++field) {
+    if (sizes[field] > kKeyWidths[field]) {
+      std::memset(key.bytes, 0, sizeof key.bytes);
+      break;
+    }
+    std::memcpy(at, texts[field], sizes[field]);
+    at += kKeyWidths[field];
+  }
+  return key;
+}
+
+// Two digits at `p`, or a number above 99.
+unsigned TwoDigits(const char* p) {
+  const unsigned high = unsigned(p[0] - '0');
+  const unsigned low = unsigned(p[1] - '0');
+  return (high > 9 || low > 9) ? 100 : high * 10 + low;
+}
+
+}  // namespace
+
+bool FaxKey::operator==(const FaxKey& other) const {
+  return std::memcmp(bytes, other.bytes, kSize) == 0;
+}
+
+FaxKey KeyOfFields(const LogFields& f) {
+  const Text* fields[6] = {&f.Field1,  &f.Field7,  &f.Field46,
+                           &f.Field72, &f.Field18, &f.Field33};
+  const char* texts[6];
+  size_t sizes[6];
+  for (int i = 0; i < 6; ++i) {
+    texts[i] = fields[i]->data();
+    sizes[i] = fields[i]->size();
+  }
+  return KeyOf(texts, sizes);
+}
+
+FaxKey KeyOfRecord(const char* record, size_t length) {
+  const char* field7 = record + kField7Lead + 1;
+  size_t l7 = 0;
+  while (l7 < kFieldMost && field7[l7] != '\0') ++l7;
+  const size_t field1 = kField7Lead + 1 + l7 + kField7Zeros + 1;
+  const char* texts[6] = {record + field1, field7};
+  size_t sizes[6] = {length - field1 - kYearDigits - kRecordEndSize, l7};
+  for (size_t slot = 0; slot < kSlots; ++slot) {
+    const char* base = record + kFirstSlot + slot * kSlotSize;
+    texts[2 + slot] = base + 1;
+    sizes[2 + slot] = uint8_t(*base);
+  }
+  return KeyOf(texts, sizes);
+}
+
+uint32_t StampOf(const FaxKey& key, int year) {
+  // `MM-DD` and `HH:MM`, five bytes each, a real day of that year.
+  unsigned month = 0, day = 0;
+  const char* time = key.bytes + 5;
+  const unsigned hour = TwoDigits(time);
+  const unsigned minute = TwoDigits(time + 3);
+  if (!ReadMonthDay(Text(key.bytes, 5), &month, &day) ||
+      (month == 2 && day == 29 && !IsLeapYear(year)) || time[2] != ':' ||
+      hour > 23 || minute > 59) {
+    return 0;
+  }
+  return ((uint32_t(year) * 13 + month) * 32 + day) * 1440 + hour * 60 + minute;
+}
+
+void RecentRecords::Record(int64_t number, const char* bytes, size_t length) {
+  const int slot = int(number % kKept);
+  keys_[slot] = KeyOfRecord(bytes, length);
+  numbers_[slot] = number;
+  newest_ = number;
+  int year = 0;
+  for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2; ++i) {
+    year = year * 10 + (bytes[i] - '0');
+  }
+  newest_stamp_ = StampOf(keys_[slot], year);
+}
+
+int64_t RecentRecords::NewestWith(const FaxKey& key) const {
+  for (int64_t number = newest_; number > 0 && number > newest_ - kKept;
+       --number) {
+    const int slot = int(number % kKept);
+    if (numbers_[slot] == number && keys_[slot] == key) return number;
+  }
+  return 0;
+}
+
+bool IsBlankLine(const char* bytes, size_t n) {
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return n == 0;
+}
+
+LogFields FieldsOfLine(const char* bytes, size_t n) {
+  return ExtractLogFields(Text(bytes, n < kFieldColumns ? n : kFieldColumns));
+}
+
+bool CatchUpScan::Later(const LogFields& fields) const {
+  const uint32_t newest = records_.newest_stamp();
+  return newest != 0 && StampOf(KeyOfFields(fields), YearOf(fields)) > newest;
+}
+
+int CatchUpScan::YearOf(const LogFields& fields) const {
+  return RecordYearToday(system_, fields.Field1);
+}
+
+bool CatchUpScan::Takes(const LogFields& fields) const {
+  return rule() != CatchUpRule::kByDate || Later(fields);
+}
+
+void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
+  ++lines_;
+  const int64_t start = previous_next_;
+  previous_next_ = next;
+  if (IsBlankLine(bytes, n)) return;
+  ++faxes_;
+  last_.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+  last_start_ = start;
+  if (records_.newest() == 0) return;
+  const LogFields fields = ExtractLogFields(last_);
+  const int64_t record = records_.NewestWith(KeyOfFields(fields));
+  if (record != 0 && record >= best_) {
+    best_ = record;
+    best_line_ = lines_;
+    best_next_ = next;
+    faxes_at_best_ = faxes_;
+    later_ = 0;
+  }
+  if (best_ == 0 && Later(fields)) {
+    if (later_++ == 0) later_start_ = start;
+    last_later_ = last_;
+  }
+}
+
+CatchUpRule CatchUpScan::rule() const {
+  if (best_ != 0) return CatchUpRule::kAfterMatch;
+  if (records_.newest_stamp() != 0 && records_.newest() != 0) {
+    return CatchUpRule::kByDate;
+  }
+  return CatchUpRule::kLastLine;
+}
+
+long CatchUpScan::count() const {
+  switch (rule()) {
+    case CatchUpRule::kAfterMatch: return faxes_ - faxes_at_best_;
+    case CatchUpRule::kByDate: return later_;
+    case CatchUpRule::kLastLine: break;
+  }
+  return faxes_ > 0 ? 1 : 0;
+}
+
+int64_t CatchUpScan::start() const {
+  switch (rule()) {
+    case CatchUpRule::kAfterMatch: return best_next_;
+    case CatchUpRule::kByDate: return later_start_;
+    case CatchUpRule::kLastLine: break;
+  }
+  return last_start_;
+}
+
+}  // namespace trovane

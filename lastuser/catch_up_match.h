@@ -1,0 +1,132 @@
+// What a catch-up goes by: which of the Lastuser file's recent records a
+// log line was made into, and which log lines come after the last fax the
+// file holds.
+//
+// A record stores the six fields of the line it was made from, and its
+// year; the mailer's own records hold other fields in the same layout. A
+// line and a record are the same fax when their six fields are: the year
+// is left out, as the log has none.
+#ifndef TROVANE_LASTUSER_CATCH_UP_MATCH_H_
+#define TROVANE_LASTUSER_CATCH_UP_MATCH_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "faxlog/line_reader.h"
+#include "faxlog/log_fields.h"
+#include "lastuser/lastuser_records.h"
+
+namespace trovane {
+
+// The six fields of a fax, year left out, each in a place as wide as the
+// log's columns make it, 00h after a shorter one (no field holds 00h): the
+// date and time first (they tell most faxes apart at once), then the
+// record's four slots in its order. A record with a longer field holds no
+// fax of the log and has no key (all 00h).
+struct FaxKey {
+  static constexpr size_t kSize = 5 + 5 + 20 + 8 + 8 + 12;
+  char bytes[kSize];
+  bool operator==(const FaxKey& other) const;
+};
+
+// The key of a line's fields; and of a whole record.
+FaxKey KeyOfFields(const LogFields& fields);
+FaxKey KeyOfRecord(const char* record, size_t length);
+
+// A key's date and time in `year` as one number that orders them, in
+// minutes; 0 where they cannot be read (a date that is not `MM-DD` of a
+// real day of that year, a time that is not `HH:MM`).
+uint32_t StampOf(const FaxKey& key, int year);
+
+// The file's last records, as a walk hands them on: their keys and
+// numbers, and the newest one's date.
+class RecentRecords final : public RecordVisitor {
+ public:
+  // How far back a log line is looked for.
+  static constexpr int kKept = 64;
+
+  void Record(int64_t number, const char* bytes, size_t length) override;
+
+  // The newest record, 0 when the walk found none, and its date (0 when
+  // it has none to go by).
+  int64_t newest() const { return newest_; }
+  uint32_t newest_stamp() const { return newest_stamp_; }
+  // The newest kept record with this key; 0 for none.
+  int64_t NewestWith(const FaxKey& key) const;
+  // As after no walk.
+  void Clear() { newest_ = 0; }
+
+ private:
+  FaxKey keys_[kKept];
+  int64_t numbers_[kKept];
+  int64_t newest_ = 0;
+  uint32_t newest_stamp_ = 0;
+};
+
+// Which lines a catch-up appends.
+enum class CatchUpRule {
+  kAfterMatch,  // every fax after the last line of the newest matched record
+  kByDate,      // no record matches: every fax later than the newest record
+  kLastLine,    // no records, or no date to go by: the log's last fax
+};
+
+// The first reading of the log: every line looked at once, against the
+// file's recent records; and, for the second, which faxes the rule takes.
+class CatchUpScan final : public LineVisitor {
+ public:
+  // The years of the faxes' dates by the system's date.
+  CatchUpScan(const RecentRecords& records, System& system)
+      : records_(records), system_(system) {}
+  void Line(const char* bytes, size_t n, int64_t next) override;
+
+  // The rule the lines settle, once the reading is over.
+  CatchUpRule rule() const;
+  // The record whose fax the log's line `matched_line` is (kAfterMatch).
+  int64_t matched_record() const { return best_; }
+  long matched_line() const { return best_line_; }
+  // The faxes to append.
+  long count() const;
+  // The newest of them (the summary's), or, when there are none, the
+  // log's last fax; its first columns.
+  const Text& shown() const { return later_ > 0 ? last_later_ : last_; }
+  // Where the second reading starts (with after_cr when not 0).
+  int64_t start() const;
+  long lines() const { return lines_; }
+
+  // Whether a fax is one the rule appends; the year its record gets.
+  bool Takes(const LogFields& fields) const;
+  int YearOf(const LogFields& fields) const;
+
+ private:
+  // Whether a fax is later than the newest record.
+  bool Later(const LogFields& fields) const;
+
+  const RecentRecords& records_;
+  System& system_;
+  long lines_ = 0;
+  long faxes_ = 0;  // lines that are not blank
+  Text last_;       // the last of them, its first columns
+  int64_t last_start_ = 0;
+  // The newest record matched, the last line with its fields, where the
+  // line ends, and the faxes up to it.
+  int64_t best_ = 0;
+  long best_line_ = 0;
+  int64_t best_next_ = 0;
+  long faxes_at_best_ = 0;
+  // Faxes later than the newest record while none matched, the last of
+  // them, and where the first one starts.
+  long later_ = 0;
+  Text last_later_;
+  int64_t later_start_ = 0;
+  int64_t previous_next_ = 0;
+};
+
+// A line that is empty or holds only spaces holds no fax.
+bool IsBlankLine(const char* bytes, size_t n);
+
+// The fields of a line, from its first columns, which hold them all.
+LogFields FieldsOfLine(const char* bytes, size_t n);
+
+}  // namespace trovane
+
+#endif  // TROVANE_LASTUSER_CATCH_UP_MATCH_H_
