@@ -43,11 +43,13 @@ skip() {
 have() { command -v "$1" >/dev/null 2>&1; }
 
 # --- inside the namespace -------------------------------------------------
-# receive.sh inner RECEIVER WORK MGETTY_RUN MGETTY: one reception; the
+# receive.sh inner RECEIVER WORK MGETTY_RUN MGETTY TROVANE EXAMPLES: one
+# reception, the receiver's hook being the package's example; the
 # receiver's log copied to WORK/receiver.log; exit 0 when a reception was
 # logged, 3 when the fax exchange failed, 1 for a fault of the set-up.
 inner() {
-  receiver=$1 work=$2 mgetty_run=$3 mgetty=$4
+  receiver=$1 work=$2 mgetty_run=$3 mgetty=$4 trovane=$5 examples=$6
+  mkdir -p "$work/hook" || return 1
   pids=
   note() { echo "[$(date +%T)] $*"; }
   stop() {  # stop PID...: TERM, then KILL after 4 s
@@ -177,12 +179,20 @@ CallIDPattern:		"ANID="
 CallIDPattern:		"NDID="
 FaxRcvdCmd:		bin/trovane-faxrcvd
 EOF
-      # The receive script: notes its arguments and whether the log holds
-      # the reception yet (what a hook that runs trovane would find),
-      # sends nothing.
-      printf '#!/bin/sh\necho "$@" >>%s/tmp/faxrcvd.args\ngrep -c "	RECV	" %s/log/xferfaxlog >%s/tmp/faxrcvd.seen\n' \
-        "$spool" "$spool" "$spool" >"$spool/bin/trovane-faxrcvd"
+      # The receive script: the package's example hook, with this build's
+      # program and a Lastuser folder of the test's own, that ends where
+      # it would hand over to HylaFAX's faxrcvd (which mails); before it,
+      # what it was called with and whether the log holds the reception.
+      {
+        printf '#!/bin/sh\necho "$@" >>%s/tmp/faxrcvd.args\n' "$spool"
+        printf 'grep -c "	RECV	" %s/log/xferfaxlog >%s/tmp/faxrcvd.seen\n' "$spool" "$spool"
+        sed -e "s|/usr/bin/trovane|$trovane|" -e "s|MCMAIL=/bbs/mcmail|MCMAIL=$work/hook|" \
+          -e "s|2>>/var/log/trovane.log|2>>$work/hook/trovane.err|" \
+          -e 's|^exec /var/spool/hylafax/bin/faxrcvd "$@"$|exit 0|' "$examples/hylafax-faxrcvd"
+      } >"$spool/bin/trovane-faxrcvd"
       chmod 755 "$spool/bin/trovane-faxrcvd"
+      # faxgetty, and so its hook, runs as uucp.
+      chown uucp "$work/hook"
       chown -R uucp:uucp "$spool/log" "$spool/recvq" "$spool/status" "$spool/tmp"
       faxgetty -q "$spool" tty$b >"$work/faxgetty.out" 2>&1 &
       receiver_pid=$!
@@ -206,10 +216,18 @@ port-group root
 fax-owner root
 fax-group root
 EOF
-      # new_fax: notes its arguments and whether the log holds the
-      # reception yet, sends nothing.
-      printf '#!/bin/sh\necho "$@" >>%s/new_fax.args\ngrep -c "##### fax dev=" %s/log/mg_tty%s.log >%s/new_fax.seen\n' \
-        "$mgetty_run" "$mgetty_run" "$b" "$mgetty_run" >"$mgetty_run/etc/new_fax"
+      # new_fax: the package's example hook, with this build's program,
+      # the test's log folder, modem and Lastuser folder; before it, what
+      # it was called with and whether the log holds the reception.
+      {
+        printf '#!/bin/sh\necho "$@" >>%s/new_fax.args\n' "$mgetty_run"
+        printf 'grep -c "##### fax dev=" %s/log/mg_tty%s.log >%s/new_fax.seen\n' \
+          "$mgetty_run" "$b" "$mgetty_run"
+        sed -e "s|/usr/bin/trovane|$trovane|" -e "s|MCMAIL=/bbs/mcmail|MCMAIL=$work/hook|" \
+          -e "s|MGETTY_LOG=/var/log/mgetty|MGETTY_LOG=$mgetty_run/log|" \
+          -e "s|--device ttyS0|--device tty$b|" \
+          -e "s|2>>/var/log/trovane.log|2>>$work/hook/trovane.err|" "$examples/mgetty-new_fax"
+      } >"$mgetty_run/etc/new_fax"
       chmod 755 "$mgetty_run/etc/new_fax"
       "$mgetty" tty$b >"$work/mgetty.out" 2>&1 &
       receiver_pid=$!
@@ -252,7 +270,7 @@ EOF
 }
 
 if [ "$1" = inner ]; then
-  inner "$2" "$3" "$4" "$5"
+  inner "$2" "$3" "$4" "$5" "$6" "$7"
   exit $?
 fi
 
@@ -285,7 +303,9 @@ printf 'Trovane reception test\n\nOne page, sent by efax, received by %s.\n' "$r
 started=$(date +%s)
 attempt=1
 while :; do
+  rm -rf "$work/hook"
   unshare -mn --propagation private sh "$0" inner "$receiver" "$work" "$mgetty_run" "$mgetty" \
+    "$trovane" "$source_dir/examples" \
     >"$work/run-$attempt.log" 2>&1
   status=$?
   [ "$status" = 0 ] && break
@@ -378,6 +398,8 @@ slot() {  # the length byte, the text, spaces to 40
   printf '\005%s\000\000\000\000\000\000\013%s%s  ' "$time" "$date" "$year"
 } >"$work/expected.inh"
 check "the record holds the fax's six fields" 'cmp -s "$work/expected.inh" "$mcmail/MCMAIL1.INH"'
+check "the example hook, run by the receiver, appended the same record" \
+  'cmp -s "$work/expected.inh" "$work/hook/MCMAIL1.INH" && [ ! -s "$work/hook/trovane.err" ]'
 [ -f "$mcmail/MCMAIL1.INH" ] && { echo "the record:"; od -A d -t x1z -v "$mcmail/MCMAIL1.INH"; }
 
 listing=$(MCMAIL="$mcmail" "$trovane" --list 01)
