@@ -246,14 +246,14 @@ TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
             0u)
       << line_;
   // A record a write, a commit after every 64 of them, each block one
-  // section held from signals; the close commits once more.
+  // section held from signals; the close has nothing more to commit.
   Text steps;
   for (const std::string& entry : fake_.disk.log) {
     if (entry.rfind("write ", 0) == 0) steps += "w";
     if (entry == "commit") steps += "C";
   }
   const Text block = Text(64, 'w') + "C";
-  EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "CC");
+  EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "C");
   EXPECT_EQ(fake_.system.signal_holds, 5);
   EXPECT_TRUE(fake_.disk.changes_unheld.empty());
   EXPECT_EQ(fake_.system.signals_held, 0);

@@ -24,8 +24,8 @@ bool Is(const char* bytes, size_t size, const char* word) {
 }
 
 // What a word means to the command line: the options taken before the
-// task one bit each, so that a repeat and the combinations are told by one
-// mask, and the requests that stand alone.
+// task one bit each, so that the combinations are told by one mask, and
+// the requests that stand alone.
 enum : unsigned {
   kDryRunBit = 1,
   kCatchUpBit = 2,

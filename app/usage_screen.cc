@@ -143,6 +143,8 @@ Text HelpText(const char* line_end) {
       "For example, with BGFAX=C:\\BGFAX and MCMAIL=C:\\MCMAIL, TROVANE 01 "
       "reads",
       "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
+      "TROVANE --catch-up 01 appends just the faxes MCMAIL1.INH does not hold "
+      "yet.",
   };
   Text text = UsageText(line_end);
   for (const char* line : kVariables) {

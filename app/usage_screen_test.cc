@@ -183,7 +183,8 @@ TEST_F(UsageScreenTest, HelpTextSaysWhatTheVariablesHold) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
   }
   const Text dos = HelpText("\r\n");
-  EXPECT_EQ(dos.substr(dos.size() - 14), "MCMAIL1.INH.\r\n");
+  EXPECT_NE(rest.find("TROVANE --catch-up 01 appends"), Text::npos);
+  EXPECT_EQ(dos.substr(dos.size() - 11), "hold yet.\r\n");
 }
 
 TEST_F(UsageScreenTest, WaitMakesTheScreenVisibleFirst) {

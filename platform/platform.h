@@ -141,12 +141,16 @@ class System {
   virtual std::vector<Text> Environment() = 0;
   // INT 21h AH=30h.
   virtual DosVersion Version() = 0;
-  // What `rule` answers for `text` on today's local date (INT 21h AH=2Ah;
-  // years 1980-2099 on DOS). A host that must read its time zone's file to
-  // tell the day (POSIX) asks the rule first for the earliest and the
-  // latest day that today is in one zone or another: where both give one
-  // answer, every day between gives it too, and the zone is not read.
-  virtual int ByToday(DateRule rule, const Text& text) = 0;
+  // Today's local date (INT 21h AH=2Ah; years 1980-2099 on DOS).
+  virtual CalendarDate Today() = 0;
+  // What `rule` answers for `text` on today's local date. A host that must
+  // read its time zone's file to tell the day (POSIX) asks the rule first
+  // for the earliest and the latest day that today is in one zone or
+  // another: where both give one answer, every day between gives it too,
+  // and the zone is not read.
+  virtual int ByToday(DateRule rule, const Text& text) {
+    return rule(text, Today());
+  }
   // Extended Ctrl-Break checking (INT 21h AH=33h).
   virtual bool BreakChecking() = 0;
   virtual void SetBreakChecking(bool on) = 0;

@@ -9,6 +9,7 @@ void OpenFile::Take(Handle opened, bool made) {
   append_position = 0;
   written = false;
   in_block = false;
+  committed = false;
   if (append != nullptr) append->made.here = made;
 }
 

@@ -134,6 +134,10 @@ int ByDateAt(std::time_t now, DateRule rule, const Text& text) {
   return rule(text, LocalDateAt(now));
 }
 
+CalendarDate PosixSystem::Today() {
+  return LocalDateAt(std::time(nullptr));
+}
+
 int PosixSystem::ByToday(DateRule rule, const Text& text) {
   return ByDateAt(std::time(nullptr), rule, text);
 }

@@ -46,6 +46,7 @@ class PosixSystem : public System {
   std::vector<Text> Environment() override;
   // DOS 5.00: the backend has what sharing modes need.
   DosVersion Version() override { return DosVersion{5, 0}; }
+  CalendarDate Today() override;
   int ByToday(DateRule rule, const Text& text) override;
   // On at start; off means SIGINT and SIGQUIT are ignored, and switching
   // it on again puts their dispositions back as they were.

@@ -87,8 +87,9 @@ TEST(PosixSystemTest, VersionAndDate) {
   PosixSystem system(1, nullptr);
   EXPECT_EQ(system.Version().Packed(), 0x0500);
   const std::time_t before = std::time(nullptr);
+  const CalendarDate today = system.Today();
+  // A rule is asked about the same day.
   const int number = system.ByToday(DayNumberOf, "");
-  const CalendarDate today{number / 10000, number / 100 % 100, number % 100};
   const std::time_t after = std::time(nullptr);
   std::tm local[2];
   localtime_r(&before, &local[0]);
@@ -98,6 +99,7 @@ TEST(PosixSystemTest, VersionAndDate) {
   EXPECT_EQ(today.year, now.tm_year + 1900);
   EXPECT_EQ(today.month, now.tm_mon + 1);
   EXPECT_EQ(today.day, now.tm_mday);
+  EXPECT_EQ(number, DayNumberOf("", today));
 }
 
 // The date of the zone, not of UTC: at instants near midnight in UTC, in

@@ -38,12 +38,13 @@ TEST(Win32System, VersionAndDate) {
   EXPECT_EQ(system.Version().Packed(), 0x0500);
   SYSTEMTIME before;
   GetLocalTime(&before);
+  const CalendarDate today = system.Today();
+  // A rule is asked about the same day.
   const int number = system.ByToday(
       [](const Text&, const CalendarDate& date) {
         return date.year * 10000 + date.month * 100 + date.day;
       },
       "");
-  const CalendarDate today{number / 10000, number / 100 % 100, number % 100};
   SYSTEMTIME after;
   GetLocalTime(&after);
   // Taken again when midnight came between.
@@ -51,6 +52,7 @@ TEST(Win32System, VersionAndDate) {
   EXPECT_EQ(today.year, now.wYear);
   EXPECT_EQ(today.month, now.wMonth);
   EXPECT_EQ(today.day, now.wDay);
+  EXPECT_EQ(number, now.wYear * 10000 + now.wMonth * 100 + now.wDay);
 }
 
 TEST(Win32System, BreakCheckingIsOnUntilSwitchedOff) {

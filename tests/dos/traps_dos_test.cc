@@ -41,6 +41,14 @@ std::string ExitWith(int level) {
   return std::string("\xB8") + char(level) + "\x4C\xCD\x21";
 }
 
+// A .COM program that sets DOS's date: MOV AH,2Bh; MOV CX,year; MOV DH,
+// month and DL,day (MOV DX); INT 21h; then MOV AX,4C00h; INT 21h.
+std::string SetDate(int year, int month, int day) {
+  return std::string("\xB4\x2B\xB9") + char(year & 0xFF) + char(year >> 8) +
+         "\xBA" + char(day) + char(month) + "\xCD\x21\xB8" +
+         std::string(1, '\0') + "\x4C\xCD\x21";
+}
+
 std::string ExampleLog() {
   return e2e::ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG");
 }
@@ -115,6 +123,49 @@ TEST_F(DosTrapsTest, OptionsStandBeforeTheTask) {
   EXPECT_FALSE(dos.Get("MC\\MCMAIL1.INH").has_value());
   EXPECT_EQ(dos.Get("BGFAXEL.TXT"), std::optional(kLevelZero));
   EXPECT_EQ(dos.Get("MC\\MCMAIL2.INH").value_or("").size(), 202u);
+}
+
+// The record's year is the fax's, by the date DOS keeps (set here by INT
+// 21h 2Bh, to two days the machine is unlikely to be on): a fax of 12-21
+// carried over on 2 January keeps the old year, a 02-29 gets the last leap
+// year, a date that is no MM-DD today's year.
+TEST_F(DosTrapsTest, TheRecordsYearIsTheFaxsByTheDateDosKeeps) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  const std::string log = ExampleLog();
+  // The example log's last line, with another date in its columns 1-5.
+  const size_t last = log.rfind("\r\n", log.size() - 3) + 2;
+  const std::string line = log.substr(last);
+  const struct {
+    const char* date;
+    const char* task;  // the directory BG<task> and the file MCMAIL<task>.INH
+    const char* end;   // of the record
+  } cases[] = {{"12-21", "C", "12-212026  "},
+               {"02-29", "J", "02-292024  "},
+               {"01-03", "B", "01-032026  "},
+               {"1-2  ", "A", "1-2  2027  "},
+               // And on 1 March 2028, after a 29 February.
+               {"02-29", "K", "02-292028  "},
+               {"03-02", "L", "03-022027  "},
+               {"12-21", "M", "12-212027  "}};
+  dos.MakeDirectory("MC");
+  dos.Put("JAN2.COM", SetDate(2027, 1, 2));
+  dos.Put("MAR1.COM", SetDate(2028, 3, 1));
+  std::vector<std::string> batch = {"JAN2", "SET MCMAIL=C:\\MC"};
+  for (const auto& c : cases) {
+    if (*c.task == 'K') batch.push_back("MAR1");
+    dos.Put(std::string("BG") + c.task + "\\FAXIN.LOG",
+            log + c.date + line.substr(5));
+    batch.push_back(std::string("SET BGFAX=C:\\BG") + c.task);
+    batch.push_back(std::string("TROVANE ") + c.task + ">NUL");
+  }
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(30)).finished);
+  for (const auto& c : cases) {
+    const std::string record =
+        dos.Get(std::string("MC\\MCMAIL") + c.task + ".INH").value_or("");
+    ASSERT_EQ(record.size(), 202u) << c.date;
+    EXPECT_EQ(record.substr(191), c.end) << c.date;
+  }
 }
 
 // BGFAX and MCMAIL as a sysop types them after "DIR C:\BGFAX\": the

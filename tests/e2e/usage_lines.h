@@ -74,6 +74,8 @@ inline std::vector<std::string> HelpTrailer() {
       "For example, with BGFAX=C:\\BGFAX and MCMAIL=C:\\MCMAIL, TROVANE 01 "
       "reads",
       "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
+      "TROVANE --catch-up 01 appends just the faxes MCMAIL1.INH does not hold "
+      "yet.",
   };
 }
 

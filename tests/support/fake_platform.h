@@ -53,9 +53,7 @@ class FakeSystem : public System {
   }
   std::vector<Text> Environment() override { return environment; }
   DosVersion Version() override { return version; }
-  int ByToday(DateRule rule, const Text& text) override {
-    return rule(text, CalendarDate{year, month, day});
-  }
+  CalendarDate Today() override { return CalendarDate{year, month, day}; }
   bool BreakChecking() override { return break_checking; }
   void SetBreakChecking(bool on) override { break_checking = on; }
   void InterceptDeviceErrors(bool on) override { intercepting = on; }

@@ -19,7 +19,7 @@ namespace {
     Text CommandTail() override { return {}; }                        \
     std::vector<Text> Environment() override { return {}; }           \
     DosVersion Version() override { return {}; }                      \
-    int ByToday(DateRule, const Text&) override { return 0; }         \
+    CalendarDate Today() override { return {}; }                      \
     bool BreakChecking() override { return false; }                   \
     void SetBreakChecking(bool) override {}                           \
     void InterceptDeviceErrors(bool) override {}                      \

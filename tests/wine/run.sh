@@ -331,6 +331,7 @@ printf '%s\r\n' '' \
   "that of McMail's Lastuser files, MCMAILt.INH for the task's last character t." \
   'For example, with BGFAX=C:\BGFAX and MCMAIL=C:\MCMAIL, TROVANE 01 reads' \
   'C:\BGFAX\FAXIN.LOG and appends one record to C:\MCMAIL\MCMAIL1.INH.' \
+  'TROVANE --catch-up 01 appends just the faxes MCMAIL1.INH does not hold yet.' \
   >>help_expected.out
 for request in --help -h -? /?; do
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/mc7") run help key.in "$request"
