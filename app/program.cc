@@ -9,6 +9,11 @@
 #include "console/console.h"
 #include "faxlog/fax_log.h"
 #include "faxlog/log_fields.h"
+#if TROVANE_RECEIVERS
+#include "faxlog/hylafax_log.h"
+#include "faxlog/mgetty_log.h"
+#include "faxlog/receiver_log.h"
+#endif
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
@@ -54,17 +59,67 @@ int FailedOutput(Platform& platform, const DosError& error) {
   return ReportOutputFailure(platform, error, "write error: ");
 }
 
-void TransferRun(Runtime& runtime, const Text& designator) {
+// Whether the build reads the Linux receivers' logs (not the MS-DOS one).
+constexpr bool kReceivers = TROVANE_RECEIVERS;
+
+// The fax a run carries over: the six fields from the log of the receiver
+// the command line names, and in *skipped how many of that log's lines
+// were skipped as not of its format (BGFAX's FAXIN.LOG has no such lines:
+// any line is cut at its columns).
+LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
+                        int64_t* skipped) {
+#if TROVANE_RECEIVERS
+  if (command_line.source != FaxSource::kBgfax) {
+    const Text& device = command_line.device;
+    ReceiverLog log =
+        command_line.source == FaxSource::kHylafax
+            ? ReadReceiverLog(runtime, "HYLAFAX",
+                              BuildHylafaxLogPath(VariableValue(
+                                  runtime.platform.system, "HYLAFAX")),
+                              HylafaxReception, device)
+            : ReadReceiverLog(
+                  runtime, "MGETTY_LOG",
+                  BuildMgettyLogPath(
+                      VariableValue(runtime.platform.system, "MGETTY_LOG"),
+                      device),
+                  MgettyReceptionOnDevice, device);
+    *skipped = log.malformed;
+    return std::move(log.newest);
+  }
+#else
+  (void)command_line;
+  (void)skipped;
+#endif
   // Both paths are built the same way: from the variable's value, by the
   // layer that reads the file.
-  LogFields fields = ExtractLogFields(
+  return ExtractLogFields(
       ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
+}
+
+// What the run says of the lines of a receiver's log it skipped.
+Text SkippedLine(const CommandLine& command_line, int64_t skipped) {
+  return "skipped " + DecimalText(skipped) +
+         (skipped == 1 ? " line" : " lines") + " of the " +
+         FaxSourceName(command_line.source) + " log not of its format";
+}
+
+void TransferRun(Runtime& runtime, const CommandLine& command_line,
+                 Text* run_line) {
+  int64_t skipped = 0;
+  const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
-  OpenLastuserFile(runtime, LastuserPath(runtime.platform.system, designator));
+  OpenLastuserFile(
+      runtime, LastuserPath(runtime.platform.system, command_line.designator));
   WriteLastuserRecord(runtime, fields);
   runtime.console.SetColours(7, 0);
   // The record reaches the disk here, in one write.
   CloseAll(runtime, kSiteCloseAll);
+  // The summary is the screen's; what the log held besides faxes is the
+  // run's own line, after it.
+  if (kReceivers && skipped != 0) {
+    *run_line = SkippedLine(command_line, skipped);
+    (*run_line)[0] = 'S';
+  }
 }
 
 // What a dry run says it would have done, on one line.
@@ -92,20 +147,24 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 // summary shown, the Lastuser file checked as the append would open it.
 // Then one line, for after the screen, says what the transfer would have
 // done. Nothing is made, written or changed.
-Text DryRun(Runtime& runtime, const Text& designator) {
-  LogFields fields = ExtractLogFields(
-      ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
+Text DryRun(Runtime& runtime, const CommandLine& command_line) {
+  int64_t skipped = 0;
+  const LogFields fields = ReadNewestFax(runtime, command_line, &skipped);
   ShowTransferSummary(runtime.console, fields);
   const size_t record_bytes =
       LastuserRecord(fields,
                      RecordYearToday(runtime.platform.system, fields.Field1))
           .size();
   const AppendCheck check = CheckLastuserFile(
-      runtime, LastuserPath(runtime.platform.system, designator),
+      runtime, LastuserPath(runtime.platform.system, command_line.designator),
       int64_t(record_bytes));
   runtime.console.SetColours(7, 0);
   CloseAll(runtime, kSiteCloseAll);
-  return DryRunLine(runtime.platform.disk, check, record_bytes);
+  Text line = DryRunLine(runtime.platform.disk, check, record_bytes);
+  if (kReceivers && skipped != 0) {
+    line += "; " + SkippedLine(command_line, skipped);
+  }
+  return line;
 }
 
 void UsageRun(Console& console, const CommandLine& command_line) {
@@ -257,9 +316,9 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line,
       *run_line =
           CatchUpRun(runtime, command_line.designator, command_line.dry_run);
     } else if (command_line.dry_run) {
-      *run_line = DryRun(runtime, command_line.designator);
+      *run_line = DryRun(runtime, command_line);
     } else {
-      TransferRun(runtime, command_line.designator);
+      TransferRun(runtime, command_line, run_line);
     }
   } else {
     UsageRun(runtime.console, command_line);
@@ -286,12 +345,21 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kRefused) {
     return RefusedRun(system, command_line.refusal.c_str());
   }
-  // What the command line takes but the program does not do yet is
-  // refused as a wrong call is.
+#if !TROVANE_RECEIVERS
+  // The receivers' parsers do not fit the MS-DOS program's code segment,
+  // and no DOS machine runs those receivers: refused as a wrong call is.
   if (command_line.source != FaxSource::kBgfax) {
     return RefusedRun(system, "--from ", FaxSourceName(command_line.source),
-                      " is not built yet");
+                      ": in the Linux and Windows builds");
   }
+#else
+  // The catch-up reads FAXIN.LOG's lines; a receiver's log it does not
+  // read yet.
+  if (command_line.catch_up && command_line.source != FaxSource::kBgfax) {
+    return RefusedRun(system, "--catch-up with --from ",
+                      FaxSourceName(command_line.source), " is not built yet");
+  }
+#endif
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output
   // that goes away (`| head`) ends it, as it ends any filter. A transfer

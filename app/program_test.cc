@@ -302,9 +302,10 @@ TEST_F(ProgramTest, WhatIsNotBuiltYetIsRefusedBeforeAnythingIsTouched) {
     const char* tail;
     const char* line;
   } cases[] = {
-      {" --from hylafax 01\r", "trovane: --from hylafax is not built yet\n"},
-      {" --from=mgetty --device ttyS1 01\r",
-       "trovane: --from mgetty is not built yet\n"},
+      {" --from hylafax --catch-up 01\r",
+       "trovane: --catch-up with --from hylafax is not built yet\n"},
+      {" --catch-up --from=mgetty --device ttyS1 01\r",
+       "trovane: --catch-up with --from mgetty is not built yet\n"},
   };
   fake_.system.line_end = "\n";
   for (const auto& c : cases) {

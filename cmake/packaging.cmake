@@ -3,7 +3,8 @@
 #                      man page (gzip -9n), the README, the changelog
 #                      (changelog.gz, as a native package has it), the
 #                      copyright file and, in doc/trovane/examples, the
-#                      systemd units and the watcher script;
+#                      systemd units and the watcher script, and the
+#                      HylaFAX and mgetty units and hooks;
 #   the Windows build: trovane_<version>_windows_dos.zip with WIN64\TROVANE.EXE,
 #                      DOS\TROVANE.EXE (the MS-DOS program, when
 #                      TROVANE_DOS_PROGRAM names it), README.TXT (for those
@@ -99,12 +100,20 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The README's ways of running it once per fax, as files a sysop copies
   # (Debian keeps such files in the package's doc/examples): the systemd
-  # path unit and service, and the inotifywait loop. They call the program
+  # path unit and service, and the inotifywait loop; for faxes HylaFAX or
+  # mgetty receive, a path unit and service for each receiver's log, and
+  # each receiver's own hook (faxrcvd, new_fax). They call the program
   # where the package puts it, /usr/bin/trovane; after another install
   # (`make install PREFIX=/usr/local`) that is the one line to change.
   install(FILES ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.path
                 ${CMAKE_SOURCE_DIR}/examples/systemd/trovane@.service
                 ${CMAKE_SOURCE_DIR}/examples/trovane-watch
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane-hylafax@.path
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane-hylafax@.service
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane-mgetty@.path
+                ${CMAKE_SOURCE_DIR}/examples/systemd/trovane-mgetty@.service
+                ${CMAKE_SOURCE_DIR}/examples/hylafax-faxrcvd
+                ${CMAKE_SOURCE_DIR}/examples/mgetty-new_fax
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

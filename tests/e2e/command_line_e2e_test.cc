@@ -270,12 +270,15 @@ TEST_P(NotBuiltYetE2eTest, OneLineOnStandardErrorExitTwoNothingTouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, NotBuiltYetE2eTest,
-    ::testing::Values(RefusedCase{"Hylafax",
-                                  {"--from", "hylafax", "01"},
-                                  "--from hylafax is not built yet"},
-                      RefusedCase{"MgettyOnADevice",
-                                  {"--device=ttyS1", "--from=mgetty", "01"},
-                                  "--from mgetty is not built yet"}),
+    ::testing::Values(RefusedCase{"HylafaxCatchUp",
+                                  {"--from", "hylafax", "--catch-up", "01"},
+                                  "--catch-up with --from hylafax is not "
+                                  "built yet"},
+                      RefusedCase{"MgettyOnADeviceCatchUp",
+                                  {"--device=ttyS1", "--from=mgetty",
+                                   "--catch-up", "01"},
+                                  "--catch-up with --from mgetty is not built "
+                                  "yet"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options before the task, in any order, choose the run the task is for.

@@ -32,7 +32,9 @@ check "cpack made the package" '[ -n "$deb" ] && [ -s "$deb" ]'
 
 dpkg -c "$deb" >"$work/out"
 examples=./usr/share/doc/trovane/examples
-for file in trovane@.path trovane@.service trovane-watch; do
+receiver_units="trovane-hylafax@.path trovane-hylafax@.service trovane-mgetty@.path trovane-mgetty@.service"
+hooks="hylafax-faxrcvd mgetty-new_fax"
+for file in trovane@.path trovane@.service trovane-watch $receiver_units $hooks; do
   check "dpkg -c lists $examples/$file" \
     "awk '{ print \$NF }' \"\$work/out\" | grep -qxF '$examples/$file'"
 done
@@ -42,10 +44,18 @@ check "the program is in ./usr/bin" \
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/trovane/examples
-for file in trovane@.path trovane@.service trovane-watch; do
+for file in trovane@.path trovane@.service trovane-watch $receiver_units $hooks; do
   check "$file is unpacked as the source has it" \
     "cmp -s \"$doc/$file\" \"$source_dir/examples/$(
-       [ "$file" = trovane-watch ] || printf 'systemd/')$file\""
+       case $file in *.path | *.service) printf 'systemd/' ;; esac)$file\""
+done
+for receiver in hylafax mgetty; do
+  check "the $receiver service catches up with that receiver's faxes" \
+    "grep -q '^ExecStart=/usr/bin/trovane --from $receiver .*--catch-up %i$' \"\$doc/trovane-$receiver@.service\""
+done
+for hook in $hooks; do
+  check "$hook calls the program where the package puts it" \
+    "grep -q '/usr/bin/trovane --from [a-z]* --device [^ ]* 01 ' \"\$doc/$hook\" && sh -n \"\$doc/$hook\""
 done
 check "the service calls the program where the package puts it" \
   'grep -q "^ExecStart=/usr/bin/trovane --catch-up %i$" "$doc/trovane@.service" && [ -x "$root/usr/bin/trovane" ]'
@@ -67,9 +77,14 @@ fi
 mkdir -p "$root/usr/lib/systemd" "$root/etc/systemd/system"
 cp -R "$units" "$root/usr/lib/systemd/system"
 cp "$doc/trovane@.path" "$doc/trovane@.service" "$root/etc/systemd/system/"
+for unit in $receiver_units; do cp "$doc/$unit" "$root/etc/systemd/system/"; done
 systemd-analyze verify --man=no --root="$root" \
   "$root/etc/systemd/system/trovane@01.path" \
-  "$root/etc/systemd/system/trovane@01.service" >"$work/out" 2>&1
+  "$root/etc/systemd/system/trovane@01.service" \
+  "$root/etc/systemd/system/trovane-hylafax@01.path" \
+  "$root/etc/systemd/system/trovane-hylafax@01.service" \
+  "$root/etc/systemd/system/trovane-mgetty@01.path" \
+  "$root/etc/systemd/system/trovane-mgetty@01.service" >"$work/out" 2>&1
 status=$?
 check "systemd-analyze verify passes on the units from the package" \
   '[ $status = 0 ] && [ ! -s "$work/out" ]'

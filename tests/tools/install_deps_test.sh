@@ -29,7 +29,7 @@ stand_in() {
 machine() {
   dir=$work/$1/bin
   mkdir -p "$dir"
-  for tool in sh sed awk tr grep cat printf echo env head tail; do
+  for tool in sh sed awk tr grep cat printf echo env head tail rm chmod; do
     real=$(command -v "$tool" 2>/dev/null) && [ -x "$real" ] && case $real in
       /*) rm -f "$dir/$tool" && cp -L "$real" "$dir/$tool" ;;
     esac
@@ -40,7 +40,9 @@ machine() {
   done
   # id -u answers $FAKE_UID; apt-get records what it was asked.
   stand_in "$dir/id" '#!/bin/sh\n[ "$1" = -u ] && { echo "${FAKE_UID:-1000}"; exit 0; }\nexit 0\n'
-  stand_in "$dir/apt-get" '#!/bin/sh\necho "$*" >>"%s/apt-calls"\nexit 0\n' "$work"
+  # apt-get records what it was asked and, when a policy-rc.d stands in
+  # the machine's root, what that answers.
+  stand_in "$dir/apt-get" '#!/bin/sh\necho "$*" >>"%s/apt-calls"\nif [ -f "$TROVANE_ROOT/usr/sbin/policy-rc.d" ]; then sh "$TROVANE_ROOT/usr/sbin/policy-rc.d"; echo "$1 $?" >>"%s/policy-calls"; fi\nexit 0\n' "$work" "$work"
   # A cmake stub that tells its version.
   if [ -f "$dir/cmake" ]; then
     stand_in "$dir/cmake" '#!/bin/sh\necho "cmake version ${FAKE_CMAKE:-3.25.1}"\n'
@@ -120,6 +122,34 @@ for p in g++-mingw-w64-x86-64-posix g++-multilib groff-base lintian; do
 done
 check "test set names groff-base" \
   '{ run full "$debian" test FAKE_UID=1000; grep "sudo apt-get install" "$work/out" | grep -qw groff-base; }'
+
+# No daemon starts from an install: a policy-rc.d that forbids every
+# start (101) stands there while apt-get runs, and is gone after it.
+mkdir -p "$work/root/usr/sbin"
+rm -f "$work/policy-calls"
+run bare "$debian" demo FAKE_UID=0
+check "install: exit 0" '[ $status = 0 ]'
+check "install: policy-rc.d answers 101 to update and install" \
+  '[ "$(cat "$work/policy-calls")" = "update 101
+install 101" ]'
+check "install: policy-rc.d gone after it" '[ ! -e "$work/root/usr/sbin/policy-rc.d" ]'
+# The machine's own policy-rc.d is left as it is.
+printf '#!/bin/sh\nexit 0\n' >"$work/root/usr/sbin/policy-rc.d"
+rm -f "$work/policy-calls"
+run bare "$debian" demo FAKE_UID=0
+check "own policy-rc.d: used as it is" \
+  '[ "$(cat "$work/policy-calls")" = "update 0
+install 0" ]'
+check "own policy-rc.d: still there" \
+  '[ "$(cat "$work/root/usr/sbin/policy-rc.d")" = "#!/bin/sh
+exit 0" ]'
+rm -rf "$work/root/usr/sbin"
+
+# The receivers of the reception tests are in the test set.
+run full "$debian" test FAKE_UID=1000
+for p in iaxmodem efax hylafax-server dpkg-dev; do
+  check "test set names $p" 'grep "sudo apt-get install" "$work/out" | grep -qw -- "$p"'
+done
 
 run full "$debian" nonsense
 check "unknown set: exit 2" '[ $status = 2 ]'
