@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/fax_source.h"
 #include "app/transfer_summary.h"
 #include "base/failure.h"
 #include "base/messages.h"
@@ -23,25 +24,21 @@ namespace {
 constexpr int kBlockRecords = 64;
 
 // The second reading of the log: each fax the rule takes made into a
-// record and handed to the disk, a block at a time. While a block is
+// record and handed to the disk, a block at a time. While a record is
 // written the Lastuser file is the file in hand, else the log.
 class RecordWriter final : public LineVisitor {
  public:
-  RecordWriter(Runtime& runtime, const CatchUpScan& scan, const FileInHand& log,
+  RecordWriter(Runtime& runtime, const CatchUpScan& scan,
                const FileInHand& lastuser)
-      : runtime_(runtime), scan_(scan), log_(log), lastuser_(lastuser) {}
+      : runtime_(runtime), scan_(scan), lastuser_(lastuser) {}
 
   void Line(const char* bytes, size_t n, int64_t) override {
-    // Never more than the first reading counted, whatever was written to
-    // the log since.
-    if (written_ == scan_.count() || IsBlankLine(bytes, n)) return;
-    const LogFields fields = FieldsOfLine(bytes, n);
-    if (!scan_.Takes(fields)) return;
-    runtime_.in_hand = lastuser_;
-    WriteHeld(runtime_, runtime_.files.lastuser,
-              LastuserRecord(fields, scan_.YearOf(fields)), kSiteWriteRecord);
-    if (++written_ % kBlockRecords == 0) Ended(true);
-    runtime_.in_hand = log_;
+    if (!IsBlankLine(bytes, n)) Write(FieldsOfLine(bytes, n));
+  }
+  // A receiver's reception: those up to the second reading's start were
+  // the first reading's before it.
+  void Fax(const LogFields& fields) {
+    if (++seen_ > scan_.start()) Write(fields);
   }
   // The block in progress kept, or, when the log could not be read to its
   // end, put back.
@@ -51,17 +48,86 @@ class RecordWriter final : public LineVisitor {
   int64_t written() const { return written_; }
 
  private:
+  void Write(const LogFields& fields) {
+    // Never more than the first reading counted, whatever was written to
+    // the log since.
+    if (written_ == scan_.count() || !scan_.Takes(fields)) return;
+    const FileInHand reading = runtime_.in_hand;
+    runtime_.in_hand = lastuser_;
+    WriteHeld(runtime_, runtime_.files.lastuser,
+              LastuserRecord(fields, scan_.YearOf(fields)), kSiteWriteRecord);
+    if (++written_ % kBlockRecords == 0) Ended(true);
+    runtime_.in_hand = reading;
+  }
+
   Runtime& runtime_;
   const CatchUpScan& scan_;
-  const FileInHand& log_;
   const FileInHand& lastuser_;
   int64_t written_ = 0;
+  int64_t seen_ = 0;
+};
+
+// The log the run reads its faxes from, read whole as often as the run
+// asks: FAXIN.LOG, open from the start of the run, from any line's end; or
+// a receiver's log, opened for each reading and read from its start.
+class RunLog {
+ public:
+  RunLog(Runtime& runtime, const CommandLine& command_line)
+      : runtime_(runtime), command_line_(command_line) {}
+
+  // FAXIN.LOG is opened first: a run without one touches no Lastuser file.
+  void Open() {
+    if (command_line_.source != FaxSource::kBgfax) return;
+    OpenFaxLog(runtime_, FaxLogPath(runtime_.platform.system));
+    log_ = runtime_.in_hand;
+  }
+  // Every fax from `from` on (a line's end, or a reception's place) to
+  // `scan`'s Line or Fax; up to the size the first reading saw.
+  template <class Reader>
+  void Read(Reader& reader, int64_t from) {
+#if TROVANE_RECEIVERS
+    if (command_line_.source != FaxSource::kBgfax) {
+      struct Sink final : ReceptionSink {
+        explicit Sink(Reader& r) : reader(r) {}
+        void Reception(const LogFields& fields) override { reader.Fax(fields); }
+        Reader& reader;
+      } sink(reader);
+      const ReceiverSource source =
+          ReceiverOf(runtime_.platform.system, command_line_);
+      skipped_ = ReadReceiverLog(runtime_, source.variable, source.path,
+                                 source.reception, command_line_.device, &sink)
+                     .malformed;
+      reader.Ended(true);
+      return;
+    }
+#endif
+    runtime_.in_hand = log_;
+    const int64_t end =
+        ReadFaxLogLines(runtime_, from, from != 0, size_, reader);
+    if (size_ == INT64_MAX) size_ = end;
+  }
+  // What the run's line says of a receiver's log: the lines skipped.
+  Text Skipped() const {
+    return skipped_ == 0 ? Text() : "; " + SkippedLine(command_line_, skipped_);
+  }
+  // FAXIN.LOG's faxes are numbered by their lines, a receiver's by their
+  // place among its receptions.
+  const char* unit() const {
+    return command_line_.source == FaxSource::kBgfax ? "line" : "reception";
+  }
+
+ private:
+  Runtime& runtime_;
+  const CommandLine& command_line_;
+  FileInHand log_;
+  int64_t size_ = INT64_MAX;
+  int64_t skipped_ = 0;
 };
 
 // What was appended (or would be), and by which rule: each part a pattern
 // of its own, chosen by the run.
 Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
-             const Text& file, bool dry_run, bool exists) {
+             const Text& file, bool dry_run, bool exists, const char* unit) {
   const CatchUpRule rule = scan.rule();
   const bool after_match = rule == CatchUpRule::kAfterMatch;
   // #0 the first record appended, #1 the last, #2 how many, #3 the record
@@ -70,11 +136,11 @@ Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
       exists ? newest + 1 : 1, newest + appended, appended,
       after_match ? scan.matched_record() : newest, scan.matched_line()};
   static const char* const kUpToDate[] = {
-      "Up to date: record #3 of @ is the log's last fax (line #4)",
+      "Up to date: record #3 of @ is the log's last fax (% #4)",
       "Up to date: no fax in the log is later than record #3 of @",
       "Up to date: the log holds no fax"};
   static const char* const kRules[] = {
-      " after record #3, the fax of the log's line #4",
+      " after record #3, the fax of the log's % #4",
       ": no record matches a log line, so the faxes later than record #3 were "
       "taken",
       ": no record matches a log line, and record #3 has no date to go by: "
@@ -82,7 +148,7 @@ Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
       ", which held no records: the log's last fax"};
   Text line = dry_run ? "Dry run: " : "";
   if (appended == 0) {
-    AppendPattern(line, kUpToDate[int(rule)], numbers, file);
+    AppendPattern(line, kUpToDate[int(rule)], numbers, file, unit);
     return line;
   }
   const char* records =
@@ -103,7 +169,7 @@ Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
   AppendPattern(
       line,
       kRules[rule == CatchUpRule::kLastLine && newest == 0 ? 3 : int(rule)],
-      numbers, file);
+      numbers, file, unit);
   if (dry_run) line += kIfNotHeld;
   return line;
 }
@@ -115,11 +181,12 @@ Text NamedFile(Disk& disk, const DiskPath& prepared) {
   return host == prepared.dos ? prepared.dos : prepared.dos + " (" + host + ")";
 }
 
-Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
-  const Text lastuser_path = LastuserPath(runtime.platform.system, designator);
-  // The log first: a run without one touches no Lastuser file.
-  OpenFaxLog(runtime, FaxLogPath(runtime.platform.system));
-  const FileInHand log = runtime.in_hand;
+Text CatchUpRun(Runtime& runtime, const CommandLine& command_line) {
+  const bool dry_run = command_line.dry_run;
+  const Text lastuser_path =
+      LastuserPath(runtime.platform.system, command_line.designator);
+  RunLog log(runtime, command_line);
+  log.Open();
   auto records = std::make_unique<RecentRecords>();
   RecordWalk walk;
   AppendCheck check;
@@ -138,16 +205,14 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   }
   const FileInHand lastuser = runtime.in_hand;
 
-  runtime.in_hand = log;
   CatchUpScan scan(*records, runtime.platform.system);
-  const int64_t size = ReadFaxLogLines(runtime, 0, false, INT64_MAX, scan);
+  log.Read(scan, 0);
   if (scan.lines() == 0) Raise(kInputPastEnd, kSiteReadLine);
   if (scan.NeedsDates()) {
     scan.ReadDates();
-    ReadFaxLogLines(runtime, 0, false, size, scan);
+    log.Read(scan, 0);
   }
-  ShowTransferSummary(runtime.console,
-                      FieldsOfLine(scan.shown().data(), scan.shown().size()));
+  ShowTransferSummary(runtime.console, scan.Shown());
   runtime.console.SetColours(7, 0);
 
   int64_t appended = scan.count();
@@ -157,8 +222,8 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
                  appended * int64_t(record_layout::kLongestRecord));
   }
   if (!dry_run && appended > 0) {
-    RecordWriter writer(runtime, scan, log, lastuser);
-    ReadFaxLogLines(runtime, scan.start(), scan.start() != 0, size, writer);
+    RecordWriter writer(runtime, scan, lastuser);
+    log.Read(writer, scan.start());
     appended = writer.written();
   }
   // Every record is in: the Lastuser file closes first, then the log.
@@ -166,7 +231,8 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   CloseAll(runtime, kSiteCloseAll);
   return RunLine(scan, walk.records, appended,
                  NamedFile(runtime.platform.disk, lastuser.Prepared()), dry_run,
-                 exists);
+                 exists, log.unit()) +
+         log.Skipped();
 }
 
 }  // namespace trovane

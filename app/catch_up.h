@@ -4,6 +4,7 @@
 #ifndef TROVANE_APP_CATCH_UP_H_
 #define TROVANE_APP_CATCH_UP_H_
 
+#include "app/task_designator.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -12,10 +13,11 @@ namespace trovane {
 // Reads the Lastuser file's last records and the log, shows the summary of
 // the newest fax appended (or of the log's last fax when none is), and
 // appends the faxes after the last one the file holds, in blocks of whole
-// records. A `dry_run` changes nothing. Returns the run's own line, which
+// records, from FAXIN.LOG or the receiver's log the command line names. A
+// dry run changes nothing. Returns the run's own line, which
 // says what was (or would be) appended and by which rule, for after the
 // screen. Raises as a transfer does.
-Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run);
+Text CatchUpRun(Runtime& runtime, const CommandLine& command_line);
 
 // What a dry run cannot know: another program may hold the file when the
 // run comes (the run then waits for it, and fails if it is not let go);

@@ -71,13 +71,22 @@ class CatchUpTest : public ::testing::Test {
   // A catch-up run, its own line in `line_`; the failure number, 0 for none.
   int Run(bool dry_run = false) {
     Outcome outcome =
-        Attempt([&] { line_ = CatchUpRun(runtime_, Text("01"), dry_run); });
+        Attempt([&] { line_ = CatchUpRun(runtime_, CommandOf(dry_run)); });
     files_.lastuser.Release(fake_.disk);
     files_.log.Release(fake_.disk);
     return outcome.failed() ? outcome.number : 0;
   }
 
   Text& File() { return fake_.disk.files[kFile]; }
+
+  static CommandLine CommandOf(bool dry_run) {
+    CommandLine command_line;
+    command_line.request = Request::kTransfer;
+    command_line.designator = "01";
+    command_line.catch_up = true;
+    command_line.dry_run = dry_run;
+    return command_line;
+  }
 
   // A disk that takes `room` bytes more than its files hold now.
   void RoomFor(size_t room) {

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/catch_up.h"
+#include "app/fax_source.h"
 #include "app/transfer_summary.h"
 #include "app/usage_screen.h"
 #include "app/version.h"
@@ -9,11 +10,6 @@
 #include "console/console.h"
 #include "faxlog/fax_log.h"
 #include "faxlog/log_fields.h"
-#if TROVANE_RECEIVERS
-#include "faxlog/hylafax_log.h"
-#include "faxlog/mgetty_log.h"
-#include "faxlog/receiver_log.h"
-#endif
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
@@ -70,19 +66,10 @@ LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
                         int64_t* skipped) {
 #if TROVANE_RECEIVERS
   if (command_line.source != FaxSource::kBgfax) {
-    const Text& device = command_line.device;
-    ReceiverLog log =
-        command_line.source == FaxSource::kHylafax
-            ? ReadReceiverLog(runtime, "HYLAFAX",
-                              BuildHylafaxLogPath(VariableValue(
-                                  runtime.platform.system, "HYLAFAX")),
-                              HylafaxReception, device)
-            : ReadReceiverLog(
-                  runtime, "MGETTY_LOG",
-                  BuildMgettyLogPath(
-                      VariableValue(runtime.platform.system, "MGETTY_LOG"),
-                      device),
-                  MgettyReceptionOnDevice, device);
+    const ReceiverSource source =
+        ReceiverOf(runtime.platform.system, command_line);
+    ReceiverLog log = ReadReceiverLog(runtime, source.variable, source.path,
+                                      source.reception, command_line.device);
     *skipped = log.malformed;
     return std::move(log.newest);
   }
@@ -94,13 +81,6 @@ LogFields ReadNewestFax(Runtime& runtime, const CommandLine& command_line,
   // layer that reads the file.
   return ExtractLogFields(
       ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
-}
-
-// What the run says of the lines of a receiver's log it skipped.
-Text SkippedLine(const CommandLine& command_line, int64_t skipped) {
-  return "skipped " + DecimalText(skipped) +
-         (skipped == 1 ? " line" : " lines") + " of the " +
-         FaxSourceName(command_line.source) + " log not of its format";
 }
 
 void TransferRun(Runtime& runtime, const CommandLine& command_line,
@@ -313,8 +293,7 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line,
   runtime.console.ClearScreen();
   if (command_line.request == Request::kTransfer) {
     if (command_line.catch_up) {
-      *run_line =
-          CatchUpRun(runtime, command_line.designator, command_line.dry_run);
+      *run_line = CatchUpRun(runtime, command_line);
     } else if (command_line.dry_run) {
       *run_line = DryRun(runtime, command_line);
     } else {
@@ -353,12 +332,6 @@ int RunProgram(Runtime& runtime) {
                       ": in the Linux and Windows builds");
   }
 #else
-  // The catch-up reads FAXIN.LOG's lines; a receiver's log it does not
-  // read yet.
-  if (command_line.catch_up && command_line.source != FaxSource::kBgfax) {
-    return RefusedRun(system, "--catch-up with --from ",
-                      FaxSourceName(command_line.source), " is not built yet");
-  }
 #endif
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output

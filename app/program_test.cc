@@ -297,29 +297,6 @@ TEST_F(ProgramTest, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {
 
 // What the command line takes but the program does not do yet is refused
 // as a wrong call is, and nothing is read, written or drawn.
-TEST_F(ProgramTest, WhatIsNotBuiltYetIsRefusedBeforeAnythingIsTouched) {
-  const struct {
-    const char* tail;
-    const char* line;
-  } cases[] = {
-      {" --from hylafax --catch-up 01\r",
-       "trovane: --catch-up with --from hylafax is not built yet\n"},
-      {" --catch-up --from=mgetty --device ttyS1 01\r",
-       "trovane: --catch-up with --from mgetty is not built yet\n"},
-  };
-  fake_.system.line_end = "\n";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tail);
-    fake_.system.stderr_bytes.clear();
-    EXPECT_EQ(Run(c.tail), 2);
-    EXPECT_EQ(fake_.system.stderr_bytes, c.line);
-    EXPECT_TRUE(fake_.system.stdout_bytes.empty());
-    EXPECT_EQ(fake_.screen.RowText(1), Text(80, '#'));
-    EXPECT_EQ(fake_.screen.presents, 0);
-    EXPECT_TRUE(fake_.disk.log.empty());
-    EXPECT_FALSE(fake_.system.intercepting);
-  }
-}
 
 // Options before the task choose the run; BGFAX named as the receiver is
 // the run without it.

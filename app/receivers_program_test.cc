@@ -148,5 +148,42 @@ TEST_F(ReceiversProgramTest, DryRunLineCountsTheSkippedLines) {
       << fake_.system.stdout_bytes;
 }
 
+// A catch-up from a receiver's log: the receptions after the last one the
+// file holds, matched on their six fields, each once; then nothing more.
+// Lines not of the log's format are counted on the run's own line.
+TEST_F(ReceiversProgramTest, ACatchUpFromAReceiversLogTakesEachReceptionOnce) {
+  auto recv = [](int n) {
+    Text line = kRecv;
+    const Text id = "00000000" + std::to_string(n);
+    line.replace(line.find("000000001"), 9, id.substr(id.size() - 9));
+    line.replace(line.find("fax000000001"), 12,
+                 "fax" + id.substr(id.size() - 9));
+    return line;
+  };
+  Text log = recv(1) + "\n" + kCall + "\n";
+  const Text path = "C:\\SPOOL\\LOG\\XFERFAXLOG";
+  fake_.disk.AddFile(path, log);
+  ASSERT_EQ(Run(" --from hylafax --catch-up 01\r"), 0);
+  const size_t one = fake_.disk.files[kRecord].size();
+  EXPECT_EQ(one, 202u);
+  log += recv(2) + "\nnot a line of the log\n" + recv(3) + "\n" + kCall + "\n";
+  fake_.disk.files[path] = log;
+  fake_.system.stdout_bytes.clear();
+  ASSERT_EQ(Run(" --catch-up --from=hylafax 01\r"), 0);
+  const Text& file = fake_.disk.files[kRecord];
+  ASSERT_EQ(file.size(), 3 * one);
+  EXPECT_NE(file.find("fax000000002"), Text::npos);
+  EXPECT_LT(file.find("fax000000002"), file.find("fax000000003"));
+  EXPECT_NE(fake_.system.stdout_bytes.find(
+                "Caught up: records 2 to 3 (2 faxes) appended to "
+                "C:\\BBS\\MCMAIL1.INH after record 1, the fax of the log's "
+                "reception 1; skipped 1 line of the hylafax log not of its "
+                "format\n"),
+            Text::npos)
+      << fake_.system.stdout_bytes;
+  ASSERT_EQ(Run(" --catch-up --from hylafax 01\r"), 0);
+  EXPECT_EQ(fake_.disk.files[kRecord].size(), 3 * one);
+}
+
 }  // namespace
 }  // namespace trovane

@@ -27,14 +27,17 @@ using Text = std::string;
 }
 
 // Appends `pattern` to `line`: `#` and a digit stand for that one of
-// `numbers`, `@` for `text`, every other byte for itself. The program's own
-// lines are made this way, their words kept as data.
+// `numbers`, `@` for `text`, `%` for `word`, every other byte for itself.
+// The program's own lines are made this way, their words kept as data.
 [[gnu::noinline]] inline void AppendPattern(Text& line, const char* pattern,
                                             const int64_t* numbers,
-                                            const Text& text) {
+                                            const Text& text,
+                                            const char* word = "") {
   for (const char* p = pattern; *p != '\0'; ++p) {
     if (*p == '@') {
       line += text;
+    } else if (*p == '%') {
+      line += word;
     } else if (*p == '#') {
       line += DecimalText(numbers[*++p - '0']);
     } else {

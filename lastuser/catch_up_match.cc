@@ -151,29 +151,54 @@ bool CatchUpScan::Takes(const LogFields& fields) const {
 }
 
 void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
-  ++lines_;
   const int64_t start = previous_next_;
   previous_next_ = next;
-  if (IsBlankLine(bytes, n)) return;
+  ++lines_;
+  if (!IsBlankLine(bytes, n)) Seen(start, next, bytes, n, nullptr);
+}
+
+void CatchUpScan::Fax(const LogFields& fields) {
+  fields_ = true;
+  ++lines_;
+  Seen(lines_ - 1, lines_, nullptr, 0, &fields);
+}
+
+void CatchUpScan::Seen(int64_t start, int64_t next, const char* bytes, size_t n,
+                       const LogFields* fields) {
+  // Kept as the newest fax so far: its first columns, or its fields.
+  const auto keep = [&](Text& line, LogFields& kept) {
+    if (fields != nullptr) {
+      kept = *fields;
+    } else {
+      line.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+    }
+  };
   if (dates_) {
-    const LogFields fields = FieldsOfLine(bytes, n);
-    if (Later(fields)) {
+    if (Later(fields != nullptr ? *fields : FieldsOfLine(bytes, n))) {
       if (later_++ == 0) later_start_ = start;
-      last_later_.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+      keep(last_later_, last_later_fields_);
     }
     return;
   }
   ++faxes_;
-  last_.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+  keep(last_, last_fields_);
   last_start_ = start;
   if (records_.newest() == 0) return;
-  const int64_t record = records_.NewestWith(KeyOfLine(bytes, n));
+  const int64_t record = records_.NewestWith(
+      fields != nullptr ? KeyOfFields(*fields) : KeyOfLine(bytes, n));
   if (record != 0 && record >= best_) {
     best_ = record;
     best_line_ = lines_;
     best_next_ = next;
     faxes_at_best_ = faxes_;
   }
+}
+
+LogFields CatchUpScan::Shown() const {
+  const bool later = later_ > 0;
+  if (fields_) return later ? last_later_fields_ : last_fields_;
+  const Text& line = later ? last_later_ : last_;
+  return FieldsOfLine(line.data(), line.size());
 }
 
 CatchUpRule CatchUpScan::rule() const {

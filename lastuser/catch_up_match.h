@@ -80,6 +80,10 @@ class CatchUpScan final : public LineVisitor {
   CatchUpScan(const RecentRecords& records, System& system)
       : records_(records), system_(system) {}
   void Line(const char* bytes, size_t n, int64_t next) override;
+  // A fax another log gives as its fields (a receiver's reception, oldest
+  // first), taken as a line of FAXIN.LOG is: numbered by its place among
+  // them, which stands for where its line begins and ends.
+  void Fax(const LogFields& fields);
 
   // The rule the lines settle, once the reading is over.
   CatchUpRule rule() const;
@@ -89,8 +93,8 @@ class CatchUpScan final : public LineVisitor {
   // The faxes to append.
   long count() const;
   // The newest of them (the summary's), or, when there are none, the
-  // log's last fax; its first columns.
-  const Text& shown() const { return later_ > 0 ? last_later_ : last_; }
+  // log's last fax.
+  LogFields Shown() const;
   // Where the second reading starts (with after_cr when not 0).
   int64_t start() const;
   long lines() const { return lines_; }
@@ -111,13 +115,18 @@ class CatchUpScan final : public LineVisitor {
  private:
   // Whether a fax is later than the newest record.
   bool Later(const LogFields& fields) const;
+  // A fax from `start` to `next`: its line's bytes, or its fields.
+  void Seen(int64_t start, int64_t next, const char* bytes, size_t n,
+            const LogFields* fields);
 
   const RecentRecords& records_;
   System& system_;
-  bool dates_ = false;  // the reading of the dates
+  bool dates_ = false;   // the reading of the dates
+  bool fields_ = false;  // the faxes come as fields (Fax)
   long lines_ = 0;
-  long faxes_ = 0;  // lines that are not blank
-  Text last_;       // the last of them, its first columns
+  long faxes_ = 0;         // lines that are not blank
+  Text last_;              // the last of them, its first columns
+  LogFields last_fields_;  // or its fields, from another log
   int64_t last_start_ = 0;
   // The newest record matched, the last line with its fields, where the
   // line ends, and the faxes up to it.
@@ -129,6 +138,7 @@ class CatchUpScan final : public LineVisitor {
   // them, and where the first one starts.
   long later_ = 0;
   Text last_later_;
+  LogFields last_later_fields_;
   int64_t later_start_ = 0;
   int64_t previous_next_ = 0;
 };

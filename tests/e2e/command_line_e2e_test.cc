@@ -249,38 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown option --dry-run=yes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the command line takes but the program does not do yet: refused,
-// exit 2, one line, nothing read or written.
-class NotBuiltYetE2eTest : public ::testing::TestWithParam<RefusedCase> {};
-
-TEST_P(NotBuiltYetE2eTest, OneLineOnStandardErrorExitTwoNothingTouched) {
-  const RefusedCase& c = GetParam();
-  TransferDirs dirs;
-  dirs.WriteLog(SampleLog());
-  const FileStamp log = StampOf(dirs.log());
-  RunOptions options = dirs.Options();
-  options.args = c.args;
-  const RunResult run = RunTrovane(options);
-  EXPECT_EQ(run.exit_code, 2) << run.Describe();
-  EXPECT_EQ(run.err, "trovane: " + c.line + "\n");
-  EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(std::filesystem::is_empty(dirs.mcmail()));
-  EXPECT_EQ(StampOf(dirs.log()), log);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, NotBuiltYetE2eTest,
-    ::testing::Values(RefusedCase{"HylafaxCatchUp",
-                                  {"--from", "hylafax", "--catch-up", "01"},
-                                  "--catch-up with --from hylafax is not "
-                                  "built yet"},
-                      RefusedCase{"MgettyOnADeviceCatchUp",
-                                  {"--device=ttyS1", "--from=mgetty",
-                                   "--catch-up", "01"},
-                                  "--catch-up with --from mgetty is not built "
-                                  "yet"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // Options before the task, in any order, choose the run the task is for.
 TEST(OptionsE2eTest, BgfaxNamedAsTheReceiverIsTheRunWithoutIt) {
   TransferDirs dirs;

@@ -55,7 +55,7 @@ for receiver in hylafax mgetty; do
 done
 for hook in $hooks; do
   check "$hook calls the program where the package puts it" \
-    "grep -q '/usr/bin/trovane --from [a-z]* --device [^ ]* 01 ' \"\$doc/$hook\" && sh -n \"\$doc/$hook\""
+    "grep -q '/usr/bin/trovane --from [a-z]* --device [^ ]* --catch-up 01 ' \"\$doc/$hook\" && sh -n \"\$doc/$hook\""
 done
 check "the service calls the program where the package puts it" \
   'grep -q "^ExecStart=/usr/bin/trovane --catch-up %i$" "$doc/trovane@.service" && [ -x "$root/usr/bin/trovane" ]'
