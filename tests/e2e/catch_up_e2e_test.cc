@@ -1,0 +1,684 @@
+// trovane --catch-up on real files: every fax of the log after the last one
+// the Lastuser file holds goes in once, in log order, whatever came between
+// two runs (bursts, a rotated log, the mailer's own records, blank lines, a
+// file cut short), with runs at once, beside plain runs and a writer of the
+// log, on a disk that fills up at any byte, and for a log of any length in
+// a few MiB.
+//
+// The records expected are worked out here from the file formats
+// (transfer_files.h); only the year each date gets is taken from the
+// program, from a plain run of a line with that date, so that these tests
+// hold whichever year rule the program follows, as long as the catch-up
+// follows the same one as a plain run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "host_tools.h"
+#include "mounts.h"
+#include "run_binary.h"
+#include "tmux_harness.h"
+#include "transfer_files.h"
+
+namespace trovane::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Fax `n` as BGFAX logs it, its 79 columns: date, time, elapsed time,
+// bytes received, rate, fax file, remote ID, pages, notes. No two faxes
+// have the same fields (the bytes differ); the time is minute `n` of the
+// day, so that faxes of one date come in the order of their numbers.
+std::string FaxLine(int n, const std::string& date = "") {
+  char day[8];
+  std::snprintf(day, sizeof day, "12-%02d", 19 + n % 4);
+  char line[128];
+  char id[24];
+  std::snprintf(id, sizeof id, "+1 212 555 %04d", n % 10000);
+  std::snprintf(line, sizeof line,
+                "%s %02d:%02d 00:48%8d 14400 FAX%04d.FAX  %-20s %3d  Finished",
+                date.empty() ? day : date.c_str(), (n / 60) % 24, n % 60,
+                40000 + n, n % 10000, id, 1 + n % 20);
+  return line;
+}
+
+// A record of the mailer's own, a caller's: other fields in the same
+// layout, which no log line has.
+std::string CallerLine(const std::string& date, const std::string& time) {
+  std::string line = date + " " + time;
+  line.resize(45, ' ');
+  line += "Joe Caller";
+  line.resize(71, ' ');
+  return line + "Sysop";
+}
+
+std::string LogOf(const std::vector<std::string>& lines) {
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
+}
+
+// The year the program gives a record of this date: the last record of a
+// plain run on a log that ends in a line with it.
+std::string ProgramYear(const std::string& date) {
+  static std::map<std::string, std::string> years;
+  auto found = years.find(date);
+  if (found != years.end()) return found->second;
+  TransferDirs dirs;
+  dirs.WriteLog(LogOf({FaxLine(0, date), FaxLine(1, date)}));
+  const RunResult run = RunTrovane(dirs.Options());
+  const std::string record = ReadFile(dirs.lastuser());
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  std::string year =
+      record.size() >= 6 ? record.substr(record.size() - 6, 4) : "none";
+  years[date] = year;
+  return year;
+}
+
+// The record of a log line, dated as the program dates it.
+std::string Record(const std::string& line) {
+  std::string record = RecordFor(line);
+  return record.replace(record.size() - 6, 4, ProgramYear(line.substr(0, 5)));
+}
+
+std::string Records(const std::vector<std::string>& lines, size_t from = 0,
+                    size_t to = std::string::npos) {
+  std::string records;
+  for (size_t i = from; i < lines.size() && i < to; ++i) {
+    records += Record(lines[i]);
+  }
+  return records;
+}
+
+std::vector<std::string> Faxes(int from, int to) {
+  std::vector<std::string> lines;
+  for (int n = from; n <= to; ++n) lines.push_back(FaxLine(n));
+  return lines;
+}
+
+// The catch-up's own line: the last of its output, after the screen text.
+std::string RunLine(const std::string& out) {
+  if (out.size() < 2 || out.back() != '\n') return "";
+  const size_t before = out.rfind('\n', out.size() - 2);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  return out.substr(start, out.size() - 1 - start);
+}
+
+// The Lastuser file as the run's line names it: the DOS path, then the
+// host's.
+std::string Named(const TransferDirs& dirs) {
+  std::string dos = DosPath(dirs.lastuser());
+  for (char& c : dos) c = char(toupper(static_cast<unsigned char>(c)));
+  return dos + " (" + dirs.lastuser() + ")";
+}
+
+// `pattern` with each "@" the named file.
+std::string Filled(const std::string& pattern, const TransferDirs& dirs) {
+  std::string line;
+  for (char c : pattern) {
+    if (c == '@') {
+      line += Named(dirs);
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+RunOptions CatchUp(const TransferDirs& dirs) {
+  RunOptions options = dirs.Options();
+  options.args = {"--catch-up", "01"};
+  return options;
+}
+
+// ---- bursts between runs ----
+
+// Faxes come one to five at a time between two runs: each run appends just
+// those, in log order, and a run with nothing new appends nothing and
+// touches nothing.
+TEST(CatchUpE2eTest, EveryFaxOfEachBurstArrivesOnceAndInOrder) {
+  TransferDirs dirs;
+  std::vector<std::string> lines = Faxes(0, 1);
+  dirs.WriteLog(LogOf(lines));
+  RunResult first = RunTrovane(CatchUp(dirs));
+  ASSERT_EQ(first.exit_code, 0) << first.Describe();
+  EXPECT_EQ(first.err, "");
+  // A file that is not there yet takes the log's last fax only.
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Record(lines[1]));
+  EXPECT_EQ(RunLine(first.out),
+            Filled("Caught up: record 1 (1 fax) appended to @, which held no "
+                   "records: the log's last fax",
+                   dirs));
+  int n = 2;
+  size_t records = 1;
+  for (int burst : {1, 2, 3, 4, 5, 3, 1, 5}) {
+    SCOPED_TRACE("a burst of " + std::to_string(burst));
+    for (int i = 0; i < burst; ++i) lines.push_back(FaxLine(n++));
+    dirs.WriteLog(LogOf(lines));
+    const RunResult run = RunTrovane(CatchUp(dirs));
+    ASSERT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Reports(run.out), std::vector<std::string>{});
+    ASSERT_EQ(ReadFile(dirs.lastuser()), Records(lines, 1));
+    // The summary shows the newest fax appended.
+    EXPECT_NE(run.out.find(lines.back().substr(32, 11)), std::string::npos);
+    const std::string appended =
+        burst == 1 ? "record " + std::to_string(records + 1) + " (1 fax)"
+                   : "records " + std::to_string(records + 1) + " to " +
+                         std::to_string(records + burst) + " (" +
+                         std::to_string(burst) + " faxes)";
+    EXPECT_EQ(
+        RunLine(run.out),
+        Filled("Caught up: " + appended + " appended to @ after record " +
+                   std::to_string(records) + ", the fax of the log's line " +
+                   std::to_string(lines.size() - burst),
+               dirs));
+    records += burst;
+  }
+  // Nothing new: nothing appended, the file's bytes and time as they were,
+  // and exit code 0.
+  const FileStamp before = StampOf(dirs.lastuser());
+  for (int again = 0; again < 2; ++again) {
+    const RunResult run = RunTrovane(CatchUp(dirs));
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(StampOf(dirs.lastuser()), before);
+    EXPECT_EQ(RunLine(run.out),
+              Filled("Up to date: record " + std::to_string(records) +
+                         " of @ is the log's last fax (line " +
+                         std::to_string(lines.size()) + ")",
+                     dirs));
+  }
+}
+
+// In a terminal: the summary of the newest fax appended on the screen,
+// the run's line below the frame, the cursor after it.
+TEST(CatchUpE2eTest, InATerminalTheLineStandsBelowTheSummaryOfTheNewestFax) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(10, 14);
+  dirs.WriteLog(LogOf(lines));
+  WriteFile(dirs.lastuser(), Records(lines, 0, 2));
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(
+      Trovane({"--catch-up", "01"}),
+      {"BGFAX=" + DosPath(dirs.bgfax()), "MCMAIL=" + DosPath(dirs.mcmail())}));
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+  EXPECT_EQ(tmux.ExitStatus(), 0);
+  const PaneScreen s = tmux.Capture();
+  EXPECT_EQ(s.RowBytes(1, 1, 5), "-----");
+  EXPECT_EQ(s.RowBytes(5, 1, 5), "-----");
+  std::string summary;
+  for (int row = 1; row <= 5; ++row) summary += s.RowBytes(row);
+  EXPECT_NE(summary.find("FAX0014.FAX"), std::string::npos) << tmux.Dump();
+  EXPECT_EQ(summary.find("FAX0013.FAX"), std::string::npos) << tmux.Dump();
+  const std::string line = Filled(
+      "Caught up: records 3 to 5 (3 faxes) appended to @ after record "
+      "2, the fax of the log's line 2",
+      dirs);
+  std::string shown;
+  const int rows = int((line.size() + 79) / 80);
+  for (int row = 6; row < 6 + rows; ++row) shown += s.RowBytes(row);
+  EXPECT_EQ(shown.substr(0, line.size()), line) << tmux.Dump();
+  EXPECT_EQ(s.cursor_row, 6 + rows);
+  EXPECT_EQ(s.cursor_col, 1);
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+}
+
+// ---- which faxes each rule takes ----
+
+struct RuleCase {
+  const char* name;
+  std::optional<std::string> file;  // the Lastuser file before; none: missing
+  std::vector<std::string> log;
+  std::string appended;  // what the run adds after the file's bytes
+  std::string line;      // the run's line, "@" the file
+};
+
+// Lines of 01-01, a date that is never after today: every record of them
+// has the year of today's, and their times alone order them.
+std::string OnNewYear(int minute) {
+  return FaxLine(minute, "01-01");
+}
+
+TEST(CatchUpE2eTest, EachKindOfFileAndLogGetsTheFaxesItsRuleTakes) {
+  const std::vector<std::string> faxes = Faxes(1, 6);
+  const std::string old = Records(faxes, 0, 2);  // faxes 1 and 2
+  const std::string callers = RecordFor(CallerLine("01-01", "10:00"));
+  const std::string caller =
+      callers.substr(0, callers.size() - 6) + ProgramYear("01-01") + "  ";
+  const std::vector<RuleCase> cases = {
+      {"a rotated log of three new faxes: all three",
+       Records({OnNewYear(600), OnNewYear(601)}),
+       {OnNewYear(605), OnNewYear(606), OnNewYear(607)},
+       Records({OnNewYear(605), OnNewYear(606), OnNewYear(607)}),
+       "Caught up: records 3 to 5 (3 faxes) appended to @: no record matches "
+       "a log line, so the faxes later than record 2 were taken"},
+      {"a rotated log: only the faxes later than the newest record",
+       Records({OnNewYear(600), OnNewYear(601)}),
+       // 10:01 (minute 601 of the next day's count) is the newest
+       // record's time, another fax: not later.
+       {OnNewYear(590), OnNewYear(601 + 1440), OnNewYear(602), OnNewYear(603)},
+       Records({OnNewYear(602), OnNewYear(603)}),
+       "Caught up: records 3 to 4 (2 faxes) appended to @: no record matches "
+       "a log line, so the faxes later than record 2 were taken"},
+      {"a rotated log of a single line: that fax",
+       Records({OnNewYear(600), OnNewYear(601)}),
+       {OnNewYear(700)},
+       Record(OnNewYear(700)),
+       "Caught up: record 3 (1 fax) appended to @: no record matches a log "
+       "line, so the faxes later than record 2 were taken"},
+      {"a rotated log of a single line older than the file: nothing",
+       Records({OnNewYear(600), OnNewYear(601)}),
+       {OnNewYear(500)},
+       "",
+       "Up to date: no fax in the log is later than record 2 of @"},
+      {"a file of callers' records only: the faxes after the newest caller",
+       caller,
+       {OnNewYear(500), OnNewYear(600), OnNewYear(700), OnNewYear(701)},
+       Records({OnNewYear(700), OnNewYear(701)}),
+       "Caught up: records 2 to 3 (2 faxes) appended to @: no record matches "
+       "a log line, so the faxes later than record 1 were taken"},
+      {"callers' records after the last fax: the faxes after that fax",
+       old + caller + caller, faxes, Records(faxes, 2),
+       "Caught up: records 5 to 8 (4 faxes) appended to @ after record 2, "
+       "the fax of the log's line 2"},
+      {"a missing file: the log's last fax", std::nullopt, faxes,
+       Record(faxes.back()),
+       "Caught up: record 1 (1 fax) appended to @, which held no records: "
+       "the log's last fax"},
+      {"an empty file: the log's last fax", "", faxes, Record(faxes.back()),
+       "Caught up: record 1 (1 fax) appended to @, which held no records: "
+       "the log's last fax"},
+      {"a file cut inside a record: the faxes after its whole records",
+       old + Record(faxes[2]).substr(0, 90), faxes, Records(faxes, 2),
+       "Caught up: records 3 to 6 (4 faxes) appended to @ after record 2, "
+       "the fax of the log's line 2"},
+      {"blank lines are no faxes, wherever they stand",
+       old,
+       {"", faxes[0], "   ", faxes[1], "", " ", faxes[2], "", faxes[3], "  "},
+       Records(faxes, 2, 4),
+       "Caught up: records 3 to 4 (2 faxes) appended to @ after record 2, "
+       "the fax of the log's line 4"},
+      {"blank lines only after the last fax: nothing",
+       old,
+       {faxes[0], faxes[1], "", "    "},
+       "",
+       "Up to date: record 2 of @ is the log's last fax (line 2)"},
+      {"the file's last fax logged twice: after its last line",
+       old,
+       {faxes[0], faxes[1], faxes[2], faxes[1], faxes[3]},
+       Record(faxes[3]),
+       "Caught up: record 3 (1 fax) appended to @ after record 2, the fax of "
+       "the log's line 4"},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferDirs dirs;
+    dirs.WriteLog(LogOf(c.log));
+    if (c.file) WriteFile(dirs.lastuser(), *c.file);
+    const RunResult run = RunTrovane(CatchUp(dirs));
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dirs.lastuser()), c.file.value_or("") + c.appended);
+    EXPECT_EQ(RunLine(run.out), Filled(c.line, dirs));
+    // Run again: nothing more.
+    const RunResult again = RunTrovane(CatchUp(dirs));
+    EXPECT_EQ(again.exit_code, 0) << again.Describe();
+    EXPECT_EQ(ReadFile(dirs.lastuser()), c.file.value_or("") + c.appended);
+    EXPECT_EQ(RunLine(again.out).rfind("Up to date: ", 0), 0u)
+        << RunLine(again.out);
+  }
+}
+
+// ---- runs at once, a writer of the log, plain runs beside ----
+
+// What a catch-up's line says it appended.
+struct Appended {
+  size_t first = 0;  // record numbers, from 1
+  size_t count = 0;
+  size_t after_record = 0;
+  size_t after_line = 0;  // the log's line of that record's fax, from 1
+};
+
+std::optional<Appended> AppendedBy(const std::string& line) {
+  static const std::regex kLine(
+      "Caught up: records? ([0-9]+)(?: to [0-9]+)? \\(([0-9]+) faxe?s?\\) "
+      "appended to .* after record ([0-9]+), the fax of the log's line "
+      "([0-9]+)");
+  std::smatch m;
+  if (!std::regex_match(line, m, kLine)) return std::nullopt;
+  return Appended{std::stoul(m[1]), std::stoul(m[2]), std::stoul(m[3]),
+                  std::stoul(m[4])};
+}
+
+// The file's records as indexes of the log lines they were made of;
+// nullopt when it holds anything else.
+std::optional<std::vector<size_t>> RecordLines(
+    const std::string& bytes, const std::vector<std::string>& lines) {
+  std::unordered_map<std::string, size_t> index;
+  for (size_t i = 0; i < lines.size(); ++i) index[Record(lines[i])] = i;
+  std::vector<size_t> found;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    bool whole = false;
+    for (size_t length = 192; length <= 202 && at + length <= bytes.size();
+         ++length) {
+      auto it = index.find(bytes.substr(at, length));
+      if (it != index.end()) {
+        found.push_back(it->second);
+        at += length;
+        whole = true;
+        break;
+      }
+    }
+    if (!whole) return std::nullopt;
+  }
+  return found;
+}
+
+// A log line a reader never sees in part: 128 bytes with its CR LF, so
+// that none crosses a page of the log (the kernel shows a growing file a
+// page at a time, and a reader could take half a line that crosses one
+// for a whole line). The columns past the fields are spaces.
+std::string PageSafe(const std::string& line) {
+  std::string padded = line;
+  padded.resize(126, ' ');
+  return padded;
+}
+
+struct AtOnceCase {
+  const char* name;
+  int catch_ups;  // catch-up runs at once in each round
+  int plain;      // plain runs beside them
+  int rounds;
+};
+
+void PrintTo(const AtOnceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CatchUpsAtOnce : public ::testing::TestWithParam<AtOnceCase> {};
+
+// Runs let go together on one file while a writer appends faxes to the
+// log: no catch-up appends a fax twice or skips one, each appends the
+// faxes right after the one it matched, and a plain run beside them
+// appends its record whole. A last catch-up alone then brings the file up
+// to the log's end.
+TEST_P(CatchUpsAtOnce, NoFaxIsDoubledOrLost) {
+  const AtOnceCase c = GetParam();
+  TransferDirs dirs;
+  std::vector<std::string> lines;
+  for (int n = 0; n < 4000; ++n) lines.push_back(PageSafe(FaxLine(n)));
+  for (const std::string& line : lines) Record(line);  // the years, first
+  dirs.WriteLog(LogOf({lines[0], lines[1]}));
+  WriteFile(dirs.lastuser(), Record(lines[1]));
+  std::atomic<size_t> written{2};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const int fd = open(dirs.log().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::mt19937 random(2027);
+    std::uniform_int_distribution<int> pause(100, 3000);
+    while (fd >= 0 && !stop && written < lines.size()) {
+      const std::string bytes = lines[written] + "\r\n";
+      if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        break;
+      }
+      ++written;
+      std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+    }
+    if (fd >= 0) close(fd);
+  });
+  ScratchDir outputs;
+  std::vector<Appended> said;
+  int catch_ups = 0;
+  int plain = 0;
+  for (int round = 0; round < c.rounds; ++round) {
+    std::vector<std::unique_ptr<TrovaneProcess>> runs;
+    for (int i = 0; i < c.catch_ups + c.plain; ++i) {
+      RunOptions options = i < c.catch_ups ? CatchUp(dirs) : dirs.Options();
+      options.timeout = std::chrono::seconds(30);
+      runs.push_back(std::make_unique<TrovaneProcess>(options, outputs.path()));
+      ASSERT_TRUE(runs.back()->started());
+      runs.back()->Kill(SIGSTOP);
+    }
+    for (auto& run : runs) run->Kill(SIGCONT);
+    for (int i = 0; i < int(runs.size()); ++i) {
+      const RunResult result = runs[i]->Wait();
+      ASSERT_FALSE(result.timed_out) << result.Describe();
+      ASSERT_EQ(result.exit_code, 0) << result.Describe();
+      EXPECT_EQ(result.err, "");
+      if (i >= c.catch_ups) {
+        ++plain;
+        continue;
+      }
+      ++catch_ups;
+      const std::string line = RunLine(result.out);
+      if (line.rfind("Up to date: ", 0) == 0) continue;
+      const std::optional<Appended> appended = AppendedBy(line);
+      ASSERT_TRUE(appended.has_value()) << line;
+      said.push_back(*appended);
+    }
+  }
+  stop = true;
+  writer.join();
+  const RunResult last = RunTrovane(CatchUp(dirs));
+  ASSERT_EQ(last.exit_code, 0) << last.Describe();
+  if (std::optional<Appended> appended = AppendedBy(RunLine(last.out))) {
+    said.push_back(*appended);
+  }
+  const size_t logged = written;
+
+  const std::string bytes = ReadFile(dirs.lastuser());
+  const std::optional<std::vector<size_t>> records = RecordLines(bytes, lines);
+  ASSERT_TRUE(records.has_value()) << "the file holds " << bytes.size()
+                                   << " bytes that are not whole records";
+  size_t faxes = 0;
+  for (const Appended& a : said) {
+    // The records it names are the faxes right after the line it matched,
+    // and the record it matched is that line's fax. Among catch-ups alone
+    // that record is the one just before them; a plain run's record may
+    // stand between, one of a line logged after the catch-up had opened
+    // the log, which it does not look at.
+    ASSERT_LE(a.first - 1 + a.count, records->size());
+    ASSERT_LT(a.after_record, a.first);
+    if (c.plain == 0) {
+      EXPECT_EQ(a.after_record, a.first - 1);
+    }
+    EXPECT_EQ((*records)[a.after_record - 1], a.after_line - 1);
+    for (size_t i = 0; i < a.count; ++i) {
+      EXPECT_EQ((*records)[a.first - 1 + i], a.after_line + i)
+          << "record " << a.first + i;
+    }
+    faxes += a.count;
+  }
+  // Every record is the first one's, a catch-up's or a plain run's.
+  EXPECT_EQ(records->size(), 1 + faxes + size_t(plain));
+  EXPECT_EQ(records->back(), logged - 1);
+  if (c.plain == 0) {
+    // Catch-ups alone: every fax once, in order.
+    EXPECT_EQ(bytes, Records(lines, 1, logged));
+  }
+  std::printf(
+      "%s: %d catch-up and %d plain runs, %zu faxes logged, %zu records\n",
+      c.name, catch_ups + 1, plain, logged, records->size());
+  RecordProperty("catch_up_runs", catch_ups + 1);
+  RecordProperty("plain_runs", plain);
+  RecordProperty("faxes", int(logged));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CatchUpsAtOnce,
+    ::testing::Values(AtOnceCase{"Two", 2, 0, 60}, AtOnceCase{"Four", 4, 0, 50},
+                      AtOnceCase{"Eight", 8, 0, 40},
+                      AtOnceCase{"ThreeBesideTwoPlain", 3, 2, 40},
+                      AtOnceCase{"SixBesideTwoPlain", 6, 2, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a full disk ----
+
+// A file-size limit at every byte of a three-record catch-up's block: the
+// run fails with "Disk full" and the file is as it was; with room for the
+// whole block, all three go in. The file holds 30 records first, so that
+// the output (a file under the same limit) fits below it.
+TEST(CatchUpFullDiskE2eTest, AtEveryByteOfAThreeRecordBlockTheFileIsAsItWas) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 32);
+  dirs.WriteLog(LogOf(lines));
+  const std::string old = Records(lines, 0, 30);
+  const std::string block = Records(lines, 30);
+  ScratchDir outputs;
+  int runs = 0;
+  for (size_t room = 0; room <= block.size(); ++room) {
+    WriteFile(dirs.lastuser(), old);
+    RunOptions options = CatchUp(dirs);
+    options.wrapper = {ToolPath("prlimit"),
+                       "--fsize=" + std::to_string(old.size() + room)};
+    TrovaneProcess process(options, outputs.path());
+    const RunResult run = process.Wait();
+    ++runs;
+    if (room < block.size()) {
+      ASSERT_EQ(run.exit_code, 61) << room << ": " << run.Describe();
+      ASSERT_TRUE(IsOneFailureLine(run.err, "Disk full")) << run.Describe();
+      ASSERT_EQ(ReadFile(dirs.lastuser()), old) << "room for " << room;
+    } else {
+      ASSERT_EQ(run.exit_code, 0) << run.Describe();
+      EXPECT_EQ(ReadFile(dirs.lastuser()), old + block);
+    }
+  }
+  std::printf("%d runs, one at each byte of a %zu-byte block\n", runs,
+              block.size());
+}
+
+// Two hundred faxes to catch up on, the disk full in the third block of
+// 64: the two blocks before it are in, whole, and the next run, with room,
+// appends the rest.
+TEST(CatchUpFullDiskE2eTest, ATwoHundredRecordCatchUpStopsAtAWholeBlock) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 200);
+  dirs.WriteLog(LogOf(lines));
+  const std::string old = Record(lines[0]);
+  WriteFile(dirs.lastuser(), old);
+  RunOptions options = CatchUp(dirs);
+  const size_t limit = Records(lines, 0, 129).size() + 100;
+  options.wrapper = {ToolPath("prlimit"), "--fsize=" + std::to_string(limit)};
+  const RunResult full = RunTrovane(options);
+  EXPECT_EQ(full.exit_code, 61) << full.Describe();
+  EXPECT_TRUE(IsOneFailureLine(full.err, "Disk full")) << full.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines, 0, 129));
+
+  const RunResult rest = RunTrovane(CatchUp(dirs));
+  EXPECT_EQ(rest.exit_code, 0) << rest.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+  EXPECT_EQ(RunLine(rest.out),
+            Filled("Caught up: records 130 to 201 (72 faxes) appended to @ "
+                   "after record 129, the fax of the log's line 129",
+                   dirs));
+}
+
+// The same on a real file system that runs out of room: a small tmpfs as
+// the Mcmail directory, most of it taken by another file.
+TEST(CatchUpFullDiskE2eTest, OnAFullFileSystemOnlyWholeBlocksStay) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 200);
+  dirs.WriteLog(LogOf(lines));
+  // Ten pages: one for the file as it is, two for the filler, so that the
+  // file can grow to eight pages (some 160 records).
+  Tmpfs disk(dirs.mcmail(), 10 * 4096);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  const std::string old = Record(lines[0]);
+  WriteFile(dirs.lastuser(), old);
+  const std::string filler = dirs.mcmail() + "/FILLER";
+  WriteFile(filler, std::string(2 * 4096, 'f'));
+  ASSERT_EQ(ReadFile(filler).size(), 2u * 4096);
+
+  const RunResult full = RunTrovane(CatchUp(dirs));
+  EXPECT_EQ(full.exit_code, 61) << full.Describe();
+  EXPECT_TRUE(IsOneFailureLine(full.err, "Disk full")) << full.Describe();
+  const std::string kept = ReadFile(dirs.lastuser());
+  EXPECT_EQ(kept, Records(lines, 0, 1 + 128)) << kept.size() << " bytes";
+
+  std::filesystem::remove(filler);
+  const RunResult rest = RunTrovane(CatchUp(dirs));
+  EXPECT_EQ(rest.exit_code, 0) << rest.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+}
+
+// ---- a long log ----
+
+// The peak resident set of a run, in KiB, as GNU time reports it for its
+// child (a process of its own from a fresh fork, unlike the test's own
+// children, which start in the test's memory); -1 when it cannot tell.
+long PeakResidentKib(RunOptions options, RunResult* result) {
+  ScratchDir dir;
+  const std::string report = dir.File("peak");
+  options.wrapper = {"/usr/bin/time", "-f", "%M", "-o", report};
+  *result = RunTrovane(options);
+  const std::string text = ReadFile(report);
+  return text.empty() ? -1 : std::stol(text);
+}
+
+// A log of 100,000 faxes whose match is its first line: 99,999 records in,
+// in a few MiB, as a plain run of the same log needs.
+TEST(CatchUpMemoryE2eTest, AHundredThousandFaxesAfterTheMatchInAFewMiB) {
+  if (access("/usr/bin/time", X_OK) != 0) {
+    GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
+  }
+  TransferDirs dirs;
+  std::vector<std::string> lines;
+  for (int n = 0; n < 100000; ++n) lines.push_back(FaxLine(n));
+  dirs.WriteLog(LogOf(lines));
+  WriteFile(dirs.lastuser(), Record(lines[0]));
+  RunOptions options = CatchUp(dirs);
+  options.timeout = std::chrono::seconds(120);
+  RunResult run;
+  const long peak = PeakResidentKib(options, &run);
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(RunLine(run.out),
+            Filled("Caught up: records 2 to 100000 (99999 faxes) appended to "
+                   "@ after record 1, the fax of the log's line 1",
+                   dirs));
+  EXPECT_TRUE(ReadFile(dirs.lastuser()) == Records(lines))
+      << "the file is not the 100,000 records";
+  RunResult plain;
+  const long plain_peak = PeakResidentKib(dirs.Options(), &plain);
+  ASSERT_EQ(plain.exit_code, 0) << plain.Describe();
+  RunResult nothing;
+  const long nothing_peak = PeakResidentKib(CatchUp(dirs), &nothing);
+  ASSERT_EQ(nothing.exit_code, 0) << nothing.Describe();
+  ASSERT_GT(peak, 0);
+  // Measured: 1.9 MiB, as for a plain run of the same log and a catch-up
+  // with nothing to do.
+  EXPECT_LT(peak, 4096) << "KiB at the peak";
+  std::printf(
+      "peak resident set: a catch-up of 99,999 faxes %ld KiB (in %lld ms); "
+      "a plain run of the same log %ld KiB; a catch-up with nothing to do "
+      "%ld KiB\n",
+      peak, (long long)run.elapsed.count(), plain_peak, nothing_peak);
+  RecordProperty("peak_rss_kib", int(peak));
+  RecordProperty("plain_peak_rss_kib", int(plain_peak));
+}
+
+}  // namespace
+}  // namespace trovane::e2e
