@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -678,6 +679,162 @@ TEST(CatchUpMemoryE2eTest, AHundredThousandFaxesAfterTheMatchInAFewMiB) {
       peak, (long long)run.elapsed.count(), plain_peak, nothing_peak);
   RecordProperty("peak_rss_kib", int(peak));
   RecordProperty("plain_peak_rss_kib", int(plain_peak));
+}
+
+// ---- the README's watcher ----
+
+// The README's inotifywait loop, as the README gives it: the indented
+// block that starts with "#!/bin/sh" and "# trovane-watch", the paths in
+// it made the test's own. Empty when the README has none.
+std::string ReadmeWatcher(const TransferDirs& dirs, const std::string& errors) {
+  std::istringstream readme(
+      ReadFile(std::string(TROVANE_SOURCE_DIR) + "/README.md"));
+  std::string script;
+  std::string line;
+  std::string previous;
+  bool in = false;
+  while (std::getline(readme, line)) {
+    if (!in && previous == "    #!/bin/sh" &&
+        line.rfind("    # trovane-watch", 0) == 0) {
+      in = true;
+      script = "#!/bin/sh\n";
+    }
+    previous = line;
+    if (!in) continue;
+    if (line.rfind("    ", 0) != 0) break;
+    script += line.substr(4) + "\n";
+  }
+  const std::pair<std::string, std::string> paths[] = {
+      {"/bbs/bgfax", dirs.bgfax()},
+      {"/bbs/mcmail", dirs.mcmail()},
+      {"/usr/bin/trovane", TROVANE_BINARY},
+      {"/var/log/trovane.log", errors}};
+  for (const auto& [from, to] : paths) {
+    for (size_t at = script.find(from); at != std::string::npos;
+         at = script.find(from, at + to.size())) {
+      script.replace(at, from.size(), to);
+    }
+  }
+  return script;
+}
+
+// How many processes of the process group `group` are alive (not
+// zombies), from /proc.
+int LiveInGroup(pid_t group) {
+  int live = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    // pid (comm) state ppid pgrp ...: the name may hold spaces.
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 1));
+    char state = 0;
+    long parent = 0;
+    long pgrp = 0;
+    if (fields >> state >> parent >> pgrp && pgrp == group && state != 'Z') {
+      ++live;
+    }
+  }
+  return live;
+}
+
+// The loop run for real on its own directories, in a session of its own
+// that the end kills whole: bursts of lines written back to back, in one
+// write and in several, an open for writing with no write, and a log
+// written anew. Every fax arrives once, in order.
+TEST(CatchUpE2eTest, TheReadmesWatcherGetsEveryFaxOnce) {
+  TROVANE_SKIP_WITHOUT_TOOL("inotifywait");
+  TransferDirs dirs;
+  ScratchDir work;
+  const std::string script = ReadmeWatcher(dirs, work.File("errors"));
+  ASSERT_NE(script.find("inotifywait"), std::string::npos)
+      << "the README has no watcher loop";
+  WriteFile(work.File("watch.sh"), script);
+  std::vector<std::string> lines = Faxes(0, 1);
+  dirs.WriteLog(LogOf(lines));
+  WriteFile(dirs.lastuser(), Record(lines[1]));
+
+  const pid_t watcher = fork();
+  ASSERT_GE(watcher, 0);
+  if (watcher == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/bin/sh", "sh", work.File("watch.sh").c_str(), nullptr);
+    _exit(127);
+  }
+  // inotifywait sets its watch.
+  std::this_thread::sleep_for(milliseconds(1000));
+
+  int n = 2;
+  auto logged = [&](int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(FaxLine(n++));
+      bytes += lines.back() + "\r\n";
+    }
+    return bytes;
+  };
+  auto append = [&](const std::string& bytes) {
+    std::ofstream(dirs.log(), std::ios::binary | std::ios::app) << bytes;
+  };
+  // Waits until the file holds the records of every fax logged so far, or
+  // a little longer than a run takes; then a moment for a run too many.
+  auto settled = [&] {
+    const std::string want = Records(lines, 1);
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (ReadFile(dirs.lastuser()).size() < want.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    std::this_thread::sleep_for(milliseconds(400));
+    return ReadFile(dirs.lastuser()) == want;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+  } steps[] = {
+      {"two lines in one write", [&] { append(logged(2)); }},
+      {"three lines in three writes back to back",
+       [&] {
+         for (int i = 0; i < 3; ++i) append(logged(1));
+       }},
+      {"an open for writing with no write",
+       [&] {
+         const int fd = open(dirs.log().c_str(), O_WRONLY | O_APPEND);
+         if (fd >= 0) close(fd);
+       }},
+      {"one line", [&] { append(logged(1)); }},
+      {"five lines in one write", [&] { append(logged(5)); }},
+      {"the log written anew with two more lines",
+       [&] {
+         const std::string renamed = dirs.bgfax() + "/NEW.LOG";
+         WriteFile(renamed, ReadFile(dirs.log()) + logged(2));
+         std::filesystem::rename(renamed, dirs.log());
+       }},
+  };
+  for (const Step& step : steps) {
+    step.write();
+    EXPECT_TRUE(settled()) << step.what << ": the file holds "
+                           << ReadFile(dirs.lastuser()).size()
+                           << " bytes where " << Records(lines, 1).size()
+                           << " belong; errors: "
+                           << ReadFile(work.File("errors"));
+  }
+
+  kill(-watcher, SIGTERM);
+  int status = 0;
+  waitpid(watcher, &status, 0);
+  // Nothing of the loop is left running (inotifywait, a run); what has
+  // ended may wait a moment for the system to reap it.
+  for (int i = 0; i < 100 && LiveInGroup(watcher) > 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_EQ(LiveInGroup(watcher), 0) << "the watcher is still running";
+  if (LiveInGroup(watcher) > 0) kill(-watcher, SIGKILL);
+  EXPECT_EQ(ReadFile(work.File("errors")), "");
 }
 
 }  // namespace
