@@ -271,6 +271,15 @@ TEST(CatchUpE2eTest, EachKindOfFileAndLogGetsTheFaxesItsRuleTakes) {
     EXPECT_EQ(ReadFile(dirs.lastuser()), c.file.value_or("") + c.appended);
     EXPECT_EQ(RunLine(again.out).rfind("Up to date: ", 0), 0u)
         << RunLine(again.out);
+    // One fax more (the latest of all by its date too): that one, after
+    // whatever the first run left.
+    std::vector<std::string> more = c.log;
+    more.push_back(OnNewYear(1000));
+    dirs.WriteLog(LogOf(more));
+    const RunResult next = RunTrovane(CatchUp(dirs));
+    EXPECT_EQ(next.exit_code, 0) << next.Describe();
+    EXPECT_EQ(ReadFile(dirs.lastuser()),
+              c.file.value_or("") + c.appended + Record(OnNewYear(1000)));
   }
 }
 
