@@ -283,6 +283,74 @@ TEST(CatchUpE2eTest, EachKindOfFileAndLogGetsTheFaxesItsRuleTakes) {
   }
 }
 
+// The log is read the DOS way, as for a plain run: lines end in CR or
+// CR LF, NULs vanish, the first 1Ah ends the data.
+TEST(CatchUpE2eTest, TheLogIsReadAsAPlainRunReadsIt) {
+  const std::vector<std::string> faxes = Faxes(0, 4);
+  std::string with_nul = faxes[3];
+  with_nul.insert(74, std::string(2, '\0'));
+  const struct {
+    const char* name;
+    std::string log;
+    std::string appended;
+  } cases[] = {
+      {"CR line ends", faxes[0] + "\r" + faxes[1] + "\r" + faxes[2] + "\r",
+       Records(faxes, 2, 3)},
+      {"CR line ends, no line end at the last",
+       faxes[0] + "\r" + faxes[1] + "\r" + faxes[2] + "\r" + faxes[3],
+       Records(faxes, 2, 4)},
+      {"NULs in a line vanish", LogOf({faxes[0], faxes[1], faxes[2], with_nul}),
+       Records(faxes, 2, 4)},
+      {"a 1Ah ends the data",
+       LogOf({faxes[0], faxes[1], faxes[2]}) + "\x1A" + LogOf({faxes[3]}),
+       Records(faxes, 2, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferDirs dirs;
+    dirs.WriteLog(c.log);
+    WriteFile(dirs.lastuser(), Record(faxes[1]));
+    const RunResult run = RunTrovane(CatchUp(dirs));
+    EXPECT_EQ(run.exit_code, 0) << run.Describe();
+    EXPECT_EQ(ReadFile(dirs.lastuser()), Record(faxes[1]) + c.appended);
+  }
+}
+
+// What --dry-run --catch-up would append, said and not done: every file
+// keeps its bytes and its time, a missing one stays missing.
+TEST(CatchUpE2eTest, ADryRunSaysWhatItWouldAppendAndTouchesNothing) {
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 4);
+  dirs.WriteLog(LogOf(lines));
+  RunOptions options = CatchUp(dirs);
+  options.args = {"--dry-run", "--catch-up", "01"};
+  const RunResult created = RunTrovane(options);
+  EXPECT_EQ(created.exit_code, 0) << created.Describe();
+  EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+  EXPECT_EQ(RunLine(created.out),
+            Filled("Dry run: would create @ with record 1 (1 fax)", dirs));
+  WriteFile(dirs.lastuser(), Records(lines, 0, 2));
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dirs.lastuser().c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, dirs.log().c_str(), old, 0), 0);
+  const FileStamp file = StampOf(dirs.lastuser());
+  const FileStamp log = StampOf(dirs.log());
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(StampOf(dirs.lastuser()), file);
+  EXPECT_EQ(StampOf(dirs.log()), log);
+  EXPECT_EQ(RunLine(run.out),
+            Filled("Dry run: would append records 3 to 5 (3 faxes) to @ after "
+                   "record 2, the fax of the log's line 2 (if no other program "
+                   "holds it then)",
+                   dirs));
+  // And the run itself does what the dry run said.
+  const RunResult real = RunTrovane(CatchUp(dirs));
+  EXPECT_EQ(real.exit_code, 0) << real.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+}
+
 // ---- runs at once, a writer of the log, plain runs beside ----
 
 // What a catch-up's line says it appended.
