@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -625,6 +626,68 @@ TEST(CatchUpFullDiskE2eTest, OnAFullFileSystemOnlyWholeBlocksStay) {
   const RunResult rest = RunTrovane(CatchUp(dirs));
   EXPECT_EQ(rest.exit_code, 0) << rest.Describe();
   EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+}
+
+// ---- signals ----
+
+// A signal that ends the run comes at any moment of a long catch-up: the
+// block in progress goes in whole first, so the file holds the records
+// of whole blocks of 64 after the old one, and the next run goes on after
+// them.
+TEST(CatchUpSignalsE2eTest, ASignalEndsTheRunBetweenWholeBlocks) {
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 3000);
+  dirs.WriteLog(LogOf(lines));
+  const std::string old = Record(lines[0]);
+  // Where each whole block ends.
+  std::map<size_t, size_t> blocks;  // file size -> faxes in
+  for (size_t in = 0; in < lines.size() - 1; in += 64) {
+    blocks[old.size() + Records(lines, 1, 1 + in).size()] = in;
+  }
+  const std::string all = Records(lines);
+  blocks[all.size()] = lines.size() - 1;
+  WriteFile(dirs.lastuser(), old);
+  const RunResult whole = RunTrovane(CatchUp(dirs));
+  ASSERT_EQ(whole.exit_code, 0) << whole.Describe();
+  ASSERT_EQ(ReadFile(dirs.lastuser()), all);
+  const long length_us =
+      std::max<long>(1000, long(whole.elapsed.count()) * 1000);
+
+  ScratchDir outputs;
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<long> moment(0, length_us);
+  int cut_short = 0;
+  const int signals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1};
+  for (int round = 0; round < 80; ++round) {
+    WriteFile(dirs.lastuser(), old);
+    TrovaneProcess run(CatchUp(dirs), outputs.path());
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    run.Kill(signals[round % 4]);
+    const RunResult end = run.Wait();
+    const std::string bytes = ReadFile(dirs.lastuser());
+    const auto block = blocks.find(bytes.size());
+    ASSERT_TRUE(block != blocks.end())
+        << "round " << round << ": " << bytes.size()
+        << " bytes, no whole block; " << end.Describe();
+    ASSERT_EQ(bytes, Records(lines, 0, 1 + block->second)) << round;
+    if (end.exit_code == 0) {
+      ASSERT_EQ(bytes, all) << "a run that ended with 0";
+    }
+    if (end.signal != 0 && block->second > 0 && bytes != all) {
+      ++cut_short;
+      // The next run goes on after the blocks in.
+      const RunResult next = RunTrovane(CatchUp(dirs));
+      ASSERT_EQ(next.exit_code, 0) << next.Describe();
+      ASSERT_EQ(ReadFile(dirs.lastuser()), all) << round;
+    }
+  }
+  // The moments reached into the writing.
+  EXPECT_GT(cut_short, 0);
+  std::printf(
+      "80 runs ended by a signal at any moment of a %ld us run: %d "
+      "with some blocks in and not all\n",
+      length_us, cut_short);
 }
 
 // ---- a long log ----
