@@ -175,6 +175,35 @@ TEST(CatchUpE2eTest, InATerminalTheLineStandsBelowTheSummaryOfTheNewestFax) {
   EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
 }
 
+// A terminal narrower than the screen: the line is whole, wrapped by the
+// terminal below what the screen shows, whatever the width.
+TEST(CatchUpE2eTest, InANarrowTerminalTheLineIsWhole) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  for (int width : {40, 61}) {
+    SCOPED_TRACE(width);
+    TransferDirs dirs;
+    const std::vector<std::string> lines = Faxes(10, 12);
+    dirs.WriteLog(LogOf(lines));
+    WriteFile(dirs.lastuser(), Record(lines[0]));
+    TmuxSession tmux(width, 25);
+    ASSERT_TRUE(tmux.Start(Trovane({"--catch-up", "01"}),
+                           {"BGFAX=" + DosPath(dirs.bgfax()),
+                            "MCMAIL=" + DosPath(dirs.mcmail())}));
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+    const PaneScreen s = tmux.Capture();
+    std::string shown;
+    for (int row = 1; row <= s.height; ++row) shown += s.RowBytes(row);
+    const std::string line = Filled(
+        "Caught up: records 2 to 3 (2 faxes) appended to @ after "
+        "record 1, the fax of the log's line 1",
+        dirs);
+    EXPECT_NE(shown.find(line), std::string::npos) << tmux.Dump();
+    EXPECT_EQ(s.cursor_col, 1);
+    EXPECT_EQ(ReadFile(dirs.lastuser()), Records(lines));
+  }
+}
+
 // ---- which faxes each rule takes ----
 
 struct RuleCase {
