@@ -11,6 +11,7 @@
 #include "lastuser/lastuser_file.h"
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
+#include "lastuser/record_layout.h"
 #include "runtime/close.h"
 #include "runtime/environment.h"
 
@@ -109,9 +110,9 @@ Text RunLine(const CatchUpScan& scan, int64_t newest, int64_t appended,
 
 }  // namespace
 
-Text NamedFile(Disk& disk, const Text& prepared) {
+Text NamedFile(Disk& disk, const DiskPath& prepared) {
   const Text host = disk.HostPathOf(prepared);
-  return host == prepared ? prepared : prepared + " (" + host + ")";
+  return host == prepared.dos ? prepared.dos : prepared.dos + " (" + host + ")";
 }
 
 Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
@@ -121,10 +122,10 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   const FileInHand log = runtime.in_hand;
   auto records = std::make_unique<RecentRecords>();
   RecordWalk walk;
+  AppendCheck check;
   bool exists = true;
   if (dry_run) {
-    const AppendCheck check =
-        CheckLastuserFile(runtime, lastuser_path, records.get());
+    check = CheckLastuserFile(runtime, lastuser_path, 0, records.get());
     walk = check.walk;
     exists = check.exists;
   } else {
@@ -138,9 +139,7 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   const FileInHand lastuser = runtime.in_hand;
 
   runtime.in_hand = log;
-  // TODO(lead): the seam's date once it has month and day.
-  CatchUpScan scan(*records,
-                   CalendarDate{runtime.platform.system.CurrentYear(), 12, 31});
+  CatchUpScan scan(*records, runtime.platform.system);
   const int64_t size = ReadFaxLogLines(runtime, 0, false, INT64_MAX, scan);
   if (scan.lines() == 0) Raise(kInputPastEnd, kSiteReadLine);
   ShowTransferSummary(runtime.console,
@@ -148,6 +147,11 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   runtime.console.SetColours(7, 0);
 
   int64_t appended = scan.count();
+  // Whether the records would fit, each counted at its longest.
+  if (dry_run) {
+    CheckRoomFor(runtime, check,
+                 appended * int64_t(record_layout::kLongestRecord));
+  }
   if (!dry_run && appended > 0) {
     RecordWriter writer(runtime, scan, log, lastuser);
     ReadFaxLogLines(runtime, scan.start(), scan.start() != 0, size, writer);
@@ -157,7 +161,7 @@ Text CatchUpRun(Runtime& runtime, const Text& designator, bool dry_run) {
   runtime.in_hand = lastuser;
   CloseAll(runtime, kSiteCloseAll);
   return RunLine(scan, walk.records, appended,
-                 NamedFile(runtime.platform.disk, lastuser.Path()), dry_run,
+                 NamedFile(runtime.platform.disk, lastuser.Prepared()), dry_run,
                  exists);
 }
 

@@ -24,7 +24,7 @@ inline constexpr char kIfNotHeld[] = " (if no other program holds it then)";
 
 // A file as the run's own lines name it: the DOS path, and the host's path
 // after it where that is another.
-Text NamedFile(Disk& disk, const Text& prepared);
+Text NamedFile(Disk& disk, const DiskPath& prepared);
 
 }  // namespace trovane
 

@@ -79,6 +79,15 @@ class CatchUpTest : public ::testing::Test {
 
   Text& File() { return fake_.disk.files[kFile]; }
 
+  // A disk that takes `room` bytes more than its files hold now.
+  void RoomFor(size_t room) {
+    int64_t used = 0;
+    for (const auto& [path, data] : fake_.disk.files)
+      used += int64_t(data.size());
+    fake_.disk.cluster_size = 1;
+    fake_.disk.disk_clusters = used + int64_t(room);
+  }
+
   FakePlatform fake_;
   Console console_{fake_.platform};
   OpenFiles files_;
@@ -198,6 +207,34 @@ TEST_F(CatchUpTest, WithoutAMatchTheFaxesLaterThanTheNewestRecordAreTaken) {
   EXPECT_EQ(File(), CallerRecord("soon", "12:00") + RecordOf(FaxLine(61)));
 }
 
+// Across New Year each fax keeps the year it came in, in its record and
+// when its date is compared with the newest record's; a 29 February the
+// last leap year's.
+TEST_F(CatchUpTest, EachFaxKeepsTheYearItCameIn) {
+  fake_.system.year = 2027;
+  fake_.system.month = 1;
+  fake_.system.day = 2;
+  const Text december = FaxLine(1, "12-30");
+  const Text january = FaxLine(2, "01-01");
+  const Text leap = FaxLine(3, "02-29");
+  Log({december, january});
+  File() = LastuserRecord(ExtractLogFields(december), 2026);
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), LastuserRecord(ExtractLogFields(december), 2026) +
+                        LastuserRecord(ExtractLogFields(january), 2027));
+  // A rotated log: 12-31 23:00 of last year is earlier than 01-01, and a
+  // 02-29 is of 2024, earlier still.
+  File() = CallerRecord("12-31", "23:00");
+  Log({leap, FaxLine(4, "12-31"), january});
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), CallerRecord("12-31", "23:00") +
+                        LastuserRecord(ExtractLogFields(january), 2027));
+  File() = "";
+  Log({FaxLine(5), leap});
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(File(), LastuserRecord(ExtractLogFields(leap), 2024));
+}
+
 TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
   std::vector<Text> lines;
   for (int n = 0; n <= 200; ++n) lines.push_back(FaxLine(n));
@@ -209,14 +246,14 @@ TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
             0u)
       << line_;
   // A record a write, a commit after every 64 of them, each block one
-  // section held from signals; the close commits once more.
+  // section held from signals; the close has nothing more to commit.
   Text steps;
   for (const std::string& entry : fake_.disk.log) {
     if (entry.rfind("write ", 0) == 0) steps += "w";
     if (entry == "commit") steps += "C";
   }
   const Text block = Text(64, 'w') + "C";
-  EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "CC");
+  EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "C");
   EXPECT_EQ(fake_.system.signal_holds, 5);
   EXPECT_TRUE(fake_.disk.changes_unheld.empty());
   EXPECT_EQ(fake_.system.signals_held, 0);
@@ -230,11 +267,12 @@ TEST_F(CatchUpTest, AFullDiskLeavesWholeRecordsOnly) {
   const size_t block = Records({FaxLine(2), FaxLine(3), FaxLine(4)}).size();
   for (size_t room = 0; room < block; ++room) {
     File() = old;
-    fake_.disk.disk_room = room;
+    RoomFor(room);
     EXPECT_EQ(Run(), kDiskFull) << room;
     EXPECT_EQ(File(), old) << room;
   }
-  fake_.disk.disk_room = block;
+  File() = old;
+  RoomFor(block);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(File(), old + Records({FaxLine(2), FaxLine(3), FaxLine(4)}));
   // Two hundred faxes, the disk full in the third block: the first two are
@@ -244,10 +282,10 @@ TEST_F(CatchUpTest, AFullDiskLeavesWholeRecordsOnly) {
   File() = RecordOf(lines[0]);
   Log(lines);
   const size_t record = RecordOf(lines[1]).size();
-  fake_.disk.disk_room = 128 * record + 100;
+  RoomFor(128 * record + 100);
   EXPECT_EQ(Run(), kDiskFull);
   EXPECT_EQ(File(), Records({lines.begin(), lines.begin() + 129}));
-  fake_.disk.disk_room.reset();
+  fake_.disk.disk_clusters.reset();
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(File(), Records(lines));
 }

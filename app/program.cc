@@ -13,6 +13,7 @@
 #include "lastuser/lastuser_path.h"
 #include "lastuser/lastuser_record.h"
 #include "lastuser/lastuser_records.h"
+#include "lastuser/record_year.h"
 #include "runtime/close.h"
 #include "runtime/diagnosis.h"
 #include "runtime/environment.h"
@@ -89,22 +90,22 @@ Text DryRunLine(Disk& disk, const AppendCheck& check, size_t record_bytes) {
 
 // Everything a transfer does up to the write: the log read and cut, the
 // summary shown, the Lastuser file checked as the append would open it.
-// Then one line says what the transfer would have done. Nothing is made,
-// written or changed.
-void DryRun(Runtime& runtime, const Text& designator) {
+// Then one line, for after the screen, says what the transfer would have
+// done. Nothing is made, written or changed.
+Text DryRun(Runtime& runtime, const Text& designator) {
   LogFields fields = ExtractLogFields(
       ReadFaxLog(runtime, FaxLogPath(runtime.platform.system)));
   ShowTransferSummary(runtime.console, fields);
-  const AppendCheck check = CheckLastuserFile(
-      runtime, LastuserPath(runtime.platform.system, designator));
   const size_t record_bytes =
-      LastuserRecord(fields, runtime.platform.system.CurrentYear()).size();
-  Console& console = runtime.console;
-  console.SetColours(7, 0);
-  console.EndLine();
-  console.WriteItem(DryRunLine(runtime.platform.disk, check, record_bytes));
-  console.EndLine();
+      LastuserRecord(fields,
+                     RecordYearToday(runtime.platform.system, fields.Field1))
+          .size();
+  const AppendCheck check = CheckLastuserFile(
+      runtime, LastuserPath(runtime.platform.system, designator),
+      int64_t(record_bytes));
+  runtime.console.SetColours(7, 0);
   CloseAll(runtime, kSiteCloseAll);
+  return DryRunLine(runtime.platform.disk, check, record_bytes);
 }
 
 void UsageRun(Console& console, const CommandLine& command_line) {
@@ -217,24 +218,15 @@ int ListRun(Runtime& runtime, const Text& designator) {
 // A command line the program does not take: one line on standard error,
 // wherever it goes, and nothing else. Exit code 2, as for any program
 // called wrongly.
-int RefusedRun(System& system, const char* refusal) {
+int RefusedRun(System& system, const char* refusal, const char* name = "",
+               const char* after = "") {
   Text line = "trovane: ";
   line += refusal;
+  line += name;
+  line += after;
   line += system.HostLineEnd();
   system.WriteStderr(line.data(), line.size());
   return kExitCallRefused;
-}
-
-// What the command line takes but the program cannot do yet, as the line
-// that refuses it; null when the run can go ahead.
-const char* NotBuiltYet(const CommandLine& command_line) {
-  if (command_line.source == FaxSource::kHylafax) {
-    return "--from hylafax is not built yet";
-  }
-  if (command_line.source == FaxSource::kMgetty) {
-    return "--from mgetty is not built yet";
-  }
-  return nullptr;
 }
 
 // The run's own line, after the screen: plain text in the host's
@@ -265,7 +257,7 @@ void MainSequence(Runtime& runtime, const CommandLine& command_line,
       *run_line =
           CatchUpRun(runtime, command_line.designator, command_line.dry_run);
     } else if (command_line.dry_run) {
-      DryRun(runtime, command_line.designator);
+      *run_line = DryRun(runtime, command_line.designator);
     } else {
       TransferRun(runtime, command_line.designator);
     }
@@ -294,8 +286,11 @@ int RunProgram(Runtime& runtime) {
   if (command_line.request == Request::kRefused) {
     return RefusedRun(system, command_line.refusal.c_str());
   }
-  if (const char* not_built = NotBuiltYet(command_line)) {
-    return RefusedRun(system, not_built);
+  // What the command line takes but the program does not do yet is
+  // refused as a wrong call is.
+  if (command_line.source != FaxSource::kBgfax) {
+    return RefusedRun(system, "--from ", FaxSourceName(command_line.source),
+                      " is not built yet");
   }
   const bool help_as_text = HelpAsText(system, command_line);
   // Every run but the transfer is its output: a reader of standard output

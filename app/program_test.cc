@@ -342,16 +342,18 @@ TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
   const Text one = fake_.disk.files["C:\\BBS\\MCMAIL1.INH"];
   fake_.disk.log.clear();
   fake_.screen.FillAll(Cell{'#', 0x4F});
+  fake_.system.stdout_bytes.clear();
   EXPECT_EQ(Run(" --dry-run 01\r"), 0);
-  // The summary as a transfer shows it, the line below the frame.
+  // The summary as a transfer shows it; the line after the screen, as
+  // plain text that the terminal wraps, with what only the transfer's own
+  // open meets.
   EXPECT_EQ(fake_.screen.RowText(1, 1, 5), "-----");
-  EXPECT_EQ(fake_.screen.RowText(6, 1, 60),
-            "Dry run: would append record 2 (202 bytes) to C:\\BBS\\MCMAIL1");
-  // What only the transfer's own open meets is said on the same line.
-  EXPECT_EQ(fake_.screen.RowText(7, 1, 36),
-            "ogram holds it then)" + Text(16, ' '));
-  EXPECT_EQ(fake_.screen.cursor_row, 8);
+  EXPECT_EQ(fake_.screen.RowText(6), Text(80, ' '));
+  EXPECT_EQ(fake_.screen.cursor_row, 6);
   EXPECT_EQ(fake_.screen.cursor_col, 1);
+  EXPECT_EQ(fake_.system.stdout_bytes,
+            "Dry run: would append record 2 (202 bytes) to "
+            "C:\\BBS\\MCMAIL1.INH (if no other program holds it then)\r\n");
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL1.INH"], one);
   for (const std::string& entry : fake_.disk.log) {
     EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
@@ -379,6 +381,14 @@ TEST_F(ProgramTest, DryRunShowsTheSummaryAndWhatItWouldHaveDone) {
                 "C:\\BBS\\MCMAIL3.INH, which does not hold whole records"),
             Text::npos);
   EXPECT_EQ(fake_.disk.files["C:\\BBS\\MCMAIL3.INH"], before);
+  // The line is the host's text, with the host's line end.
+  fake_.system.line_end = "\n";
+  fake_.system.stdout_console = true;
+  fake_.system.stdout_bytes.clear();
+  EXPECT_EQ(Run(" --dry-run 3\r"), 0);
+  EXPECT_EQ(
+      fake_.system.stdout_bytes.substr(fake_.system.stdout_bytes.size() - 15),
+      "holds it then)\n");
 }
 
 TEST_F(ProgramTest, DryRunFailsAsARealRunFails) {
@@ -702,8 +712,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, 0},
                    76,
                    "Path not found in module TROVANE  at address 1000:00C9",
+                   // The host path as the variable spells it: the
+                   // spelling goes to the disk with the path.
                    "trovane: task 01: C:\\NOWHERE\\MCMAIL1.INH "
-                   "(/srv/NOWHERE/MCMAIL1.INH, from MCMAIL and the task "
+                   "(/srv/nowhere/MCMAIL1.INH, from MCMAIL and the task "
                    "argument): Path not found\r\n"},
         // The log is closed and done with; the Lastuser file is not taken
         // up yet when DOS turns out too old for its sharing mode.
@@ -853,7 +865,7 @@ namespace {
 // A disk on which memory runs out as soon as the log is opened.
 class ExhaustedDisk : public testing::FakeDisk {
  public:
-  DosError Open(const Text&, Access, Sharing, Handle*) override {
+  DosError Open(const DiskPath&, Access, Sharing, Handle*) override {
     throw std::bad_alloc();
   }
 };

@@ -37,37 +37,45 @@ enum : unsigned {
   kVersion = 64,
 };
 
-struct Word {
-  const char* text;
-  unsigned meaning;
-};
+// The words, each in exactly this spelling ("--HELP" and "-H" are none of
+// them): four that ask for help, three for the version, the options in the
+// order of their bits, then the receivers in FaxSource's order. One string,
+// not a table of pointers: the DOS program keeps its constants in the data
+// segment that its heap and stack share, under 48 KiB in all.
+alignas(1) constexpr char kWords[] =
+    "--help\0-h\0-?\0/?\0--version\0-v\0-V\0"
+    "--dry-run\0--catch-up\0--list\0--from\0--device\0"
+    "bgfax\0hylafax\0mgetty";
+constexpr unsigned kFirstOption = 7;
+constexpr unsigned kFirstSource = 12;
+constexpr unsigned kWordCount = 15;
 
-// Each in exactly this spelling: "--HELP" and "-H" are none of them.
-constexpr Word kWords[] = {
-    {"--help", kHelp},
-    {"-h", kHelp},
-    {"-?", kHelp},
-    {"/?", kHelp},
-    {"--version", kVersion},
-    {"-v", kVersion},
-    {"-V", kVersion},
-    {"--dry-run", kDryRunBit},
-    {"--catch-up", kCatchUpBit},
-    {"--list", kListBit},
-    {"--from", kFromBit},
-    {"--device", kDeviceBit},
-};
-
-// What the `size` bytes at `bytes` mean; 0 for what is none of kWords.
-unsigned Meaning(const char* bytes, size_t size) {
-  for (const Word& word : kWords) {
-    if (Is(bytes, size, word.text)) return word.meaning;
+// The word of kWords at `index`.
+const char* WordAt(unsigned index) {
+  const char* word = kWords;
+  while (index-- > 0) {
+    while (*word++ != '\0') {
+    }
   }
-  return 0;
+  return word;
 }
 
-// Indexed by FaxSource.
-constexpr const char* kSourceNames[] = {"bgfax", "hylafax", "mgetty"};
+// The index in kWords of the `size` bytes at `bytes`; kWordCount for what
+// is none of them.
+unsigned IndexOf(const char* bytes, size_t size) {
+  unsigned i = 0;
+  while (i < kWordCount && !Is(bytes, size, WordAt(i))) ++i;
+  return i;
+}
+
+// What the `size` bytes at `bytes` mean to the command line; 0 for what is
+// no request and no option.
+unsigned Meaning(const char* bytes, size_t size) {
+  const unsigned i = IndexOf(bytes, size);
+  if (i < 4) return kHelp;
+  if (i < kFirstOption) return kVersion;
+  return i < kFirstSource ? 1u << (i - kFirstOption) : 0;
+}
 
 // The length of an option's name: the bytes before a "=" ("--from=x"
 // names --from).
@@ -96,6 +104,12 @@ CommandLine Refused(const char* before, const char* word, size_t size,
   return line;
 }
 
+// What --from takes; its end, from kFromTakes + 19, is also what --device
+// needs (one string in the DOS program's scarce data).
+alignas(1) constexpr char kFromTakes[] =
+    "--from takes bgfax, hylafax or mgetty";
+constexpr const char* kHylafaxOrMgetty = kFromTakes + 19;
+
 // An option the program does not take where it stands: a request that
 // stands alone, an option taken elsewhere (`known`, what to say of it
 // then), or none of the program's.
@@ -121,7 +135,7 @@ size_t NextWord(const Text& text, size_t* at) {
 }  // namespace
 
 const char* FaxSourceName(FaxSource source) {
-  return kSourceNames[int(source)];
+  return WordAt(kFirstSource + unsigned(source));
 }
 
 Text TaskDesignator(const Text& command_tail) {
@@ -164,7 +178,6 @@ CommandLine ReadCommandLine(const Text& command_tail) {
     if (bit == 0 || bit >= kHelp || (has_value && (bit & kTakesValue) == 0)) {
       return RefusedOption(word, size, nullptr);
     }
-    if ((given & bit) != 0) return Refused("", word, name, " is given twice");
     given |= bit;
     last = word;
     last_size = name;
@@ -184,13 +197,8 @@ CommandLine ReadCommandLine(const Text& command_tail) {
       line.device.assign(value, value_size);
       continue;
     }
-    unsigned source = 0;
-    while (!Is(value, value_size, kSourceNames[source])) {
-      if (++source == 3) {
-        return Refused("--from takes bgfax, hylafax or mgetty, not ", value,
-                       value_size, "");
-      }
-    }
+    const unsigned source = IndexOf(value, value_size) - kFirstSource;
+    if (source > 2) return Refused(kFromTakes, "", 0, "");
     line.source = FaxSource(source);
   }
   // An option after the task is named as what it is, so that the line
@@ -206,10 +214,10 @@ CommandLine ReadCommandLine(const Text& command_tail) {
     }
   }
   if ((given & kListBit) != 0 && given != kListBit) {
-    return Refused("--list takes no other option", "", 0, "");
+    return Refused("", "--list", 6, " stands alone");
   }
   if (!line.device.empty() && line.source == FaxSource::kBgfax) {
-    return Refused("--device needs --from hylafax or --from mgetty", "", 0, "");
+    return Refused("--device needs --from", "", 0, kHylafaxOrMgetty);
   }
   line.designator = TaskDesignator(argument.substr(at));
   if (line.designator.empty()) {

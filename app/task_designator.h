@@ -45,12 +45,13 @@ struct CommandLine {
 // leading spaces, up to the CR (or NUL), in exactly that spelling. An empty
 // designator is the usage run.
 //
-// Options stand before the task, in any order, each at most once:
-// "--dry-run" and "--catch-up" (alone or together), "--list" (with no
-// other), "--from NAME" (bgfax, hylafax or mgetty) and "--device NAME",
-// whose value is the next word or follows a "=" ("--from=mgetty");
-// --device needs a --from other than bgfax. The designator is formed from
-// what follows the options, as from a whole tail.
+// Options stand before the task, in any order: "--dry-run" and
+// "--catch-up" (alone or together), "--list" (with no other), "--from
+// NAME" (bgfax, hylafax or mgetty) and "--device NAME", whose value is the
+// next word or follows a "=" ("--from=mgetty"), the last one where an
+// option is given again; --device needs a --from other than bgfax. The
+// designator is formed from what follows the options, as from a whole
+// tail.
 //
 // A word of the tail (the bytes between spaces) that begins with "-" is an
 // option, never part of a task: a tail with one the program does not take

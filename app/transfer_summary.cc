@@ -10,10 +10,9 @@ constexpr char kDoubleLine = '\xCD';  // ═
 
 constexpr int kIndent = 26;
 
-// The middle of every separator: "-─═─-".
-Text Knot() {
-  return Text("-") + kSingleLine + kDoubleLine + kSingleLine + "-";
-}
+// The middle of every separator: "-─═─-" (C4h, CDh, C4h between the
+// dashes).
+constexpr char kKnot[] = "-\xC4\xCD\xC4-";
 
 // The rule goes out as 80 one-byte items, so that it fills its row and
 // leaves the cursor in the pending column without a line end of its own.
@@ -36,7 +35,10 @@ void WriteRow(Console& console, const Text& left, int spaces_before,
               const Text& right) {
   console.WriteItem(Text(kIndent, ' '));
   console.WriteItem(left);
-  console.WriteItem(Text(spaces_before, ' ') + Knot() + "  ");
+  Text middle(spaces_before, ' ');
+  middle += kKnot;
+  middle += "  ";
+  console.WriteItem(middle);
   console.WriteItemLine(right);
 }
 

@@ -73,12 +73,14 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
     case RowForm::kTitleRule:
       line = "[ Trovane ";
       line.append(69, kSingleLine);
-      return line + "]";
+      line += ']';
+      return line;
     case RowForm::kUsageRule:
       line = "[ Usage ";
       line.append(2, kDoubleLine);
       line.append(69, kSingleLine);
-      return line + "]";
+      line += ']';
+      return line;
     case RowForm::kPrompt:
       line = "--";
       line.append(2, kSingleLine);
@@ -86,7 +88,8 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
       line += "[ Press ENTER to continue ]";
       line.append(2, kDoubleLine);
       line.append(2, kSingleLine);
-      return line + "--";
+      line += "--";
+      return line;
     case RowForm::kAsIs:
     case RowForm::kFramed:
     case RowForm::kHelpOnly: break;
@@ -99,7 +102,8 @@ Text RowText(const UsageRow& row, UsageScreen screen, const char*& texts) {
     line = "[";
   }
   line.resize(79, ' ');
-  return line + "]";
+  line += ']';
+  return line;
 }
 
 }  // namespace
@@ -131,10 +135,8 @@ Text UsageText(const char* line_end) {
 
 Text HelpText(const char* line_end) {
   // Plain ASCII, at most 79 columns: it reads alike in any encoding.
-  static constexpr const char* kAfterUsage[] = {
+  static constexpr const char* kVariables[] = {
       "",
-      "Options stand before the task, in any order; --list takes no other "
-      "option.",
       "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
       "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
       "character t.",
@@ -143,7 +145,7 @@ Text HelpText(const char* line_end) {
       "C:\\BGFAX\\FAXIN.LOG and appends one record to C:\\MCMAIL\\MCMAIL1.INH.",
   };
   Text text = UsageText(line_end);
-  for (const char* line : kAfterUsage) {
+  for (const char* line : kVariables) {
     text += line;
     text += line_end;
   }

@@ -24,8 +24,7 @@ void ShowUsageScreen(Console& console, UsageScreen screen);
 Text UsageText(const char* line_end);
 
 // UsageText followed by what the screen leaves unsaid and a reader of the
-// text needs first: where the options stand, and what BGFAX and MCMAIL
-// must hold, with one example.
+// text needs first: what BGFAX and MCMAIL must hold, with one example.
 Text HelpText(const char* line_end);
 
 // Polls the keyboard until any key is reported; the key is not used.

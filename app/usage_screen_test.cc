@@ -171,9 +171,6 @@ TEST_F(UsageScreenTest, HelpTextSaysWhatTheVariablesHold) {
   const Text help = HelpText("\n");
   ASSERT_EQ(help.substr(0, usage.size()), usage);
   const Text rest = help.substr(usage.size());
-  EXPECT_NE(rest.find("\nOptions stand before the task, in any order; --list "
-                      "takes no other option.\n"),
-            Text::npos);
   EXPECT_NE(rest.find("BGFAX names the directory of FAXIN.LOG"), Text::npos);
   EXPECT_NE(rest.find("MCMAIL\nthat of McMail's Lastuser files"), Text::npos);
   EXPECT_NE(rest.find("C:\\MCMAIL\\MCMAIL1.INH.\n"), Text::npos);

@@ -90,11 +90,11 @@ Text BuildFaxLogPath(const Text& bgfax_value) {
 
 namespace {
 
-Text PrepareLogPath(Runtime& runtime, const Text& path) {
+DiskPath PrepareLogPath(Runtime& runtime, const Text& path) {
   return PrepareFileInHand(runtime, kFromBgfax, path, kSiteReadFaxLog);
 }
 
-void OpenPreparedLog(Runtime& runtime, const Text& prepared) {
+void OpenPreparedLog(Runtime& runtime, const DiskPath& prepared) {
   Handle handle = -1;
   DosError error = runtime.platform.disk.Open(prepared, Access::kRead,
                                               Sharing::kCompatibility, &handle);
@@ -119,7 +119,7 @@ Text FaxLogPath(System& system) {
 
 Text ReadFaxLog(Runtime& runtime, const Text& path) {
   Disk& disk = runtime.platform.disk;
-  const Text prepared = PrepareLogPath(runtime, path);
+  const DiskPath prepared = PrepareLogPath(runtime, path);
   // The block and the line store are taken before the log is opened.
   BlockBuffer block = LogBlock(disk);
   Text& line = LineStore();

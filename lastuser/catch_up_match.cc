@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lastuser/record_layout.h"
+#include "lastuser/record_year.h"
 
 namespace trovane {
 namespace {
@@ -36,18 +37,6 @@ unsigned TwoDigits(const char* p) {
   const unsigned high = unsigned(p[0] - '0');
   const unsigned low = unsigned(p[1] - '0');
   return (high > 9 || low > 9) ? 100 : high * 10 + low;
-}
-
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// TODO(lead): one calendar check with the record's year.
-bool IsDayOf(unsigned month, unsigned day, int year) {
-  static constexpr unsigned char kLongest[] = {31, 29, 31, 30, 31, 30,
-                                               31, 31, 30, 31, 30, 31};
-  return month - 1 < 12 && day - 1 < kLongest[month - 1] &&
-         (month != 2 || day != 29 || IsLeap(year));
 }
 
 }  // namespace
@@ -84,15 +73,14 @@ FaxKey KeyOfRecord(const char* record, size_t length) {
 }
 
 uint32_t StampOf(const FaxKey& key, int year) {
-  // `MM-DD` and `HH:MM`, five bytes each.
-  const char* date = key.bytes;
+  // `MM-DD` and `HH:MM`, five bytes each, a real day of that year.
+  unsigned month = 0, day = 0;
   const char* time = key.bytes + 5;
-  const unsigned month = TwoDigits(date);
-  const unsigned day = TwoDigits(date + 3);
   const unsigned hour = TwoDigits(time);
   const unsigned minute = TwoDigits(time + 3);
-  if (date[2] != '-' || time[2] != ':' || hour > 23 || minute > 59 ||
-      !IsDayOf(month, day, year)) {
+  if (!ReadMonthDay(Text(key.bytes, 5), &month, &day) ||
+      (month == 2 && day == 29 && !IsLeapYear(year)) || time[2] != ':' ||
+      hour > 23 || minute > 59) {
     return 0;
   }
   return ((uint32_t(year) * 13 + month) * 32 + day) * 1440 + hour * 60 + minute;
@@ -128,23 +116,13 @@ LogFields FieldsOfLine(const char* bytes, size_t n) {
   return ExtractLogFields(Text(bytes, n < kFieldColumns ? n : kFieldColumns));
 }
 
-// TODO(lead): RecordYear once merged.
-int LineYear(const Text& f, const CalendarDate& today) {
-  unsigned month = TwoDigits(f.data()), day = TwoDigits(f.data() + 3);
-  int year = today.year;
-  if (f.size() != 5 || f[2] != '-' || !IsDayOf(month, day, 2000)) return year;
-  if (month * 100 + day > unsigned(today.month * 100 + today.day)) --year;
-  while (!IsDayOf(month, day, year)) --year;
-  return year;
-}
-
 bool CatchUpScan::Later(const LogFields& fields) const {
   const uint32_t newest = records_.newest_stamp();
   return newest != 0 && StampOf(KeyOfFields(fields), YearOf(fields)) > newest;
 }
 
 int CatchUpScan::YearOf(const LogFields& fields) const {
-  return LineYear(fields.Field1, today_);
+  return RecordYearToday(system_, fields.Field1);
 }
 
 bool CatchUpScan::Takes(const LogFields& fields) const {

@@ -74,8 +74,9 @@ enum class CatchUpRule {
 // file's recent records; and, for the second, which faxes the rule takes.
 class CatchUpScan final : public LineVisitor {
  public:
-  CatchUpScan(const RecentRecords& records, const CalendarDate& today)
-      : records_(records), today_(today) {}
+  // The years of the faxes' dates by the system's date.
+  CatchUpScan(const RecentRecords& records, System& system)
+      : records_(records), system_(system) {}
   void Line(const char* bytes, size_t n, int64_t next) override;
 
   // The rule the lines settle, once the reading is over.
@@ -101,7 +102,7 @@ class CatchUpScan final : public LineVisitor {
   bool Later(const LogFields& fields) const;
 
   const RecentRecords& records_;
-  CalendarDate today_;
+  System& system_;
   long lines_ = 0;
   long faxes_ = 0;  // lines that are not blank
   Text last_;       // the last of them, its first columns

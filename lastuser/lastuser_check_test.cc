@@ -12,6 +12,7 @@
 #include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
 #include "lastuser/lastuser_records.h"
+#include "runtime/close.h"
 
 namespace trovane {
 namespace {
@@ -20,6 +21,7 @@ using testing::Critical;
 using testing::DosCode;
 using testing::kPath;
 using testing::kPrepared;
+using testing::Pattern;
 using testing::World;
 
 bool Changes(const std::string& entry) {
@@ -91,7 +93,7 @@ TEST_P(DryRunCheckTest, FailsAsTheAppendFailsAndChangesNothing) {
   const auto files_before = dry.fake.disk.files;
   AppendCheck check;
   const int dry_number = testing::RaisedNumber(kSiteOpenLastuser, [&] {
-    check = CheckLastuserFile(dry.runtime, kPath);
+    check = CheckLastuserFile(dry.runtime, kPath, int64_t(kRecord.size()));
   });
   EXPECT_EQ(dry_number, real_number);
   // What the dry run did to the disk: opens, reads, seeks and closes.
@@ -103,7 +105,7 @@ TEST_P(DryRunCheckTest, FailsAsTheAppendFailsAndChangesNothing) {
     // Closed again; the real run's file sits at the same append position.
     EXPECT_EQ(dry.fake.disk.OpenHandles(), 0);
     EXPECT_FALSE(dry.files.AnyOpen());
-    EXPECT_EQ(check.prepared, kPrepared);
+    EXPECT_EQ(check.prepared.dos, kPrepared);
     EXPECT_EQ(check.exists, files_before.count(kPrepared) == 1);
     EXPECT_EQ(check.position, real.files.lastuser.append_position);
   }
@@ -114,6 +116,128 @@ INSTANTIATE_TEST_SUITE_P(Disks, DryRunCheckTest,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// A disk of 1,024-byte clusters with few or none free: the dry run says
+// what the transfer's write meets, "Disk full" at the end of the run's
+// address, or that the record fits; a record that fits in the unused end
+// of the file's last cluster needs no free one.
+struct RoomCase {
+  const char* name;
+  Text contents;  // the file before the run; "-" for no file
+  int64_t free_clusters;
+  int number;  // what both raise at kSiteCloseAll; 0 for none
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DryRunRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+void SetUpRoom(testing::FakeDisk& disk, const RoomCase& c) {
+  if (c.contents != "-") disk.AddFile(kPrepared, c.contents);
+  disk.cluster_size = 1024;
+  // The file's own clusters, and the free ones.
+  disk.disk_clusters = 0;
+  disk.disk_clusters = c.free_clusters - disk.FreeClusters();
+}
+
+// What the run raised, and where: "61 at 1000:0131", or "done".
+std::string Raised(const Outcome& outcome) {
+  if (outcome.done()) return "done";
+  return std::to_string(outcome.number) + " at " + FormatCallSite(outcome.site);
+}
+
+TEST_P(DryRunRoomTest, FailsAsTheTransfersWriteFails) {
+  const RoomCase& c = GetParam();
+  World real;
+  SetUpRoom(real.fake.disk, c);
+  real.fake.system.year = 2026;
+  const Outcome transfer = Attempt([&] {
+    OpenLastuserFile(real.runtime, kPath);
+    WriteLastuserRecord(real.runtime, testing::SampleFields());
+    CloseAll(real.runtime, kSiteCloseAll);
+  });
+  World dry;
+  SetUpRoom(dry.fake.disk, c);
+  const auto files_before = dry.fake.disk.files;
+  const Outcome check = Attempt(
+      [&] { CheckLastuserFile(dry.runtime, kPath, int64_t(kRecord.size())); });
+  const std::string want = c.number == 0 ? "done"
+                                         : std::to_string(c.number) + " at " +
+                                               FormatCallSite(kSiteCloseAll);
+  EXPECT_EQ(Raised(transfer), want);
+  EXPECT_EQ(Raised(check), want);
+  // Nothing written, and nothing left open, whatever it says.
+  EXPECT_EQ(dry.fake.disk.files, files_before);
+  EXPECT_EQ(dry.fake.disk.OpenHandles(), 0);
+  // The file a failure names is the Lastuser file, for both.
+  EXPECT_EQ(dry.runtime.in_hand.Path(), kPrepared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, DryRunRoomTest,
+    ::testing::Values(
+        RoomCase{"NoFreeClusterTheRecordOverflowsTheLast", Pattern(1000), 0,
+                 kDiskFull},
+        RoomCase{"NoFreeClusterTheRecordFitsInTheLast", Pattern(500), 0, 0},
+        RoomCase{"NoFreeClusterTheLastIsFull", Pattern(1024), 0, kDiskFull},
+        RoomCase{"OneFreeCluster", Pattern(1000), 1, 0},
+        RoomCase{"NewFileNoFreeCluster", "-", 0, kDiskFull},
+        RoomCase{"NewFileOneFreeCluster", "-", 1, 0},
+        RoomCase{"EmptyFileNoFreeCluster", "", 0, kDiskFull},
+        // The record replaces the end-of-file mark and what follows it: it
+        // needs room from the mark on.
+        RoomCase{"MarkTheRecordFitsFromIt", Pattern(800) + "\x1A" + Pattern(99),
+                 0, 0},
+        RoomCase{"MarkTheRecordOverflowsFromIt",
+                 Pattern(900) + "\x1A" + Pattern(99), 0, kDiskFull}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The byte count is the caller's: several records at once (a catch-up)
+// need room for all of them.
+TEST(DryRunRoomTest, AnyByteCountIsCheckedAgainstTheFreeClusters) {
+  for (const int64_t free : {0, 1}) {
+    SCOPED_TRACE(free);
+    World world;
+    SetUpRoom(world.fake.disk, RoomCase{"", Pattern(500), free, 0});
+    const int64_t five = 5 * int64_t(kRecord.size());
+    const Outcome one = Attempt([&] {
+      CheckLastuserFile(world.runtime, kPath, int64_t(kRecord.size()));
+    });
+    const Outcome all =
+        Attempt([&] { CheckLastuserFile(world.runtime, kPath, five); });
+    EXPECT_EQ(Raised(one), "done");
+    EXPECT_EQ(Raised(all),
+              free == 0 ? "61 at " + FormatCallSite(kSiteCloseAll) : "done");
+    EXPECT_NE(
+        std::find(world.fake.disk.log.begin(), world.fake.disk.log.end(),
+                  "check room " + kPrepared + " 500 " + std::to_string(five)),
+        world.fake.disk.log.end());
+  }
+}
+
+// The disk's answer that the bytes do not fit is raised as the transfer's
+// write meets it: "Disk full" at the close at the end of the run, with the
+// file closed again.
+TEST(DryRunRoomTest, TheDisksAnswerIsRaisedAsTheTransfersWrite) {
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists);
+    World world;
+    if (exists) world.fake.disk.AddFile(kPrepared, kRecord);
+    world.fake.disk.always[testing::FakeDisk::kCheckRoom] =
+        DosCode(kDosInsufficientDiskSpace, kDosInsufficientDiskSpace);
+    EXPECT_TRUE(testing::RaisesFailure(kDiskFull, kSiteCloseAll, [&] {
+      CheckLastuserFile(world.runtime, kPath, int64_t(kRecord.size()));
+    }));
+    EXPECT_EQ(world.fake.disk.OpenHandles(), 0);
+    // The file's size, the bytes past it, and whether it is new.
+    const std::string record = std::to_string(kRecord.size());
+    EXPECT_EQ(world.fake.disk.log.back(),
+              "check room " + kPrepared + " " +
+                  (exists ? record + " " + record : "0 " + record + " new"));
+  }
+}
 
 // The opens in a disk's log: "open <path> <access> <sharing>".
 std::vector<std::string> Opens(const testing::FakeDisk& disk) {
@@ -132,7 +256,8 @@ const std::string kReadOpen = "open " + kPrepared + " 0 4";
 TEST(DryRunCheckTest, AsksWhetherTheAppendCouldWriteAndOpensOnlyToRead) {
   World world;
   world.fake.disk.AddFile(kPrepared, kRecord + kRecord + "\x1A");
-  AppendCheck check = CheckLastuserFile(world.runtime, kPath);
+  AppendCheck check =
+      CheckLastuserFile(world.runtime, kPath, int64_t(kRecord.size()));
   EXPECT_EQ(world.fake.disk.log.front(), "check write " + kPrepared);
   EXPECT_EQ(Opens(world.fake.disk),
             (std::vector<std::string>{kLookOpen, kReadOpen}));
@@ -145,20 +270,25 @@ TEST(DryRunCheckTest, AsksWhetherTheAppendCouldWriteAndOpensOnlyToRead) {
 
 TEST(DryRunCheckTest, AMissingFilesDirectoryIsCheckedNotWritten) {
   World world;
-  AppendCheck check = CheckLastuserFile(world.runtime, kPath);
+  AppendCheck check =
+      CheckLastuserFile(world.runtime, kPath, int64_t(kRecord.size()));
   EXPECT_FALSE(check.exists);
   EXPECT_EQ(world.fake.disk.log,
-            (std::vector<std::string>{"check write " + kPrepared, kLookOpen,
-                                      "check new " + kPrepared}));
+            (std::vector<std::string>{
+                "check write " + kPrepared, kLookOpen, "check new " + kPrepared,
+                "check room " + kPrepared + " 0 " +
+                    std::to_string(kRecord.size()) + " new"}));
 }
 
 TEST(DryRunCheckTest, NeedsSharingModesAsTheAppendDoes) {
   World world;
   world.runtime.version = DosVersion{2, 11};
-  EXPECT_EQ(
-      testing::RaisedNumber(kSiteOpenLastuser,
-                            [&] { CheckLastuserFile(world.runtime, kPath); }),
-      kAdvancedFeature);
+  EXPECT_EQ(testing::RaisedNumber(kSiteOpenLastuser,
+                                  [&] {
+                                    CheckLastuserFile(world.runtime, kPath,
+                                                      int64_t(kRecord.size()));
+                                  }),
+            kAdvancedFeature);
   EXPECT_TRUE(world.fake.disk.log.empty());
 }
 

@@ -39,7 +39,7 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
 // Reading and writing was refused (`refusal`): whether writing alone would
 // be allowed (DOS open mode 21h) tells a file that cannot be read back,
 // which the append search needs, from one the access rule names.
-[[noreturn]] void TestWriteOnly(Runtime& runtime, const Text& path,
+[[noreturn]] void TestWriteOnly(Runtime& runtime, const DiskPath& path,
                                 const DosError& refusal, const MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
@@ -54,21 +54,21 @@ constexpr int64_t kEndOfFileSearch = kOldTailSize;
 }
 
 // Reading and writing, others may read but not write (DOS open mode 22h).
-DosError OpenForAppend(Disk& disk, const Text& path, Handle* handle) {
+DosError OpenForAppend(Disk& disk, const DiskPath& path, Handle* handle) {
   return disk.Open(path, Access::kReadWrite, Sharing::kDenyWrite, handle);
 }
 
 // The file was not there: make it, empty and with normal attributes. A file
 // that another process made in the meantime is left as it is. Says whether
 // this run made it (`made`), and which file it made.
-void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
+void CreateMissing(Runtime& runtime, const DiskPath& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = disk.CreateNew(path, &handle);
   if (error.ok()) {
     made.here = true;
     made.id = disk.IdOf(handle);
-    made.path.Assign(path);
+    made.path.Assign(path.Spelled());
     // The creation's handle has no sharing mode; the file is opened again
     // with the right one.
     DosError closed = disk.Close(handle);
@@ -87,7 +87,7 @@ void CreateMissing(Runtime& runtime, const Text& path, MadeFile& made) {
 
 // Opens the file, making it when it is missing; `made` tells whether this
 // run made it.
-Handle OpenOrCreate(Runtime& runtime, const Text& path, MadeFile& made) {
+Handle OpenOrCreate(Runtime& runtime, const DiskPath& path, MadeFile& made) {
   Disk& disk = runtime.platform.disk;
   Handle handle = -1;
   DosError error = OpenForAppend(disk, path, &handle);
@@ -183,7 +183,7 @@ void PrepareForAppend(Runtime& runtime, OpenFile& file) {
 // The Lastuser path prepared and noted as the file in hand; the same for the
 // append, the dry run and the listing. The deny-write sharing mode came
 // with DOS 3.0; without it the file cannot be kept from other writers.
-Text PrepareLastuserPath(Runtime& runtime, const Text& path) {
+DiskPath PrepareLastuserPath(Runtime& runtime, const Text& path) {
   if (runtime.version.major < 3) Raise(kAdvancedFeature, kSite);
   return PrepareFileInHand(runtime, kFromMcmailAndTask, path, kSite,
                            LastuserNameStart(path));
@@ -204,7 +204,7 @@ constexpr int kLookTries = 3;
 // watching the file. Where the host tells files apart, the file read is
 // the one looked at. Leaves the reading open as the Lastuser file; answers the
 // failure of either open, with nothing open then.
-DosError LookAndOpen(Runtime& runtime, const Text& prepared,
+DosError LookAndOpen(Runtime& runtime, const DiskPath& prepared,
                      int64_t* position) {
   Disk& disk = runtime.platform.disk;
   for (int tries = 1;; ++tries) {
@@ -239,6 +239,19 @@ DosError LookAndOpen(Runtime& runtime, const Text& prepared,
     disk.Close(look);
     file.handle = read;
     return {};
+  }
+}
+
+// Whether the disk has room for `bytes` more at the end of the file,
+// which holds `size` (Disk::CheckRoom), once the file is closed again. No
+// room is raised as the transfer's write meets it, at the close at the end
+// of the run.
+void CheckRoom(Runtime& runtime, const AppendCheck& check, int64_t size,
+               int64_t bytes) {
+  if (!runtime.platform.disk
+           .CheckRoom(check.prepared, size, bytes, !check.exists)
+           .ok()) {
+    Raise(kDiskFull, kSiteCloseAll);
   }
 }
 
@@ -321,11 +334,11 @@ AppendChoice ChooseAppendOpen(AppendStep step, const DosError& error,
   return Fail(kPathFileAccess, error);
 }
 
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path, int64_t bytes,
                               RecordVisitor* visitor) {
   AppendCheck check;
   check.prepared = PrepareLastuserPath(runtime, path);
-  const Text& prepared = check.prepared;
+  const DiskPath& prepared = check.prepared;
   Disk& disk = runtime.platform.disk;
   const DosVersion version = runtime.version;
   // The append's open for reading and writing, in two questions: whether
@@ -344,7 +357,10 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
       ChooseAppendOpen(step, error, {}, version).next == AppendNext::kCreate) {
     // Missing: what the creation would meet, without making anything.
     const DosError created = disk.CheckNewFile(prepared);
-    if (created.ok()) return check;
+    if (created.ok()) {
+      CheckRoomFor(runtime, check, bytes);
+      return check;
+    }
     const AppendChoice choice =
         ChooseAppendOpen(AppendStep::kCheckCreate, created, {}, version);
     if (choice.next != AppendNext::kOpenCreated) {
@@ -370,13 +386,24 @@ AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
   check.exists = true;
   check.walk =
       WalkRecords(runtime, check.position, visitor, {}, visitor != nullptr);
+  // The append writes from its position on, over the end-of-file mark and
+  // what follows it: only what goes past the file's end needs room. (The
+  // walk has read up to the position; a failing seek leaves it there.)
+  check.size = check.position;
+  disk.Seek(runtime.files.lastuser.handle, 0, SeekFrom::kEnd, &check.size);
   CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
+  CheckRoomFor(runtime, check, bytes);
   return check;
+}
+
+void CheckRoomFor(Runtime& runtime, const AppendCheck& check, int64_t bytes) {
+  CheckRoom(runtime, check, check.size,
+            std::max<int64_t>(0, check.position + bytes - check.size));
 }
 
 RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
                             RecordSink& sink) {
-  const Text prepared = PrepareLastuserPath(runtime, path);
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   int64_t end = 0;
   DosError error = LookAndOpen(runtime, prepared, &end);
   if (!error.ok()) {
@@ -390,7 +417,7 @@ RecordWalk ListLastuserFile(Runtime& runtime, const Text& path,
 
 RecordWalk WalkLastuserFileAhead(Runtime& runtime, const Text& path,
                                  RecordVisitor& visitor) {
-  const Text prepared = PrepareLastuserPath(runtime, path);
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   int64_t end = 0;
   // Whatever keeps the file from being read here, the append's own open
   // meets again and answers.
@@ -416,7 +443,7 @@ RecordWalk WalkHeldRecords(Runtime& runtime, RecentRecords& records,
 }
 
 void OpenLastuserFile(Runtime& runtime, const Text& path) {
-  const Text prepared = PrepareLastuserPath(runtime, path);
+  const DiskPath prepared = PrepareLastuserPath(runtime, path);
   OpenFile& file = runtime.files.lastuser;
   MadeFile& made = file.append->made;
   made.here = false;

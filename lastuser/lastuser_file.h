@@ -68,18 +68,26 @@ void OpenLastuserFile(Runtime& runtime, const Text& path);
 // (Disk::CheckWriteAccess); a missing file's creation too
 // (Disk::CheckNewFile). An existing file is looked at as a listing looks
 // at it, its records read up to the append position, and closed again.
-// What only the append's own open meets (another program's hold on the
-// file at that moment) is not known.
+// Last, whether the disk has room for the `bytes` the transfer would
+// append (Disk::CheckRoom): a disk without it fails as the transfer's
+// write would, "Disk full" at the end of the run's address. What only the
+// append's own open and write meet (another program's hold on the file at
+// that moment, a disk filled meanwhile) is not known.
 struct AppendCheck {
-  Text prepared;         // the prepared DOS path
+  DiskPath prepared;     // the prepared path, with its spelling
   bool exists = false;   // else the transfer would create it
   int64_t position = 0;  // the append position
   RecordWalk walk;       // what the file holds before it
+  int64_t size = 0;      // the file's size, 0 for a missing one
 };
 // With a `visitor`, each whole record up to the append position is handed
 // to it, the walk going on past bytes that are no record.
-AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path,
+AppendCheck CheckLastuserFile(Runtime& runtime, const Text& path, int64_t bytes,
                               RecordVisitor* visitor = nullptr);
+
+// Whether the disk has room for `bytes` more from the append position
+// `check` found on: raises "Disk full" as the write would meet it.
+void CheckRoomFor(Runtime& runtime, const AppendCheck& check, int64_t bytes);
 
 // The records a catch-up looks at before it holds the file: read as a
 // listing reads them, up to where a transfer would append at the moment

@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "lastuser/record_layout.h"
+#include "lastuser/record_year.h"
 #include "runtime/close.h"
 
 namespace trovane {
@@ -63,7 +64,7 @@ Text LastuserRecord(const LogFields& fields, int year) {
 }
 
 void WriteLastuserRecord(Runtime& runtime, const LogFields& fields) {
-  int year = runtime.platform.system.CurrentYear();
+  const int year = RecordYearToday(runtime.platform.system, fields.Field1);
   for (const Text& piece : RecordPieces(fields, year)) {
     WriteBytes(runtime, runtime.files.lastuser, piece, kSiteWriteRecord);
   }

@@ -13,8 +13,9 @@ namespace trovane {
 Text LastuserRecord(const LogFields& fields, int year);
 
 // Writes one record to the Lastuser file that OpenLastuserFile opened,
-// piece by piece, with the year of today's date taken now. The bytes wait in
-// the file's write buffer and reach the file when the file is closed.
+// piece by piece, with the year RecordYear gives Field1 by today's date,
+// taken now. The bytes wait in the file's write buffer and reach the file
+// when the file is closed.
 void WriteLastuserRecord(Runtime& runtime, const LogFields& fields);
 
 }  // namespace trovane

@@ -233,5 +233,43 @@ TEST(WriteLastuserRecord, FillsTheBufferOnlyWithTodaysYear) {
   EXPECT_EQ(fake.disk.files["C:\\MCMAIL1.INH"], "");
 }
 
+// The year is the fax's, by today's date: a December fax written on 2
+// January keeps the old year; a Field1 that is no date keeps today's.
+TEST(WriteLastuserRecord, TheYearIsTheFaxsByTodaysDate) {
+  const struct {
+    Text field1;
+    int month, day;
+    Text end;
+  } cases[] = {
+      {"12-21", 1, 2, "12-212026  "}, {"01-02", 1, 2, "01-022027  "},
+      {"01-03", 1, 2, "01-032026  "}, {"02-29", 1, 2, "02-292024  "},
+      {"12-3x", 1, 2, "12-3x2027  "}, {"12-21", 12, 21, "12-212027  "},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    Console console(fake.platform);
+    OpenFiles files;
+    Runtime runtime{fake.platform, console, files};
+    fake.disk.AddFile("C:\\MCMAIL1.INH", "");
+    Handle handle = -1;
+    ASSERT_TRUE(fake.disk
+                    .Open("C:\\MCMAIL1.INH", Access::kReadWrite,
+                          Sharing::kDenyWrite, &handle)
+                    .ok());
+    files.lastuser.Take(handle);
+    files.lastuser.output = true;
+    fake.system.year = 2027;
+    fake.system.month = c.month;
+    fake.system.day = c.day;
+    LogFields fields = Full();
+    fields.Field1 = c.field1;
+    WriteLastuserRecord(runtime, fields);
+    const Text pending(files.buffers.pending.view());
+    ASSERT_EQ(pending.size(), 202u) << c.field1;
+    EXPECT_EQ(pending.substr(191), c.end)
+        << c.field1 << " on " << c.month << "-" << c.day;
+  }
+}
+
 }  // namespace
 }  // namespace trovane

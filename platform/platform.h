@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -93,11 +94,17 @@ struct DosVersion {
   int Packed() const { return major * 256 + minor; }
 };
 
+// A day of the calendar, as DOS gives today's (INT 21h AH=2Ah): the year,
+// the month 1-12 and the day of the month 1-31.
 struct CalendarDate {
   int year = 0;
   int month = 0;
   int day = 0;
 };
+
+// A rule of a date, such as the year a record gives a fax that came in on
+// the day `text` names: a number that never goes down as the days go on.
+using DateRule = int (*)(const Text& text, const CalendarDate& date);
 
 // INT 21h, AH=3Dh: access bits 0-2 and sharing bits 4-6 of the open mode.
 enum class Access : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
@@ -134,8 +141,12 @@ class System {
   virtual std::vector<Text> Environment() = 0;
   // INT 21h AH=30h.
   virtual DosVersion Version() = 0;
-  // Year of today's date (INT 21h AH=2Ah), 1980-2099 on DOS.
-  virtual int CurrentYear() = 0;
+  // What `rule` answers for `text` on today's local date (INT 21h AH=2Ah;
+  // years 1980-2099 on DOS). A host that must read its time zone's file to
+  // tell the day (POSIX) asks the rule first for the earliest and the
+  // latest day that today is in one zone or another: where both give one
+  // answer, every day between gives it too, and the zone is not read.
+  virtual int ByToday(DateRule rule, const Text& text) = 0;
   // Extended Ctrl-Break checking (INT 21h AH=33h).
   virtual bool BreakChecking() = 0;
   virtual void SetBreakChecking(bool on) = 0;
@@ -211,8 +222,28 @@ struct BlockBuffer {
 // on some processors).
 inline constexpr size_t kHostBlockSize = 256 * 1024;
 
-// File services. Paths are prepared DOS paths ("C:\BBS\MCMAIL1.INH"):
-// upper case, with drive, from the root, "." and ".." resolved.
+// A path as the disk takes it: the prepared DOS path ("C:\BBS\MCMAIL1.INH":
+// upper case, with drive, from the root, "." and ".." resolved), and the
+// same path as its source spelled the names ("C:\bbs\MCMAIL1.INH"), which
+// a host whose names are case-exact looks up first and names in its
+// messages; where names are case-blind (DOS, Windows) `dos` is all there
+// is to it. The spelling travels with the path on every call, so no call
+// depends on what an earlier one was told. Given as a DOS path alone, the
+// path is spelled as that path.
+struct DiskPath {
+  DiskPath() = default;
+  DiskPath(const Text& path) : dos(path) {}
+  DiskPath(const char* path) : dos(path) {}
+  DiskPath(Text path, Text spelling)
+      : dos(std::move(path)), spelled(std::move(spelling)) {}
+  // The spelling, or the DOS path where there is none.
+  const Text& Spelled() const { return spelled.empty() ? dos : spelled; }
+
+  Text dos;
+  Text spelled;  // the same length as `dos`; empty: spelled as `dos`
+};
+
+// File services, on prepared paths (DiskPath).
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -221,13 +252,21 @@ class Disk {
   // Current directory of a drive (INT 21h AH=47h) without drive and
   // leading backslash ("" at the root); nullopt when there is no such drive.
   virtual std::optional<Text> CurrentDirectory(int drive) = 0;
+  // How many bytes of a path as given (a variable's value) are a root of
+  // the host's own that is no DOS drive, which the path preparation keeps
+  // as the path's root in place of a drive and its current directory: on
+  // Windows a network share ("\\server\share") or a path Windows hands on
+  // as it stands ("\\?\C:", "\\?\UNC\server\share"; see
+  // platform/pc/network_root.h). 0 for any other path, and on hosts
+  // without such roots (DOS, where "\\" is an empty name, and POSIX).
+  virtual size_t NetworkRoot(const Text& path) = 0;
   // INT 21h AH=3Dh.
-  virtual DosError Open(const Text& path, Access access, Sharing sharing,
+  virtual DosError Open(const DiskPath& path, Access access, Sharing sharing,
                         Handle* handle) = 0;
   // Creates a new empty file with normal attributes, failing with 50h when
   // one exists (INT 21h AH=5Bh): a file made by another process in the
   // meantime is never truncated.
-  virtual DosError CreateNew(const Text& path, Handle* handle) = 0;
+  virtual DosError CreateNew(const DiskPath& path, Handle* handle) = 0;
   // INT 21h AH=3Fh / 40h; a short count is not an error.
   virtual DosError Read(Handle handle, char* buffer, size_t n, size_t* got) = 0;
   virtual DosError Write(Handle handle, const char* buffer, size_t n,
@@ -250,9 +289,11 @@ class Disk {
   // making or changing anything: 03h when its directory is missing, 05h
   // when the directory takes no new file (no write permission, say), a
   // device-level failure for a write-protected disk; ok() where a creation
-  // would be tried. What only the creation itself can tell (a full
-  // directory on DOS) is not known before.
-  virtual DosError CheckNewFile(const Text& path) = 0;
+  // would be tried, and where the host counts them, 05h with 52h when no
+  // directory entry (inode) is left for it, as the creation on a full disk
+  // meets it. What only the creation itself can tell (a full directory on
+  // DOS) is not known before.
+  virtual DosError CheckNewFile(const DiskPath& path) = 0;
   // What an open of the existing file `path` for writing would meet,
   // found without opening it (nothing is written, no write is announced
   // to anyone watching the file): ok() when writing would be allowed,
@@ -260,7 +301,19 @@ class Disk {
   // read-only file or a directory, a device-level failure for a
   // write-protected disk, as Open would report each. A lock or sharing
   // mode another program holds is not known before the open itself.
-  virtual DosError CheckWriteAccess(const Text& path) = 0;
+  virtual DosError CheckWriteAccess(const DiskPath& path) = 0;
+  // Whether `bytes` more bytes fit at the end of the file `path`, which
+  // holds `file_size` bytes (0 for a `new_file`, one a creation would
+  // make), found without writing: the clusters (or blocks) the bytes need
+  // beyond the file's last one, against the free ones of its disk (INT 21h
+  // function 36h, statvfs, GetDiskFreeSpace), and the host's limit on a
+  // file's size (RLIMIT_FSIZE) where it has one. Bytes that fit in the
+  // unused end of the last cluster need none. ok() when they fit, or the
+  // host cannot tell; else what the write would meet, a short count: as
+  // kDosInsufficientDiskSpace in `code` and `extended`. (A new file's
+  // directory entry is CheckNewFile's question.)
+  virtual DosError CheckRoom(const DiskPath& path, int64_t file_size,
+                             int64_t bytes, bool new_file) = 0;
   // The file open on `handle`; unknown ({}) where the host cannot tell.
   virtual FileId IdOf(Handle handle) = 0;
   // Removes the file this run made at `path` (the file `made`, when its id
@@ -269,17 +322,12 @@ class Disk {
   // file meanwhile may have put its own bytes in it. The file is not open
   // in this program. Anything but its removal (a file kept as it is
   // included) is a failure, which the caller ignores.
-  virtual DosError DeleteMadeFile(const Text& path, const FileId& made) = 0;
-  // The path the program takes up next, as its source spelled it: the
-  // prepared path before its names were upper-cased (C:\bbs\FAXIN.LOG
-  // for C:\BBS\FAXIN.LOG). A host whose names are case-exact looks names
-  // up as spelled first; where names are case-blind (DOS, Windows) there
-  // is nothing to do.
-  virtual void NoteSpelling(const Text& spelled) = 0;
+  virtual DosError DeleteMadeFile(const DiskPath& path, const FileId& made) = 0;
   // The host's own name for a prepared path, for a message that names the
-  // file: the path itself where DOS paths are the host's paths (DOS,
-  // Windows). Never fails; what cannot be found is named as it would be.
-  virtual Text HostPathOf(const Text& path) = 0;
+  // file: the DOS path itself where DOS paths are the host's paths (DOS,
+  // Windows). Never fails; what cannot be found is named as its source
+  // spelled it.
+  virtual Text HostPathOf(const DiskPath& path) = 0;
   // The host's own words for a failure, where they add something to the
   // DOS message ("Read-only file system", "held by another program");
   // empty where they do not, and on DOS, whose messages are the program's.

@@ -61,6 +61,7 @@ DosError WriteWithin(Disk& disk, OpenFile& file, const char* bytes, size_t size,
   size_t written = 0;
   DosError error = disk.Write(file.handle, bytes, size, &written);
   if (!error.ok() || written > 0) file.written = true;
+  file.committed = false;
   *fell_short = error.ok() && written < size;
   return error;
 }
@@ -109,7 +110,7 @@ void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
   runtime.platform.system.HoldSignals();
   if (size > 0)
     error = WriteWithin(disk, file, pending.data(), size, &fell_short);
-  if (commit && error.ok() && !fell_short) {
+  if (commit && error.ok() && !fell_short && !file.committed) {
     // The record must survive a power cut once the run has said it is done.
     error = disk.Commit(file.handle);
     operation = FileOperation::kCommit;
@@ -154,6 +155,7 @@ void EndBlock(Runtime& runtime, OpenFile& file, bool keep, CallSite site) {
                                  &file.append_position);
       file.append->old_tail.clear();
       file.append->made.here = false;
+      file.committed = true;
     }
   } else {
     RestoreOldContents(runtime, file);

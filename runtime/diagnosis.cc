@@ -92,15 +92,18 @@ void WriteUncutLine(const Runtime& runtime) {
   System& system = runtime.platform.system;
   const bool on_screen = system.StderrIsScreen();
   if (!on_screen || system.HasCharacterOutput()) {
-    const Text words =
-        runtime.diagnosis.uncut.size < 0
-            ? "could not be put back as it was (" +
-                  DecimalText(runtime.diagnosis.uncut.old_size) +
-                  " bytes): part of the run's record may be in it"
-            : "not put back as it was: " +
-                  DecimalText(runtime.diagnosis.uncut.size) +
-                  " bytes long, was " +
-                  DecimalText(runtime.diagnosis.uncut.old_size);
+    const Diagnosis::UncutFile& uncut = runtime.diagnosis.uncut;
+    Text words;
+    if (uncut.size < 0) {
+      words = "could not be put back as it was (";
+      words += DecimalText(uncut.old_size);
+      words += " bytes): part of the run's record may be in it";
+    } else {
+      words = "not put back as it was: ";
+      words += DecimalText(uncut.size);
+      words += " bytes long, was ";
+      words += DecimalText(uncut.old_size);
+    }
     const char* line_end = system.HostLineEnd();
     const Text line = RunFailureLine(runtime, words);
     // On the screen the line stands at the logical cursor and may take
@@ -139,7 +142,11 @@ void WriteFailureReport(Runtime& runtime, int number, CallSite site) {
     Text words = message;
     const Text reason =
         runtime.platform.disk.HostReason(runtime.diagnosis.cause);
-    if (!reason.empty()) words += " (" + reason + ")";
+    if (!reason.empty()) {
+      words += " (";
+      words += reason;
+      words += ')';
+    }
     // The failure came after the record was written and committed: a
     // script that runs the transfer again would add it twice.
     if (runtime.diagnosis.record_in) words += "; the record was written";
@@ -187,7 +194,7 @@ Text FailureLine(const FileInHand& in_hand, Disk& disk, const Text& message,
     if (in_hand.cut) line += "...";
     line += " (";
     if (in_hand.prepared) {
-      const Text host = disk.HostPathOf(path);
+      const Text host = disk.HostPathOf(in_hand.Prepared());
       if (host != path) {
         AppendShown(line, host);
         line += ", ";

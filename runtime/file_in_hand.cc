@@ -12,15 +12,14 @@ void FileInHand::Note(const char* from, const Text& text, bool is_prepared) {
   std::memcpy(path, text.data(), length);
 }
 
-Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
-                       const Text& path, CallSite site, size_t own_from) {
+DiskPath PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
+                           const Text& path, CallSite site, size_t own_from) {
   in_hand.Note(source, path, /*is_prepared=*/false);
-  PreparedPath prepared = PreparePathAndSpelling(disk, path, site, own_from);
-  // The names as the variable spells them are the ones looked for first
-  // on a host whose names are case-exact.
-  disk.NoteSpelling(prepared.spelling);
-  in_hand.Note(source, prepared.path, /*is_prepared=*/true);
-  return std::move(prepared.path);
+  DiskPath prepared = PreparePathAndSpelling(disk, path, site, own_from);
+  // The spelling is kept: a host whose names are case-exact names the
+  // file as the variable spells it.
+  in_hand.Note(source, prepared.spelled, /*is_prepared=*/true);
+  return prepared;
 }
 
 }  // namespace trovane

@@ -21,28 +21,36 @@ struct FileInHand {
   // Where the path came from, a constant text of the layer that owns the
   // variable ("BGFAX"); null when no file is in hand.
   const char* source = nullptr;
-  // `path` is the prepared DOS path; before preparation has succeeded, the
-  // path as it was given, its first kMaxPreparedPath bytes (`cut` when it
-  // was longer).
+  // `path` is the prepared path as its source spelled it (the DOS path is
+  // that with its letters upper-cased); before preparation has succeeded,
+  // the path as it was given, its first kMaxPreparedPath bytes (`cut` when
+  // it was longer).
   bool prepared = false;
   bool cut = false;
   uint8_t length = 0;
   char path[kMaxPreparedPath] = {};
 
   bool empty() const { return source == nullptr; }
-  Text Path() const { return Text(path, length); }
+  // The prepared DOS path, or the path as given.
+  Text Path() const { return prepared ? Prepared().dos : Given(); }
+  // The prepared path with its spelling, for the disk to name.
+  DiskPath Prepared() const { return PathOfSpelling(Given()); }
+  // `text`: the prepared path's spelling, or the path as given.
   void Note(const char* from, const Text& text, bool is_prepared);
   void Forget() { *this = FileInHand(); }
+
+ private:
+  Text Given() const { return Text(path, length); }
 };
 
 // PreparePath for the file the run takes up next, noting it in `in_hand`
 // (the runtime's): as given, then as prepared. Raises as PreparePath does.
-// The disk is told how the path is spelled (PreparePathAndSpelling, with
-// the program's own names from `own_from` on). runtime.h has the form the
-// steps call, with the runtime.
-Text PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
-                       const Text& path, CallSite site,
-                       size_t own_from = Text::npos);
+// Returns the path with its spelling (PreparePathAndSpelling, with the
+// program's own names from `own_from` on), which the disk's calls take.
+// runtime.h has the form the steps call, with the runtime.
+DiskPath PrepareFileInHand(FileInHand& in_hand, Disk& disk, const char* source,
+                           const Text& path, CallSite site,
+                           size_t own_from = Text::npos);
 
 }  // namespace trovane
 

@@ -45,10 +45,13 @@ class PrepareFileInHandTest : public ::testing::Test {
 
 TEST_F(PrepareFileInHandTest, NotesThePreparedPath) {
   fake_.disk.current_directories[2] = "WORK";
-  const Text prepared =
+  const DiskPath prepared =
       PrepareFileInHand(runtime_, kFromBgfax, "fax\\faxin.log", {1, 2});
-  EXPECT_EQ(prepared, "C:\\WORK\\FAX\\FAXIN.LOG");
-  EXPECT_EQ(runtime_.in_hand.Path(), prepared);
+  EXPECT_EQ(prepared.dos, "C:\\WORK\\FAX\\FAXIN.LOG");
+  EXPECT_EQ(prepared.spelled, "C:\\WORK\\fax\\faxin.log");
+  EXPECT_EQ(runtime_.in_hand.Path(), prepared.dos);
+  // The spelling is kept with it, for the disk to name the file by.
+  EXPECT_EQ(runtime_.in_hand.Prepared().spelled, prepared.spelled);
   EXPECT_TRUE(runtime_.in_hand.prepared);
   EXPECT_STREQ(runtime_.in_hand.source, kFromBgfax);
 }

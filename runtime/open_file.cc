@@ -9,6 +9,7 @@ void OpenFile::Take(Handle opened, bool made) {
   append_position = 0;
   written = false;
   in_block = false;
+  committed = false;
   if (append != nullptr) append->made.here = made;
 }
 
@@ -18,7 +19,9 @@ void OpenFile::Forget() {
 }
 
 void RemoveIfMadeEmpty(Disk& disk, const MadeFile& made) {
-  if (made.here) disk.DeleteMadeFile(Text(made.path.view()), made.id);
+  if (made.here) {
+    disk.DeleteMadeFile(PathOfSpelling(Text(made.path.view())), made.id);
+  }
 }
 
 void OpenFile::Release(Disk& disk, bool close_handle) {

@@ -30,6 +30,7 @@ inline constexpr size_t kOldTailSize = 128;
 struct MadeFile {
   bool here = false;
   FileId id;
+  // The prepared path as its source spelled it (PathOfSpelling).
   FixedBytes<kMaxPreparedPath> path;
 };
 
@@ -59,6 +60,9 @@ struct OpenFile {
   // A block of records is being written straight to the disk, the
   // signals held (close.h's WriteHeld).
   bool in_block = false;
+  // Everything written to it is committed (a catch-up's last block): its
+  // close has nothing more to commit.
+  bool committed = false;
   // Set for the file that may be opened for appending; null for one only
   // ever read.
   AppendBuffers* append = nullptr;

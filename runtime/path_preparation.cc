@@ -80,53 +80,64 @@ bool IsValid(const std::vector<Text>& components, size_t full_length) {
 
 namespace {
 
-PreparedPath Prepare(Disk& disk, const Text& path, CallSite site) {
-  int drive = disk.CurrentDrive();
-  Text rest = path;
-  if (path.size() >= 2 && path[1] == ':') {
-    char letter = UpperCase(path[0]);
-    // A drive "letter" outside A-Z names no drive at all.
-    drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
-    rest = path.substr(2);
-  }
-  std::optional<Text> current;
-  if (drive >= 0) current = disk.CurrentDirectory(drive);
-  if (!current) Raise(kDeviceUnavailable, site);
-
+DiskPath Prepare(Disk& disk, const Text& path, CallSite site) {
   std::vector<Text> components;
-  if (!rest.empty() && IsSeparator(rest[0])) {
-    AddComponents(rest.substr(1), components);
-  } else {
-    Text directory = *current;
-    // The current directory comes without its leading backslash; be
-    // lenient about one anyway.
-    if (!directory.empty() && IsSeparator(directory[0])) {
-      directory.erase(0, 1);
-    }
-    AddComponents(directory, components);
-    AddComponents(rest, components);
-  }
-
   // The names as spelled; what makes a name bad does not depend on case.
-  PreparedPath prepared;
-  Text& spelling = prepared.spelling;
-  spelling += char('A' + drive);
-  spelling += ":\\";
+  Text spelling;
+  // A root of the host's own (a Windows share) stands for the drive and
+  // its current directory: the path goes on from there.
+  const size_t root = disk.NetworkRoot(path);
+  if (root > 0) {
+    spelling = path.substr(0, root);
+    std::replace(spelling.begin(), spelling.end(), '/', '\\');
+    if (root < path.size()) AddComponents(path.substr(root + 1), components);
+  } else {
+    int drive = disk.CurrentDrive();
+    Text rest = path;
+    if (path.size() >= 2 && path[1] == ':') {
+      char letter = UpperCase(path[0]);
+      // A drive "letter" outside A-Z names no drive at all.
+      drive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+      rest = path.substr(2);
+    }
+    std::optional<Text> current;
+    if (drive >= 0) current = disk.CurrentDirectory(drive);
+    if (!current) Raise(kDeviceUnavailable, site);
+
+    if (!rest.empty() && IsSeparator(rest[0])) {
+      AddComponents(rest.substr(1), components);
+    } else {
+      Text directory = *current;
+      // The current directory comes without its leading backslash; be
+      // lenient about one anyway.
+      if (!directory.empty() && IsSeparator(directory[0])) {
+        directory.erase(0, 1);
+      }
+      AddComponents(directory, components);
+      AddComponents(rest, components);
+    }
+    spelling += char('A' + drive);
+    spelling += ':';
+  }
+  spelling += '\\';
   for (size_t i = 0; i < components.size(); ++i) {
     if (i > 0) spelling += '\\';
     spelling += components[i];
   }
   if (!IsValid(components, spelling.size())) Raise(kBadFileName, site);
-  prepared.path = spelling;
-  std::transform(prepared.path.begin(), prepared.path.end(),
-                 prepared.path.begin(), UpperCase);
-  return prepared;
+  return PathOfSpelling(spelling);
 }
 
 }  // namespace
 
-PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
-                                    size_t own_from) {
+DiskPath PathOfSpelling(const Text& spelled) {
+  DiskPath path(spelled, spelled);
+  std::transform(path.dos.begin(), path.dos.end(), path.dos.begin(), UpperCase);
+  return path;
+}
+
+DiskPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
+                                size_t own_from) {
   if (own_from >= path.size()) return Prepare(disk, path, site);
   // Case decides nothing in the preparation but the spelling.
   Text spelled = path;
@@ -136,7 +147,7 @@ PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
 }
 
 Text PreparePath(Disk& disk, const Text& path, CallSite site) {
-  return Prepare(disk, path, site).path;
+  return Prepare(disk, path, site).dos;
 }
 
 Text DirectoryForJoin(const Text& directory) {

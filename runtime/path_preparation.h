@@ -24,18 +24,18 @@ inline constexpr size_t kMaxPreparedPath = 129;
 Text PreparePath(Disk& disk, const Text& path, CallSite site);
 
 // The same preparation, with the path also as its source spelled the
-// names: the same full path with the case of `path` and of the current
-// directory kept. One answer of the current directory serves both.
-// From `own_from` on, `path` holds the names the program adds itself
-// ("\FAXIN.LOG", "\Mcmail1.Inh" after a variable's value): no variable
-// spells them, and they count as spelled in upper case, the DOS names the
-// program creates.
-struct PreparedPath {
-  Text path;      // as PreparePath gives it
-  Text spelling;  // the case kept
-};
-PreparedPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
-                                    size_t own_from = Text::npos);
+// names: `dos` as PreparePath gives it, `spelled` the same full path with
+// the case of `path` and of the current directory kept. One answer of the
+// current directory serves both. From `own_from` on, `path` holds the
+// names the program adds itself ("\FAXIN.LOG", "\Mcmail1.Inh" after a
+// variable's value): no variable spells them, and they count as spelled
+// in upper case, the DOS names the program creates.
+DiskPath PreparePathAndSpelling(Disk& disk, const Text& path, CallSite site,
+                                size_t own_from = Text::npos);
+
+// A prepared path from its spelling alone: the DOS path is the spelling
+// with its letters upper-cased, as the preparation makes it.
+DiskPath PathOfSpelling(const Text& spelled);
 
 // A directory's value as a file name is joined to it: one trailing "\" or
 // "/" dropped, as a shell's completion adds one ("C:\BGFAX\"), so that the

@@ -183,11 +183,11 @@ TEST(PreparePathAndSpelling, KeepsTheCase) {
       {"C:Logs/faxin.log", "C:\\Bbs\\Node1\\Logs\\faxin.log"},
   };
   for (const auto& c : cases) {
-    const PreparedPath both = PreparePathAndSpelling(disk, c.path, kSite);
-    const Text& spelled = both.spelling;
+    const DiskPath both = PreparePathAndSpelling(disk, c.path, kSite);
+    const Text& spelled = both.spelled;
     EXPECT_EQ(spelled, c.spelled) << c.path;
     // The same path as the prepared one, but for case.
-    const Text& prepared = both.path;
+    const Text& prepared = both.dos;
     EXPECT_EQ(prepared, PreparePath(disk, c.path, kSite)) << c.path;
     ASSERT_EQ(prepared.size(), spelled.size()) << c.path;
     for (size_t i = 0; i < prepared.size(); ++i) {
@@ -216,10 +216,10 @@ TEST(PreparePathAndSpelling, TheProgramsOwnNamesInUpperCase) {
       {"c:\\bbs\\Mcmail1.Inh", 99, "C:\\bbs\\Mcmail1.Inh"},
   };
   for (const auto& c : cases) {
-    const PreparedPath both =
+    const DiskPath both =
         PreparePathAndSpelling(disk, c.path, kSite, c.own_from);
-    EXPECT_EQ(both.spelling, c.spelled) << c.path;
-    EXPECT_EQ(both.path, PreparePath(disk, c.path, kSite)) << c.path;
+    EXPECT_EQ(both.spelled, c.spelled) << c.path;
+    EXPECT_EQ(both.dos, PreparePath(disk, c.path, kSite)) << c.path;
   }
 }
 
@@ -229,6 +229,111 @@ TEST(PreparePathCurrentDirectory, CurrentDriveWithoutDirectory) {
   EXPECT_FAILURE(kDeviceUnavailable, kSite, [&] {
     PreparePath(disk, "\\FAXIN.LOG", kSite);
   }) << "prepared";
+}
+
+}  // namespace
+}  // namespace trovane
+
+namespace trovane {
+namespace {
+
+// A disk whose host has roots of its own (the Windows disk's network
+// shares and "\\?\" paths), and one without (DOS, POSIX), on the same
+// paths: the root stands for the drive and its current directory, the
+// names after it are prepared as any; without such roots the path keeps
+// the handling DOS gives it.
+struct RootCase {
+  const char* what;
+  Text path;
+  Text with_roots;     // prepared, or empty for `error`
+  Text without_roots;  // prepared, or empty for `error`
+  int error = 0;
+};
+
+void PrintTo(const RootCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class NetworkRootTest : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(NetworkRootTest, KeepsTheRootWhereTheHostHasIt) {
+  const RootCase& c = GetParam();
+  for (const bool roots : {true, false}) {
+    SCOPED_TRACE(roots ? "with network roots" : "without");
+    testing::FakeDisk disk;
+    disk.network_roots = roots;
+    disk.current_directories = {{2, "BBS"}};
+    const Text& want = roots ? c.with_roots : c.without_roots;
+    if (!want.empty()) {
+      EXPECT_EQ(PreparePath(disk, c.path, kSite), want);
+    } else {
+      EXPECT_FAILURE(c.error, kSite, [&] {
+        Text got = PreparePath(disk, c.path, kSite);
+        ADD_FAILURE() << "prepared as " << got;
+      });
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, NetworkRootTest,
+    ::testing::Values(
+        RootCase{"share", "\\\\server\\share\\mcmail\\MCMAIL1.INH",
+                 "\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH",
+                 "C:\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH"},
+        RootCase{"share with slashes", "//server/share/mcmail/MCMAIL1.INH",
+                 "\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH",
+                 "C:\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH"},
+        RootCase{"a file at the share's root", "\\\\server\\share\\FAXIN.LOG",
+                 "\\\\SERVER\\SHARE\\FAXIN.LOG",
+                 "C:\\\\SERVER\\SHARE\\FAXIN.LOG"},
+        RootCase{"dot-dot stays at the share", "\\\\srv\\c$\\..\\..\\a\\.\\X",
+                 "\\\\SRV\\C$\\A\\X", "C:\\\\A\\X"},
+        RootCase{"literal drive path", "\\\\?\\C:\\mcmail\\MCMAIL1.INH",
+                 "\\\\?\\C:\\MCMAIL\\MCMAIL1.INH", "", kBadFileName},
+        RootCase{"literal share path",
+                 "\\\\?\\UNC\\server\\share\\mcmail\\MCMAIL1.INH",
+                 "\\\\?\\UNC\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH",
+                 "C:\\\\?\\UNC\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH"},
+        // The file name keeps the DOS rules behind a share too.
+        RootCase{"refused character in the name", "\\\\server\\share\\a|b", "",
+                 "", kBadFileName},
+        RootCase{"two dots in the name", "\\\\server\\share\\x.y.z", "", "",
+                 kBadFileName},
+        RootCase{"wildcard in the name", "\\\\server\\share\\*.INH", "", "",
+                 kBadFileName},
+        RootCase{"longer than a DOS path",
+                 "\\\\server\\share\\" + Text(120, 'A'), "", "", kBadFileName},
+        // No share: a server alone, the device namespace.
+        RootCase{"server alone", "\\\\server", "C:\\\\SERVER", "C:\\\\SERVER"},
+        RootCase{"device namespace", "\\\\.\\X", "C:\\\\X", "C:\\\\X"}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
+
+// A share needs no drive: the current drive's directory is not asked.
+TEST(NetworkRootTest, NeedsNoCurrentDirectory) {
+  testing::FakeDisk disk;
+  disk.network_roots = true;
+  disk.current_directories.clear();
+  EXPECT_EQ(PreparePath(disk, "\\\\server\\share\\X", kSite),
+            "\\\\SERVER\\SHARE\\X");
+  EXPECT_FAILURE(kDeviceUnavailable, kSite,
+                 [&] { PreparePath(disk, "\\X", kSite); });
+}
+
+// The spelling keeps the root as given, its separators made backslashes.
+TEST(NetworkRootTest, TheSpellingKeepsTheRoot) {
+  testing::FakeDisk disk;
+  disk.network_roots = true;
+  const DiskPath both = PreparePathAndSpelling(
+      disk, "//Server/Share/McMail/Mcmail1.Inh", kSite, 22);
+  EXPECT_EQ(both.dos, "\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH");
+  EXPECT_EQ(both.spelled, "\\\\Server\\Share\\McMail\\MCMAIL1.INH");
 }
 
 }  // namespace

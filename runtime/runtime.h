@@ -70,9 +70,9 @@ static_assert(std::is_trivially_destructible_v<Runtime>,
 
 // PreparePath for the file the run takes up next, noted as the runtime's
 // file in hand (file_in_hand.h).
-inline Text PrepareFileInHand(Runtime& runtime, const char* source,
-                              const Text& path, CallSite site,
-                              size_t own_from = Text::npos) {
+inline DiskPath PrepareFileInHand(Runtime& runtime, const char* source,
+                                  const Text& path, CallSite site,
+                                  size_t own_from = Text::npos) {
   return PrepareFileInHand(runtime.in_hand, runtime.platform.disk, source, path,
                            site, own_from);
 }

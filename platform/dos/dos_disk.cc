@@ -1,6 +1,7 @@
 #include "platform/dos/dos_disk.h"
 
 #include "platform/dos/dos_calls.h"
+#include "platform/pc/disk_room.h"
 
 namespace trovane::dos {
 namespace {
@@ -64,9 +65,9 @@ std::optional<Text> DosDisk::CurrentDirectory(int drive) {
   return Text(buffer);
 }
 
-DosError DosDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError DosDisk::Open(const DiskPath& path, Access access, Sharing sharing,
                        Handle* handle) {
-  AsciiZ name(path);
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = static_cast<uint16_t>(0x3D00 | static_cast<uint8_t>(access) |
@@ -77,8 +78,8 @@ DosError DosDisk::Open(const Text& path, Access access, Sharing sharing,
   return error;
 }
 
-DosError DosDisk::CheckWriteAccess(const Text& path) {
-  AsciiZ name(path);
+DosError DosDisk::CheckWriteAccess(const DiskPath& path) {
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = 0x4300;
@@ -89,8 +90,26 @@ DosError DosDisk::CheckWriteAccess(const Text& path) {
   return error;
 }
 
-DosError DosDisk::CreateNew(const Text& path, Handle* handle) {
-  AsciiZ name(path);
+DosError DosDisk::CheckRoom(const DiskPath& path, int64_t file_size,
+                            int64_t bytes, bool new_file) {
+  (void)new_file;
+  Registers r;
+  r.ax = 0x3600;
+  r.dx = static_cast<uint8_t>(path.dos[0] - 'A' + 1);
+  Dos(r);
+  // AX: sectors per cluster, FFFFh for a drive that is not there; BX: the
+  // free clusters; CX: bytes per sector. What the question cannot tell,
+  // the write will.
+  const uint32_t cluster = uint32_t(r.ax) * r.cx;
+  if (r.ax == 0xFFFF) return {};
+  if (ClustersBeyond(uint32_t(file_size), uint32_t(bytes), cluster) <= r.bx) {
+    return {};
+  }
+  return NoRoom();
+}
+
+DosError DosDisk::CreateNew(const DiskPath& path, Handle* handle) {
+  AsciiZ name(path.dos);
   if (!name.fits) return DosError{kDosPathNotFound};
   Registers r;
   r.ax = 0x5B00;
@@ -198,7 +217,7 @@ DosError DosDisk::Delete(const Text& path) {
   return Call(r);
 }
 
-DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError DosDisk::DeleteMadeFile(const DiskPath& path, const FileId& made) {
   (void)made;
   Handle handle = -1;
   DosError error = Open(path, Access::kReadWrite, Sharing::kDenyAll, &handle);
@@ -213,7 +232,7 @@ DosError DosDisk::DeleteMadeFile(const Text& path, const FileId& made) {
     kept.code = kDosAccessDenied;
     return kept;
   }
-  return Delete(path);
+  return Delete(path.dos);
 }
 
 void DosDisk::FlushBuffers() {

@@ -21,9 +21,9 @@ class DosDisk : public Disk {
 
   int CurrentDrive() override;
   std::optional<Text> CurrentDirectory(int drive) override;
-  DosError Open(const Text& path, Access access, Sharing sharing,
+  DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
-  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError CreateNew(const DiskPath& path, Handle* handle) override;
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -39,29 +39,37 @@ class DosDisk : public Disk {
   void FlushBuffers() override;
   // DOS answered 02h to the open, so the directory is there; whether it
   // has a free entry only a creation can tell.
-  DosError CheckNewFile(const Text& path) override {
+  DosError CheckNewFile(const DiskPath& path) override {
     (void)path;
     return {};
   }
   // INT 21h 4300h: the attributes' read-only and directory bits. A
   // write-protected disk or another program's sharing mode shows only at
   // the open.
-  DosError CheckWriteAccess(const Text& path) override;
+  DosError CheckWriteAccess(const DiskPath& path) override;
+  // DOS has no roots but its drives.
+  size_t NetworkRoot(const Text& path) override {
+    (void)path;
+    return 0;
+  }
+  // INT 21h 36h: the drive's free clusters and their size. A new file's
+  // directory entry is not counted: whether its directory has a free one,
+  // or must grow by a cluster, only the creation finds out.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   // DOS has no file ids and deletes no open file. With SHARE loaded, the
   // file is opened deny-all (refused while any other program has it open)
   // and its size looked at; it is closed and deleted (refused if anyone
   // opened it in between) only when it is empty. What DOS cannot close is
   // the moment between that close and the delete.
-  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  DosError DeleteMadeFile(const DiskPath& path, const FileId& made) override;
   // DOS has no file ids.
   FileId IdOf(Handle handle) override {
     (void)handle;
     return {};
   }
-  // DOS names are case-blind: a spelling changes nothing.
-  void NoteSpelling(const Text& spelled) override { (void)spelled; }
-  // DOS paths are the host's own.
-  Text HostPathOf(const Text& path) override { return path; }
+  // DOS paths are the host's own; its names are case-blind.
+  Text HostPathOf(const DiskPath& path) override { return path.dos; }
   // DOS's own words are the program's messages.
   Text HostReason(const DosError& error) override {
     (void)error;

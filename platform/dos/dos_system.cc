@@ -85,11 +85,12 @@ DosVersion DosSystem::Version() {
   return DosVersion{r.al(), r.ah()};
 }
 
-int DosSystem::CurrentYear() {
+int DosSystem::ByToday(DateRule rule, const Text& text) {
   Registers r;
   r.ax = 0x2A00;
   Dos(r);
-  return r.cx;
+  // CX the year, DH the month, DL the day.
+  return rule(text, CalendarDate{r.cx, r.dx >> 8, r.dx & 0xFF});
 }
 
 bool DosSystem::BreakChecking() {

@@ -16,7 +16,7 @@ class DosSystem : public System {
   Text CommandTail() override;
   std::vector<Text> Environment() override;
   DosVersion Version() override;
-  int CurrentYear() override;
+  int ByToday(DateRule rule, const Text& text) override;
   bool BreakChecking() override;
   void SetBreakChecking(bool on) override;
   void InterceptDeviceErrors(bool on) override;

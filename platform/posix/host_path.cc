@@ -283,7 +283,9 @@ std::string HostPathForMessage(const Text& dos_path, const Text& spelled) {
   std::string refusal;
   for (size_t i = 0; i < parsed.components.size(); ++i) {
     const std::string& component = parsed.spelled[i];
-    std::string name = parsed.components[i];
+    // A name that is not there is named as its source spelled it: the
+    // upper-case DOS name would read as if the program had looked for it.
+    std::string name = component;
     if (found_so_far && !component.empty()) {
       Entry entry = FindEntry(path, component);
       found_so_far = entry.error.ok() && !entry.found.empty();

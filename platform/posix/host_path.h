@@ -44,9 +44,10 @@ HostPath ResolveNew(const Text& dos_path, const Text& spelled = Text());
 // The host path that a prepared DOS path stands for, to name it in a
 // message: each component as the walk finds it on the disk, and from the
 // first that cannot be found (or after a failure) on, the components as
-// the DOS path spells them. A component refused for its case twins is
-// said so after the path (": refused, /a/bbs and /a/BBS differ only in
-// case from Bbs"). Empty for a path on a drive other than C:.
+// `spelled` has them (the DOS path's where it is not given). A component
+// refused for its case twins is said so after the path (": refused, /a/bbs and
+// /a/BBS differ only in case from Bbs"). Empty for a path on a drive other than
+// C:.
 std::string HostPathForMessage(const Text& dos_path,
                                const Text& spelled = Text());
 

@@ -211,7 +211,7 @@ TEST_F(ResolveTest, HostPathForMessageNamesTheTwins) {
   tree_.MakeFile("Bgfax/FAXIN.LOG");
   EXPECT_EQ(HostPathForMessage(tree_.Dos("BGFAX\\FAXIN.LOG"),
                                Spelled(tree_, "bgFax/FAXIN.LOG")),
-            tree_.Host("BGFAX/FAXIN.LOG") + ": refused, " +
+            tree_.Host("bgFax/FAXIN.LOG") + ": refused, " +
                 tree_.Host("Bgfax") + " and " + tree_.Host("bgfax") +
                 " differ only in case from bgFax");
 }
@@ -237,6 +237,33 @@ TEST_F(ResolveTest, HostPathForMessageNamesWhatItFinds) {
   }
   EXPECT_EQ(HostPathForMessage("C:\\"), "/");
   EXPECT_EQ(HostPathForMessage("D:\\FAXIN.LOG"), "");
+}
+
+// With the path's spelling, a name that is not there is named as the
+// variable spells it, never as the upper-case DOS name, which would read
+// as if the program had looked for that.
+TEST_F(ResolveTest, HostPathForMessageKeepsTheSpellingOfWhatIsMissing) {
+  tree_.MakeFile("bgfax/Fax/faxin.log");
+  struct {
+    const char* spelled;
+    std::string host;
+  } const cases[] = {
+      // Every name there, in another case: as found.
+      {"BgFax/FAX/FAXIN.LOG", tree_.Host("bgfax/Fax/faxin.log")},
+      // A missing file in a folder of mixed case.
+      {"bgfax/Fax/FaxOut.log", tree_.Host("bgfax/Fax/FaxOut.log")},
+      {"bgFAX/fax/FAXOUT.LOG", tree_.Host("bgfax/Fax/FAXOUT.LOG")},
+      // A missing folder, and everything after it.
+      {"bgfax/nope/FAXIN.LOG", tree_.Host("bgfax/nope/FAXIN.LOG")},
+      {"x/Nope/faxin.log", tree_.Host("x/Nope/faxin.log")},
+  };
+  for (const auto& c : cases) {
+    std::string dos = c.spelled;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ(HostPathForMessage(tree_.Dos(dos), Spelled(tree_, c.spelled)),
+              c.host)
+        << c.spelled;
+  }
 }
 
 struct FailureCase {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/pc/disk_room.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/fatal_signals.h"
 #include "platform/posix/host_path.h"
@@ -249,7 +252,7 @@ std::optional<Text> PosixDisk::CurrentDirectory(int drive) {
   return DosFormOfWorkingDirectory();
 }
 
-DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError PosixDisk::Open(const DiskPath& path, Access access, Sharing sharing,
                          Handle* handle) {
   int fd = -1;
   // The file is opened once and its locks are tried again on the same
@@ -304,8 +307,9 @@ DosError PosixDisk::Open(const Text& path, Access access, Sharing sharing,
   }
 }
 
-DosError PosixDisk::OpenDescriptor(const Text& path, Access access, int* fd) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::OpenDescriptor(const DiskPath& path, Access access,
+                                   int* fd) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // O_NONBLOCK keeps a FIFO from hanging the open, and an open that breaks
   // another program's lease from waiting in the kernel for the holder to
@@ -363,8 +367,8 @@ PosixDisk::ReadLimit* PosixDisk::LimitOf(int fd) {
   return nullptr;
 }
 
-DosError PosixDisk::CreateNew(const Text& path, Handle* handle) {
-  HostPath host = ResolveNew(path, spelled_);
+DosError PosixDisk::CreateNew(const DiskPath& path, Handle* handle) {
+  HostPath host = ResolveNew(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // No signal may end the run between the creation and the note of what
   // it made: the handler would not know of the file.
@@ -410,18 +414,53 @@ Text PosixDisk::HostReason(const DosError& error) {
   return strerror(static_cast<int>(error.host));
 }
 
-DosError PosixDisk::CheckNewFile(const Text& path) {
-  HostPath host = ResolveNew(path, spelled_);
+DosError PosixDisk::CheckNewFile(const DiskPath& path) {
+  HostPath host = ResolveNew(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // The directory the new file would go in.
-  if (access(DirectoryOf(host.path).c_str(), W_OK | X_OK) != 0) {
+  const std::string directory = DirectoryOf(host.path);
+  if (access(directory.c_str(), W_OK | X_OK) != 0) {
     return FromErrno(HostOperation::kCreate);
+  }
+  // The new file's inode, on a file system that counts them (f_files 0:
+  // one that does not).
+  struct statvfs disk;
+  if (RetryInterrupted([&] { return statvfs(directory.c_str(), &disk); }) ==
+          0 &&
+      disk.f_files > 0 && disk.f_favail == 0) {
+    return DosErrorFromErrno(ENOSPC, HostOperation::kCreate);
   }
   return {};
 }
 
-DosError PosixDisk::CheckWriteAccess(const Text& path) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::CheckRoom(const DiskPath& path, int64_t file_size,
+                              int64_t bytes, bool new_file) {
+  if (bytes <= 0) return {};
+  HostPath host = new_file ? ResolveNew(path.dos, path.spelled)
+                           : ResolveExisting(path.dos, path.spelled);
+  // A path that is not there the open or the creation answers for.
+  if (!host.error.ok()) return {};
+  struct statvfs disk;
+  const std::string where = new_file ? DirectoryOf(host.path) : host.path;
+  if (RetryInterrupted([&] { return statvfs(where.c_str(), &disk); }) == 0) {
+    const uint64_t block = disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize;
+    // The blocks kept for root are root's to write into.
+    const uint64_t free = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    if (ClustersBeyond<uint64_t>(file_size, bytes, block) > free) {
+      return NoRoom(ENOSPC);
+    }
+  }
+  // A write past the limit on a file's size falls short with EFBIG.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      uint64_t(file_size + bytes) > uint64_t(limit.rlim_cur)) {
+    return NoRoom(EFBIG);
+  }
+  return {};
+}
+
+DosError PosixDisk::CheckWriteAccess(const DiskPath& path) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // The effective ids, as the open itself is judged; a read-only file
   // system answers EROFS, a missing file (a link that leads nowhere)
@@ -547,12 +586,12 @@ FileId PosixDisk::IdOf(Handle handle) {
   return IdOfStat(info);
 }
 
-DosError PosixDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError PosixDisk::DeleteMadeFile(const DiskPath& path, const FileId& made) {
   return Unlink(path, made);
 }
 
-DosError PosixDisk::Unlink(const Text& path, const FileId& made) {
-  HostPath host = ResolveExisting(path, spelled_);
+DosError PosixDisk::Unlink(const DiskPath& path, const FileId& made) {
+  HostPath host = ResolveExisting(path.dos, path.spelled);
   if (!host.error.ok()) return host.error;
   // Opened for writing, as DOS deletes no read-only file; O_NONBLOCK as in
   // Open.
@@ -596,8 +635,8 @@ DosError PosixDisk::Unlink(const Text& path, const FileId& made) {
   return error;
 }
 
-Text PosixDisk::HostPathOf(const Text& path) {
-  return HostPathForMessage(path, spelled_);
+Text PosixDisk::HostPathOf(const DiskPath& path) {
+  return HostPathForMessage(path.dos, path.spelled);
 }
 
 }  // namespace trovane::posix

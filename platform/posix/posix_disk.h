@@ -32,9 +32,9 @@ class PosixDisk : public Disk {
 
   int CurrentDrive() override;
   std::optional<Text> CurrentDirectory(int drive) override;
-  DosError Open(const Text& path, Access access, Sharing sharing,
+  DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
-  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError CreateNew(const DiskPath& path, Handle* handle) override;
   // A file opened for reading is read up to the size it had at its open.
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   // A full disk (ENOSPC, EDQUOT, EFBIG) gives a short count, as on DOS.
@@ -49,11 +49,22 @@ class PosixDisk : public Disk {
   // kHostBlockSize bytes of anonymous pages, mapped at the first call.
   BlockBuffer ReadBlock() override;
   // The directory resolved as for a creation, then access(2) for writing
-  // and searching it: EACCES and EROFS as a creation would meet them.
-  DosError CheckNewFile(const Text& path) override;
+  // and searching it: EACCES and EROFS as a creation would meet them; and
+  // statvfs for a free inode, ENOSPC as the creation would meet it.
+  DosError CheckNewFile(const DiskPath& path) override;
   // faccessat(2) for writing with the effective ids, as the open itself is
   // judged; a directory is refused as DOS refuses to open one.
-  DosError CheckWriteAccess(const Text& path) override;
+  DosError CheckWriteAccess(const DiskPath& path) override;
+  // Drive C: is the root; "//" is no share here.
+  size_t NetworkRoot(const Text& path) override {
+    (void)path;
+    return 0;
+  }
+  // statvfs of the file (of its directory, for a new one): the blocks the
+  // bytes take beyond the file's last one against the free ones (those a
+  // process of root may use too, for root); then RLIMIT_FSIZE.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   // Device and inode.
   FileId IdOf(Handle handle) override;
   // Unlinks the file, but only while no other program holds it: the
@@ -62,22 +73,20 @@ class PosixDisk : public Disk {
   // file must be empty and, when `made` is known, be that file. A writer
   // still waiting for the file then finds it gone (see Open) instead of
   // writing into a file that no name leads to.
-  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
-  // Paths equal to `spelled` but for case are looked up as it spells them
-  // (see host_path.h).
-  void NoteSpelling(const Text& spelled) override { spelled_ = spelled; }
+  DosError DeleteMadeFile(const DiskPath& path, const FileId& made) override;
   // The file as the case-blind walk finds it, e.g. /bbs/bgfax/FAXIN.LOG
-  // for C:\BBS\BGFAX\FAXIN.LOG.
-  Text HostPathOf(const Text& path) override;
+  // for C:\BBS\BGFAX\FAXIN.LOG; from the first name that is not there on,
+  // the names as the path's spelling has them.
+  Text HostPathOf(const DiskPath& path) override;
   // The system's own words for the errno (strerror), or "held by another
   // program" for a refused lock; nothing where the DOS message says it.
   Text HostReason(const DosError& error) override;
 
  private:
   // Finds and opens the file, without any lock.
-  DosError OpenDescriptor(const Text& path, Access access, int* fd);
+  DosError OpenDescriptor(const DiskPath& path, Access access, int* fd);
   // DeleteMadeFile's removal.
-  DosError Unlink(const Text& path, const FileId& made);
+  DosError Unlink(const DiskPath& path, const FileId& made);
 
   // Files open for reading and where each ended at its open.
   struct ReadLimit {
@@ -90,7 +99,6 @@ class PosixDisk : public Disk {
   ReadLimit limits_[4];
 
   char* block_ = nullptr;
-  Text spelled_;
   // The signals that would end the run were taken for a file this disk
   // made (fatal_signals.h), and are given back with it.
   bool took_signals_ = false;

@@ -63,6 +63,8 @@ class PosixBench : public contract::DiskBench {
     *path = "C:\\DEV\\FULL";
     return "";
   }
+  // An exbibyte: more than any disk the tests run on.
+  int64_t MoreThanTheDiskHolds() override { return int64_t(1) << 60; }
   size_t BlockSize() override { return kHostBlockSize; }
   size_t BlockAlignment() override { return size_t(sysconf(_SC_PAGESIZE)); }
   std::unique_ptr<Disk> AnotherDisk() override {

@@ -108,26 +108,34 @@ std::vector<Text> PosixSystem::Environment() {
   return entries;
 }
 
-int LocalYearAt(std::time_t now) {
-  // A zone's offset from UTC, daylight saving included, stays below 25
-  // hours (POSIX's TZ allows no more): two days from either end of the
-  // UTC year, the local date is in the same year. The UTC date is worked
-  // out here, as gmtime would read the zone's file all the same.
-  using namespace std::chrono;
-  const sys_days day = floor<days>(system_clock::from_time_t(now));
-  const year utc_year = year_month_day(day).year();
-  const sys_days first = utc_year / January / 1;
-  const sys_days last = utc_year / December / 31;
-  if (day - first >= days(2) && last - day >= days(2)) {
-    return int(utc_year);
-  }
+CalendarDate LocalDateAt(std::time_t now) {
+  // The month and the day need the zone's offset, so its file is read
+  // (once a run).
   std::tm local = {};
-  if (localtime_r(&now, &local) == nullptr) return 1980;
-  return local.tm_year + 1900;
+  if (localtime_r(&now, &local) == nullptr) return CalendarDate{1980, 1, 1};
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-int PosixSystem::CurrentYear() {
-  return LocalYearAt(std::time(nullptr));
+namespace {
+
+CalendarDate DateOf(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date(day);
+  return CalendarDate{int(date.year()), int(unsigned(date.month())),
+                      int(unsigned(date.day()))};
+}
+
+}  // namespace
+
+int ByDateAt(std::time_t now, DateRule rule, const Text& text) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(system_clock::from_time_t(now));
+  const int answer = rule(text, DateOf(day - days(2)));
+  if (rule(text, DateOf(day + days(2))) == answer) return answer;
+  return rule(text, LocalDateAt(now));
+}
+
+int PosixSystem::ByToday(DateRule rule, const Text& text) {
+  return ByDateAt(std::time(nullptr), rule, text);
 }
 
 void PosixSystem::SetBreakChecking(bool on) {

@@ -25,11 +25,15 @@ Text CommandTailFromArguments(int argc, const char* const* argv);
 // end, output gone. Returns a bit (1 << handle) for each one it filled.
 int FillClosedStandardHandles();
 
-// The year of the local date at `now`. Away from New Year it is the year
-// in UTC, whatever the time zone, as no zone is a day or more away from
-// UTC; only within two days of New Year is the zone asked (which reads
-// its file, /etc/localtime, in a run that would not otherwise need it).
-int LocalYearAt(std::time_t now);
+// The local date at `now`, in the zone TZ or /etc/localtime names; 1980-01-01,
+// DOS's first day, where the C library cannot tell it.
+CalendarDate LocalDateAt(std::time_t now);
+
+// System::ByToday at `now`. The days that are the local date in one zone
+// or another are the two days either side of the date in UTC, as no zone
+// is 25 hours or more away from UTC (POSIX's TZ allows no more): they are
+// worked out without the zone's file, which only the day itself needs.
+int ByDateAt(std::time_t now, DateRule rule, const Text& text);
 
 class PosixSystem : public System {
  public:
@@ -42,7 +46,7 @@ class PosixSystem : public System {
   std::vector<Text> Environment() override;
   // DOS 5.00: the backend has what sharing modes need.
   DosVersion Version() override { return DosVersion{5, 0}; }
-  int CurrentYear() override;
+  int ByToday(DateRule rule, const Text& text) override;
   // On at start; off means SIGINT and SIGQUIT are ignored, and switching
   // it on again puts their dispositions back as they were.
   bool BreakChecking() override { return break_checking_; }

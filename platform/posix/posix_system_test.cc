@@ -75,18 +75,78 @@ TEST(PosixSystemTest, EnvironmentInOrder) {
   unsetenv("TROVANE_INTAKE_TEST");
 }
 
-TEST(PosixSystemTest, VersionAndYear) {
-  PosixSystem system(1, nullptr);
-  EXPECT_EQ(system.Version().Packed(), 0x0500);
-  std::time_t now = std::time(nullptr);
-  std::tm local;
-  localtime_r(&now, &local);
-  EXPECT_EQ(system.CurrentYear(), local.tm_year + 1900);
+int YearOf(const Text&, const CalendarDate& date) {
+  return date.year;
 }
 
-// The year without the zone's file, against the C library's local date,
-// around New Year and away from it, in the zones furthest from UTC that
-// the C library takes, one with daylight saving, and UTC.
+int DayNumberOf(const Text&, const CalendarDate& date) {
+  return date.year * 10000 + date.month * 100 + date.day;
+}
+
+TEST(PosixSystemTest, VersionAndDate) {
+  PosixSystem system(1, nullptr);
+  EXPECT_EQ(system.Version().Packed(), 0x0500);
+  const std::time_t before = std::time(nullptr);
+  const int number = system.ByToday(DayNumberOf, "");
+  const CalendarDate today{number / 10000, number / 100 % 100, number % 100};
+  const std::time_t after = std::time(nullptr);
+  std::tm local[2];
+  localtime_r(&before, &local[0]);
+  localtime_r(&after, &local[1]);
+  // Either, when midnight came between.
+  const std::tm& now = today.day == local[0].tm_mday ? local[0] : local[1];
+  EXPECT_EQ(today.year, now.tm_year + 1900);
+  EXPECT_EQ(today.month, now.tm_mon + 1);
+  EXPECT_EQ(today.day, now.tm_mday);
+}
+
+// The date of the zone, not of UTC: at instants near midnight in UTC, in
+// zones far east and west of it, one with daylight saving, across New
+// Year and the end of February in a leap year and a common one.
+TEST(PosixSystemTest, LocalDateIsTheZonesDate) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  const struct {
+    const char* zone;
+    std::time_t at;
+    int year, month, day;
+  } cases[] = {
+      // 2026-12-31 12:00 UTC.
+      {"UTC0", 1798718400, 2026, 12, 31},
+      {"<+14>-14", 1798718400, 2027, 1, 1},
+      {"<-12>12", 1798718400, 2026, 12, 31},
+      // 2027-01-01 00:30 UTC.
+      {"UTC0", 1798763400, 2027, 1, 1},
+      {"<-12>12", 1798763400, 2026, 12, 31},
+      {"<+14>-14", 1798763400, 2027, 1, 1},
+      // 2028-02-28 23:00 UTC, and a year before.
+      {"UTC0", 1835391600, 2028, 2, 28},
+      {"<+01>-1", 1835391600, 2028, 2, 29},
+      {"<+01>-1", 1803855600, 2027, 3, 1},
+      // 2026-07-01 03:30 UTC: 23:30 the day before in New York's summer.
+      {"EST5EDT,M3.2.0,M11.1.0", 1782876600, 2026, 6, 30},
+      {"UTC0", 1782876600, 2026, 7, 1},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const CalendarDate date = LocalDateAt(c.at);
+    EXPECT_EQ(date.year, c.year) << c.zone << " at " << c.at;
+    EXPECT_EQ(date.month, c.month) << c.zone << " at " << c.at;
+    EXPECT_EQ(date.day, c.day) << c.zone << " at " << c.at;
+  }
+  if (saved != nullptr) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// The year of the local date by ByDateAt, mostly without the zone's file,
+// against the C library's local date, around New Year and away from it,
+// in the zones furthest from UTC that the C library takes, one with
+// daylight saving, and UTC; and the day itself, which needs the zone.
 TEST(PosixSystemTest, LocalYearMatchesTheLocalDateInEveryZone) {
   const char* saved = std::getenv("TZ");
   const std::string before = saved != nullptr ? saved : "";
@@ -107,13 +167,52 @@ TEST(PosixSystemTest, LocalYearMatchesTheLocalDateInEveryZone) {
           const std::time_t at = new_year + hour * 3600 + second;
           std::tm local;
           ASSERT_NE(localtime_r(&at, &local), nullptr);
-          EXPECT_EQ(LocalYearAt(at), local.tm_year + 1900)
+          EXPECT_EQ(ByDateAt(at, YearOf, ""), local.tm_year + 1900)
+              << zone << ", " << hour << " h " << second << " s from "
+              << new_year;
+          EXPECT_EQ(ByDateAt(at, DayNumberOf, ""),
+                    (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 +
+                        local.tm_mday)
               << zone << ", " << hour << " h " << second << " s from "
               << new_year;
         }
       }
     }
   }
+  if (saved != nullptr) {
+    setenv("TZ", before.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// The dates ByDateAt asked the rule for, in order.
+std::vector<CalendarDate> asked;
+int Noting(const Text& text, const CalendarDate& date) {
+  asked.push_back(date);
+  return text == "year" ? date.year : DayNumberOf(text, date);
+}
+
+// Two days either side of the date in UTC first; the day itself only
+// where their answers differ.
+TEST(PosixSystemTest, TheDayItselfOnlyWhereTheSpansEndsDiffer) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("TZ", "<+14>-14", 1);
+  tzset();
+  // 2028-02-28 23:00 UTC: 2028-02-29 09:00 in the zone.
+  const std::time_t at = 1835391600;
+  asked.clear();
+  EXPECT_EQ(ByDateAt(at, Noting, "year"), 2028);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].year * 10000 + asked[0].month * 100 + asked[0].day,
+            20280226);
+  EXPECT_EQ(asked[1].year * 10000 + asked[1].month * 100 + asked[1].day,
+            20280301);
+  asked.clear();
+  EXPECT_EQ(ByDateAt(at, Noting, "day"), 20280229);
+  EXPECT_EQ(asked.size(), 3u);
   if (saved != nullptr) {
     setenv("TZ", before.c_str(), 1);
   } else {

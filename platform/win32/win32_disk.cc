@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/pc/disk_room.h"
+#include "platform/pc/network_root.h"
 #include "platform/win32/win_dos_path.h"
 #include "platform/win32/win_error_map.h"
 #include "platform/win32/win_text.h"
@@ -129,8 +131,9 @@ std::optional<Text> Win32Disk::CurrentDirectory(int drive) {
   return DosDirectoryFromWindows(full);
 }
 
-DosError Win32Disk::Open(const Text& path, Access access, Sharing sharing,
+DosError Win32Disk::Open(const DiskPath& at, Access access, Sharing sharing,
                          Handle* handle) {
+  const Text& path = at.dos;
   // The log's open lets everyone in and is answered at once.
   if (!Denies(sharing)) return OpenOnce(path, access, sharing, handle);
   retry_.Begin();
@@ -180,7 +183,8 @@ DosError Win32Disk::OpenOnce(const Text& path, Access access, Sharing sharing,
   return {};
 }
 
-DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
+DosError Win32Disk::CreateNew(const DiskPath& at, Handle* handle) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // Function 5Bh opens the new file for reading and writing in
@@ -197,14 +201,18 @@ DosError Win32Disk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
-DosError Win32Disk::CheckNewFile(const Text& path) {
+DosError Win32Disk::CheckNewFile(const DiskPath& at) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   const size_t slash = name->find_last_of(u"\\/");
   if (slash == std::u16string::npos) return {};
   std::u16string directory = name->substr(0, slash);
-  // A drive's root keeps its backslash ("C:\").
-  if (directory.size() == 2 && directory[1] == u':') directory += u'\\';
+  // A drive's root keeps its backslash ("C:\"), as a share's does.
+  if ((directory.size() == 2 && directory[1] == u':') ||
+      slash == NetworkRootLength(path)) {
+    directory += u'\\';
+  }
   DWORD attributes = GetFileAttributesW(Wide(directory));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return DosErrorFromWin32(kWinPathNotFound);
@@ -215,7 +223,37 @@ DosError Win32Disk::CheckNewFile(const Text& path) {
   return {};
 }
 
-DosError Win32Disk::CheckWriteAccess(const Text& path) {
+DosError Win32Disk::CheckRoom(const DiskPath& at, int64_t file_size,
+                              int64_t bytes, bool new_file) {
+  (void)new_file;
+  if (bytes <= 0) return {};
+  std::optional<std::u16string> name = WindowsPathFromDos(at.dos);
+  if (!name) return {};
+  // The root of the volume the file is on ("C:\", "\\server\share\"), which
+  // GetDiskFreeSpaceW asks for.
+  std::wstring root(name->size() + 2, L'\0');
+  if (!GetVolumePathNameW(Wide(*name), root.data(), DWORD(root.size()))) {
+    return {};
+  }
+  DWORD sectors = 0, sector_bytes = 0, free_clusters = 0, clusters = 0;
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceW(root.c_str(), &sectors, &sector_bytes, &free_clusters,
+                         &clusters) ||
+      !GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
+    return {};
+  }
+  const uint64_t cluster = uint64_t(sectors) * sector_bytes;
+  const uint64_t need = ClustersBeyond<uint64_t>(file_size, bytes, cluster);
+  if (need * cluster <= available.QuadPart) return {};
+  return NoRoom(ERROR_DISK_FULL);
+}
+
+size_t Win32Disk::NetworkRoot(const Text& path) {
+  return NetworkRootLength(path);
+}
+
+DosError Win32Disk::CheckWriteAccess(const DiskPath& at) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // The attributes an open for writing is refused for: the read-only bit,
@@ -334,7 +372,8 @@ FileId Win32Disk::IdOf(Handle handle) {
   return IdOfInformation(info);
 }
 
-DosError Win32Disk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError Win32Disk::DeleteMadeFile(const DiskPath& at, const FileId& made) {
+  const Text& path = at.dos;
   std::optional<std::u16string> name = WindowsPathFromDos(path);
   if (!name) return DosErrorFromWin32(kWinPathNotFound);
   // No sharing: while another program has the file open this open is

@@ -27,9 +27,9 @@ class Win32Disk : public Disk {
 
   int CurrentDrive() override;
   std::optional<Text> CurrentDirectory(int drive) override;
-  DosError Open(const Text& path, Access access, Sharing sharing,
+  DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
-  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError CreateNew(const DiskPath& path, Handle* handle) override;
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -45,19 +45,27 @@ class Win32Disk : public Disk {
   // The directory must be there and be a directory; Windows keeps no
   // write permission on a directory that a creation could be refused by
   // short of its access list, which only the creation reads.
-  DosError CheckNewFile(const Text& path) override;
-  DosError CheckWriteAccess(const Text& path) override;
+  DosError CheckNewFile(const DiskPath& path) override;
+  DosError CheckWriteAccess(const DiskPath& path) override;
+  // "\\server\share", "\\?\C:" and "\\?\UNC\server\share"
+  // (platform/pc/network_root.h).
+  size_t NetworkRoot(const Text& path) override;
+  // The volume's cluster size (GetDiskFreeSpaceW) and the bytes free to
+  // this user, quotas counted (GetDiskFreeSpaceExW). A new file's
+  // directory entry is not counted: NTFS keeps it, and a file as small as
+  // a record, in its file table.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   FileId IdOf(Handle handle) override;
   // Opened with the right to delete and no sharing at all, so that no one
   // else has it open or can open it; then, when it is still empty and
   // still the file `made`, removed through that very handle
   // (FILE_DISPOSITION_INFO): the name cannot lead to another file between
   // the look and the removal.
-  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
-  // Windows names are case-blind: a spelling changes nothing.
-  void NoteSpelling(const Text& spelled) override { (void)spelled; }
-  // A prepared DOS path is a Windows path as it stands.
-  Text HostPathOf(const Text& path) override { return path; }
+  DosError DeleteMadeFile(const DiskPath& path, const FileId& made) override;
+  // A prepared DOS path is a Windows path as it stands; Windows names are
+  // case-blind.
+  Text HostPathOf(const DiskPath& path) override { return path.dos; }
   // The system's message for the Win32 error code (FormatMessage), except
   // for the codes whose DOS message says it already.
   Text HostReason(const DosError& error) override;

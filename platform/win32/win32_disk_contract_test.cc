@@ -112,6 +112,8 @@ class Win32Bench : public contract::DiskBench {
     *path = "Z:\\DEV\\FULL";
     return "";
   }
+  // An exbibyte: more than any disk the tests run on.
+  int64_t MoreThanTheDiskHolds() override { return int64_t(1) << 60; }
   size_t BlockSize() override { return kHostBlockSize; }
   size_t BlockAlignment() override {
     SYSTEM_INFO info;

@@ -84,10 +84,10 @@ DosVersion Win32System::Version() {
   return DosVersion{5, 0};
 }
 
-int Win32System::CurrentYear() {
+int Win32System::ByToday(DateRule rule, const Text& text) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return now.wYear;
+  return rule(text, CalendarDate{now.wYear, now.wMonth, now.wDay});
 }
 
 bool Win32System::BreakChecking() {

@@ -23,7 +23,7 @@ class Win32System : public System {
   Text CommandTail() override;
   std::vector<Text> Environment() override;
   DosVersion Version() override;
-  int CurrentYear() override;
+  int ByToday(DateRule rule, const Text& text) override;
   // On at start: Ctrl+C and Ctrl+Break end a Windows console program until
   // it says otherwise. Off: both are ignored for the rest of the run.
   bool BreakChecking() override;

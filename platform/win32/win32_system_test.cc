@@ -33,12 +33,24 @@ TEST(Win32System, EnvironmentHasTheProcessVariablesNamedInUpperCase) {
   SetEnvironmentVariableW(L"Trovane_Probe", nullptr);
 }
 
-TEST(Win32System, VersionAndYear) {
+TEST(Win32System, VersionAndDate) {
   Win32System system;
   EXPECT_EQ(system.Version().Packed(), 0x0500);
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  EXPECT_EQ(system.CurrentYear(), now.wYear);
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  const int number = system.ByToday(
+      [](const Text&, const CalendarDate& date) {
+        return date.year * 10000 + date.month * 100 + date.day;
+      },
+      "");
+  const CalendarDate today{number / 10000, number / 100 % 100, number % 100};
+  SYSTEMTIME after;
+  GetLocalTime(&after);
+  // Taken again when midnight came between.
+  const SYSTEMTIME& now = today.day == before.wDay ? before : after;
+  EXPECT_EQ(today.year, now.wYear);
+  EXPECT_EQ(today.month, now.wMonth);
+  EXPECT_EQ(today.day, now.wDay);
 }
 
 TEST(Win32System, BreakCheckingIsOnUntilSwitchedOff) {

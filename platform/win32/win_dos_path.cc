@@ -1,5 +1,8 @@
 #include "platform/win32/win_dos_path.h"
 
+#include <algorithm>
+
+#include "platform/pc/network_root.h"
 #include "platform/win32/win_text.h"
 
 namespace trovane::win32 {
@@ -26,6 +29,10 @@ std::optional<std::u16string> WindowsPathFromDos(const Text& prepared) {
   // The root's own backslash ("C:\") begins the first component; every
   // separator after it must be followed by a name.
   size_t start = HasDriveRoot(path) ? 3 : 0;
+  // A share's root, and the "\\?\" ones, as the drive's: the names
+  // after them must not be empty either.
+  const size_t network_root = NetworkRootLength(prepared);
+  if (network_root > 0) start = std::min(network_root + 1, path.size());
   if (start == 0 && !path.empty() && IsSeparator(path[0])) start = 1;
   if (start == path.size()) return path;  // the root itself
   bool after_separator = true;

@@ -12,9 +12,11 @@
 namespace trovane::win32 {
 
 // The Windows name of a prepared DOS path ("C:\BBS\MCMAIL1.INH", code page
-// 437). nullopt when DOS would not follow the path: a component is empty
-// (two backslashes in a row, or one at the end), which Windows would quietly
-// close up but DOS answers with "path not found".
+// 437), or of one on a share's root ("\\SERVER\SHARE\MCMAIL1.INH",
+// "\\?\C:\BBS\X"). nullopt when DOS would not follow the path: a component
+// after the root is empty (two backslashes in a row, or one at the end),
+// which Windows would quietly close up but DOS answers with "path not
+// found".
 std::optional<std::u16string> WindowsPathFromDos(const Text& prepared);
 
 // A drive number (0 = A:) from a full Windows path "X:\...", nullopt for any

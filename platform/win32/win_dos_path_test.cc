@@ -28,6 +28,24 @@ TEST(WindowsPathFromDos, RefusesEmptyComponentsAsDosDoes) {
   EXPECT_EQ(WindowsPathFromDos("C:\\BBS/\\X"), std::nullopt);
 }
 
+// A share's root and the "\\?\" ones stand where the drive's does; the
+// names after them keep DOS's rule.
+TEST(WindowsPathFromDos, HandsOverPathsOnANetworkRoot) {
+  EXPECT_EQ(WindowsPathFromDos("\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH"),
+            u"\\\\SERVER\\SHARE\\MCMAIL\\MCMAIL1.INH");
+  EXPECT_EQ(WindowsPathFromDos("\\\\SERVER\\SHARE\\X"),
+            u"\\\\SERVER\\SHARE\\X");
+  EXPECT_EQ(WindowsPathFromDos("\\\\?\\C:\\MCMAIL\\X"),
+            u"\\\\?\\C:\\MCMAIL\\X");
+  EXPECT_EQ(WindowsPathFromDos("\\\\?\\UNC\\SERVER\\SHARE\\X"),
+            u"\\\\?\\UNC\\SERVER\\SHARE\\X");
+  EXPECT_EQ(WindowsPathFromDos("\\\\SERVER\\SHARE\\"), u"\\\\SERVER\\SHARE\\");
+  EXPECT_EQ(WindowsPathFromDos("\\\\SERVER\\SHARE\\A\\\\X"), std::nullopt);
+  EXPECT_EQ(WindowsPathFromDos("\\\\?\\C:\\A\\"), std::nullopt);
+  // No share: an empty name, as before.
+  EXPECT_EQ(WindowsPathFromDos("\\\\SERVER"), std::nullopt);
+}
+
 TEST(DriveOfWindowsPath, ReadsTheLetter) {
   EXPECT_EQ(DriveOfWindowsPath(u"C:\\BBS"), 2);
   EXPECT_EQ(DriveOfWindowsPath(u"a:\\"), 0);

@@ -107,6 +107,9 @@ class DosBench : public trovane::contract::DiskBench {
   }
   std::optional<int64_t> Waited() override { return std::nullopt; }
   Text FullDiskFile(Text*) override { return "no full drive here"; }
+  // 3.75 GiB: more than function 36h can report free (65,535 clusters of
+  // at most 32 KiB), and below 4 GiB, as DOS's file sizes are.
+  int64_t MoreThanTheDiskHolds() override { return 0xF0000000; }
   size_t BlockSize() override { return trovane::dos::kDosBlockSize; }
   size_t BlockAlignment() override { return 1; }
   std::unique_ptr<trovane::Disk> AnotherDisk() override {

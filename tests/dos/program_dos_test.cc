@@ -587,6 +587,58 @@ TEST_F(DosProgramTest, AFileLeftLongerByTheCutIsToldOnStandardError) {
   EXPECT_NE(text.find(told.substr(80)), std::string::npos) << text;
 }
 
+// The dry run on a full FAT floppy asks DOS for the free clusters
+// (function 36h): a record that needs a cluster more fails as the
+// transfer's write does, errorlevel 61 and the same report; one that fits
+// in the unused end of the file's last cluster needs none, and the
+// transfer then puts it there.
+TEST_F(DosProgramTest, TheDryRunOnAFullDiskFailsAsTheTransferDoes) {
+  DosMachine dos;
+  dos.Install({"TROVANE.EXE"});
+  dos.Put("BGFAX\\FAXIN.LOG",
+          ReadFile(std::string(TROVANE_SOURCE_DIR) + "/examples/FAXIN.LOG"));
+  dos.Put("EMPTY.TXT", "");
+  dos.Put("FLOPPY.IMG", BlankFloppy());
+  // Task 01's file: 1,000 bytes of its cluster's 1,024, so 24 of room;
+  // task 2's: 500, so 524. The other 352 clusters taken.
+  dos.Put("OLD1.INH", std::string(1000, 'r'));
+  dos.Put("OLD2.INH", std::string(500, 's'));
+  dos.Put("BIG.BIN", std::string(352 * 1024, 'b'));
+  std::vector<std::string> batch{"IMGMOUNT A C:\\FLOPPY.IMG -t floppy",
+                                 "COPY C:\\OLD1.INH A:\\MCMAIL1.INH",
+                                 "COPY C:\\OLD2.INH A:\\MCMAIL2.INH",
+                                 "COPY C:\\BIG.BIN A:\\BIG.BIN",
+                                 "SET BGFAX=C:\\BGFAX",
+                                 "SET MCMAIL=A:",
+                                 "TROVANE --dry-run 01 < EMPTY.TXT > DRY1.TXT"};
+  for (const std::string& line : ErrorLevelTo("EL1.TXT")) batch.push_back(line);
+  batch.push_back("TROVANE --dry-run 2 < EMPTY.TXT > DRY2.TXT");
+  for (const std::string& line : ErrorLevelTo("EL2.TXT")) batch.push_back(line);
+  batch.push_back("TROVANE 01 < EMPTY.TXT > RUN1.TXT");
+  for (const std::string& line : ErrorLevelTo("EL3.TXT")) batch.push_back(line);
+  batch.push_back("TROVANE 2 < EMPTY.TXT > RUN2.TXT");
+  for (const std::string& line : ErrorLevelTo("EL4.TXT")) batch.push_back(line);
+  batch.push_back("COPY A:\\MCMAIL2.INH C:\\AFTER2.INH");
+  ASSERT_TRUE(dos.Run(batch, std::chrono::seconds(60)).finished);
+
+  EXPECT_EQ(dos.Get("EL1.TXT"), std::optional(std::string("61\r\n")));
+  EXPECT_EQ(dos.Get("EL3.TXT"), std::optional(std::string("61\r\n")));
+  const std::string report =
+      "Disk full in module TROVANE  at address 1000:0131";
+  EXPECT_NE(dos.Get("DRY1.TXT").value_or("").find(report), std::string::npos)
+      << dos.Get("DRY1.TXT").value_or("");
+  EXPECT_NE(dos.Get("RUN1.TXT").value_or("").find(report), std::string::npos)
+      << dos.Get("RUN1.TXT").value_or("");
+  EXPECT_EQ(dos.Get("EL2.TXT"), std::optional(std::string("0\r\n")));
+  EXPECT_NE(dos.Get("DRY2.TXT").value_or("").find("Dry run: would append"),
+            std::string::npos)
+      << dos.Get("DRY2.TXT").value_or("");
+  EXPECT_EQ(dos.Get("EL4.TXT"), std::optional(std::string("0\r\n")));
+  const std::optional<std::string> after = dos.Get("AFTER2.INH");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size(), 500u + 202u);
+}
+
 }  // namespace
 }  // namespace trovane::dos_test
 

@@ -58,12 +58,70 @@ TEST(DiagnosticE2eTest, LastuserFileNamesMcmailAndTheTask) {
   const RunResult run = RunTrovane(options);
   EXPECT_EQ(run.exit_code, 76) << run.Describe();
   EXPECT_EQ(Reports(run.out), std::vector<std::string>{"Path not found"});
-  // The missing directory is named as the DOS path spells it.
-  std::string dos = DosPath(missing);
-  for (char& c : dos) c = char(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(run.err, "trovane: task 01: " + dos + "\\MCMAIL1.INH (" +
-                         dirs.root() + "/GONE/MCMAIL1.INH, from " +
-                         kFromMcmail + "): Path not found\n");
+  // The missing directory is named as the variable spells it.
+  EXPECT_EQ(run.err, FailureLineFor(missing + "/MCMAIL1.INH", kFromMcmail,
+                                    "Path not found"));
+}
+
+// The host path on the line keeps the variable's spelling: a folder that
+// is not there is named as the variable spells it (not as the upper-case
+// DOS name, which reads as if the program had looked for that), and one
+// that is there as it is on the disk.
+struct SpellingCase {
+  const char* name;
+  std::string bgfax;  // BGFAX, below the scratch root, in host form
+  int code;
+  std::string host;  // the log's host path on the line, below the root
+  const char* message;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostPathSpellingTest : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(HostPathSpellingTest, TheLineNamesTheFileAsSpelledOrFound) {
+  const SpellingCase& c = GetParam();
+  TransferDirs dirs;
+  std::filesystem::create_directories(dirs.root() + "/Fax/InBox");
+  RunOptions options = dirs.Options();
+  options.env[0] = "BGFAX=" + dirs.root() + c.bgfax;
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, c.code) << run.Describe();
+  EXPECT_EQ(run.err, FailureLineFor(dirs.root() + c.host, "BGFAX", c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostPathSpellingTest,
+    ::testing::Values(SpellingCase{"MissingFolder", "/x/Nope", 76,
+                                   "/x/Nope/FAXIN.LOG", "Path not found"},
+                      SpellingCase{"MissingFolderInAFolderThere", "/fax/Nope",
+                                   76, "/Fax/Nope/FAXIN.LOG", "Path not found"},
+                      SpellingCase{"MissingFileInAMixedCaseFolder",
+                                   "/fax/inbox", 53, "/Fax/InBox/FAXIN.LOG",
+                                   "File not found"},
+                      SpellingCase{"TrailingSlash", "/x/Nope/", 76,
+                                   "/x/Nope/FAXIN.LOG", "Path not found"},
+                      SpellingCase{"TrailingSlashOnAFolderThere", "/FAX/INBOX/",
+                                   53, "/Fax/InBox/FAXIN.LOG",
+                                   "File not found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The dry run names the Lastuser file it would make by its host path too:
+// the folder as it is on the disk, whatever case MCMAIL gives it.
+TEST(DiagnosticE2eTest, TheDryRunNamesTheNewFileInTheFolderFound) {
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  std::filesystem::create_directories(dirs.root() + "/Mail/McMail");
+  RunOptions options = dirs.Options();
+  options.env[1] = "MCMAIL=" + dirs.root() + "/mail/MCMAIL";
+  options.args = {"--dry-run", "01"};
+  const RunResult run = RunTrovane(options);
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_NE(run.out.find(dirs.root() + "/Mail/McMail/MCMAIL1.INH"),
+            std::string::npos)
+      << run.Describe();
 }
 
 TEST(DiagnosticE2eTest, APathRefusedBeforeItWasPreparedIsNamedAsGiven) {

@@ -96,7 +96,9 @@ TEST_P(DryRunE2eTest, SaysWhatItWouldDoAndLeavesEveryFileAsItWas) {
   said.replace(said.find("FILE"), 4, dos + " (" + dirs.lastuser() + ")");
   // An existing file: what only the transfer's own open can meet.
   if (c.before != "-") said += " (if no other program holds it then)";
-  const std::string line = "\r\nDry run: would " + said + "\r\n";
+  // After the screen's own bytes, on a line of its own: the host's text
+  // and line end.
+  const std::string line = "\nDry run: would " + said + "\n";
   ASSERT_GE(run.out.size(), line.size());
   EXPECT_EQ(run.out.substr(run.out.size() - line.size()), line) << run.out;
   // The summary is the transfer's: what a real run shows before its end.
@@ -217,6 +219,40 @@ TEST(DryRunE2eTest, InATerminalTheLineStandsBelowTheFrame) {
   EXPECT_EQ(s.cursor_row, 6 + int((length + 79) / 80));
   EXPECT_EQ(s.cursor_col, 1);
   EXPECT_EQ(StampOf(dirs.lastuser()), lastuser);
+}
+
+// The line is the terminal's to wrap, at whatever width it has: the
+// whole line stands in the rows after the screen, nothing of it cut.
+TEST(DryRunE2eTest, TheLineIsWholeAtAnyTerminalWidth) {
+  TROVANE_SKIP_WITHOUT_TMUX();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  WriteFile(dirs.lastuser(), Record());
+  std::string dos = DosPath(dirs.lastuser());
+  for (char& ch : dos) ch = char(toupper(static_cast<unsigned char>(ch)));
+  const std::string line = "Dry run: would append record 2 (202 bytes) to " +
+                           dos + " (" + dirs.lastuser() +
+                           ") (if no other program holds it then)";
+  for (int width : {60, 80, 132}) {
+    SCOPED_TRACE(width);
+    TmuxSession tmux(width, 25);
+    ASSERT_TRUE(tmux.Start(Trovane({"--dry-run", "01"}),
+                           {"BGFAX=" + DosPath(dirs.bgfax()),
+                            "MCMAIL=" + DosPath(dirs.mcmail())}));
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Dump();
+    const PaneScreen s = tmux.Capture();
+    int row = 1;
+    while (row <= s.height && s.RowBytes(row, 1, 8) != "Dry run:") ++row;
+    ASSERT_LE(row, s.height) << tmux.Dump();
+    std::string shown;
+    const int rows = int(line.size() + size_t(width) - 1) / width;
+    for (int i = 0; i < rows && row + i <= s.height; ++i) {
+      shown += s.RowBytes(row + i, 1, width);
+    }
+    EXPECT_EQ(shown.substr(0, line.size()), line);
+    EXPECT_EQ(s.cursor_row, row + rows);
+    EXPECT_EQ(s.cursor_col, 1);
+  }
 }
 
 TEST(ListE2eTest, ReadsTheFilesTheProgramMade) {

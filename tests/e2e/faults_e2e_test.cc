@@ -146,6 +146,83 @@ TEST(FullDisk, NoFreeInodeIsTooManyFiles) {
   EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
 }
 
+// ---- the dry run on a full disk ----
+
+// The dry run asks the disk whether the record would fit, and fails as the
+// transfer does: the same number, the same report and the same line on
+// standard error; where the record fits in the unused end of the file's
+// last page both succeed. Each case runs the dry run, then the transfer,
+// on the same full disk.
+struct DryFullCase {
+  const char* name;
+  std::optional<size_t> room;  // room in the file's last page; none: no file
+  bool mark;                   // the file ends in a 1Ah the record replaces
+  bool inodes;                 // no free inode either
+  int code;
+  const char* report;
+  const char* diagnostic;  // on standard error; empty for the report's alone
+};
+
+void PrintTo(const DryFullCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DryRunOnAFullDisk : public ::testing::TestWithParam<DryFullCase> {};
+
+TEST_P(DryRunOnAFullDisk, FailsAsTheTransferDoes) {
+  TROVANE_SKIP_WITHOUT_MOUNTS();
+  const DryFullCase& c = GetParam();
+  // The rooms below are counted from the record's length.
+  ASSERT_EQ(RecordFor(kSampleLine).size(), 202u);
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  Tmpfs disk(dirs.mcmail(), 64 * 1024, c.inodes ? 16 : 0);
+  ASSERT_TRUE(disk.ok()) << disk.error();
+  std::string old;
+  if (c.room) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    old = Pattern(page - *c.room) + (c.mark ? "\x1A" : "");
+    WriteFile(dirs.lastuser(), old);
+  }
+  ASSERT_TRUE(c.inodes ? disk.FillInodes() : disk.FillBlocks());
+
+  RunOptions dry_options = dirs.Options();
+  dry_options.args = {"--dry-run", "01"};
+  const RunResult dry = RunTrovane(dry_options);
+  if (c.code == 0) {
+    EXPECT_EQ(dry.exit_code, 0) << dry.Describe();
+    EXPECT_EQ(dry.err, "");
+  } else {
+    ExpectFailure(dry, c.code, c.report, dirs.lastuser(), c.diagnostic);
+  }
+  // The dry run changed nothing.
+  if (c.room) {
+    EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+  }
+
+  const RunResult transfer = RunTrovane(dirs.Options());
+  EXPECT_EQ(transfer.exit_code, dry.exit_code) << transfer.Describe();
+  EXPECT_EQ(Reports(transfer.out), Reports(dry.out)) << transfer.Describe();
+  EXPECT_EQ(transfer.err, dry.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DryRunOnAFullDisk,
+    ::testing::Values(
+        DryFullCase{"NoRoom", 0, false, false, 61, "Disk full", ""},
+        DryFullCase{"HalfARecord", 100, false, false, 61, "Disk full", ""},
+        DryFullCase{"OneByteShort", 201, false, false, 61, "Disk full", ""},
+        DryFullCase{"RoomForTheRecord", 202, false, false, 0, "", ""},
+        DryFullCase{"MarkOneByteShort", 201, true, false, 61, "Disk full", ""},
+        DryFullCase{"MarkRoomForTheRecord", 202, true, false, 0, "", ""},
+        DryFullCase{"NewFile", std::nullopt, false, false, 61, "Disk full", ""},
+        DryFullCase{"NewFileNoInode", std::nullopt, false, true, 67,
+                    "Too many files",
+                    "Too many files (No space left on device)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- write-protected disks ----
 
 // The Mcmail directory seen through a read-only bind mount.

@@ -136,6 +136,68 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeLimitCase{"NewFileNoRoom", std::nullopt, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The dry run under the same limit: a record that would cross it fails
+// as the transfer's write does, with the same report and line; one that
+// stays below it is fine for both. Each case runs the dry run, then the
+// transfer.
+struct DryLimitCase {
+  const char* name;
+  std::optional<size_t> old_size;
+  size_t limit;
+  int code;
+};
+
+void PrintTo(const DryLimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DryRunUnderAFileSizeLimit
+    : public ::testing::TestWithParam<DryLimitCase> {};
+
+TEST_P(DryRunUnderAFileSizeLimit, FailsAsTheTransferDoes) {
+  TROVANE_SKIP_WITHOUT_TOOL("prlimit");
+  const DryLimitCase& c = GetParam();
+  TransferDirs dirs;
+  dirs.WriteLog(SampleLog());
+  std::string old;
+  if (c.old_size) {
+    old = std::string(*c.old_size, 'o');
+    WriteFile(dirs.lastuser(), old);
+  }
+  RunOptions options = dirs.Options();
+  options.wrapper = {ToolPath("prlimit"), "--fsize=" + std::to_string(c.limit)};
+  RunOptions dry_options = options;
+  dry_options.args = {"--dry-run", "01"};
+
+  const RunResult dry = RunTrovane(dry_options);
+  EXPECT_EQ(dry.exit_code, c.code) << dry.Describe();
+  if (c.code != 0) {
+    EXPECT_EQ(Reports(dry.out), std::vector<std::string>{"Disk full"})
+        << dry.Describe();
+    EXPECT_EQ(dry.err,
+              FailureLineFor(dirs.lastuser(), kFromMcmail, "Disk full"));
+  }
+  EXPECT_EQ(std::filesystem::exists(dirs.lastuser()), c.old_size.has_value());
+  if (c.old_size) {
+    EXPECT_EQ(ReadFile(dirs.lastuser()), old);
+  }
+
+  const RunResult transfer = RunTrovane(options);
+  EXPECT_EQ(transfer.exit_code, dry.exit_code) << transfer.Describe();
+  EXPECT_EQ(Reports(transfer.out), Reports(dry.out)) << transfer.Describe();
+  EXPECT_EQ(transfer.err, dry.err);
+}
+
+// The limits leave room for the dry run's own output (some 500 bytes).
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DryRunUnderAFileSizeLimit,
+    ::testing::Values(DryLimitCase{"RecordCrossesIt", 1000, 1100, 61},
+                      DryLimitCase{"RecordEndsAtIt", 1000, 1202, 0},
+                      DryLimitCase{"OneByteShort", 1000, 1201, 61},
+                      DryLimitCase{"NewFileBelowIt", std::nullopt, 600, 0},
+                      DryLimitCase{"FileAtTheLimit", 1100, 1100, 61}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- no handle or no memory left at an open ----
 
 // No descriptor left for the log on a terminal (ulimit -n 4: standard

@@ -61,14 +61,16 @@ CallCount CountCalls(const std::string& trace) {
   return count;
 }
 
-// Two days or more from New Year in UTC, where no time zone's local date
-// is in another year: the run then has no need of the zone's file.
-bool FarFromNewYear() {
+// More than two days from the sample fax's day (21 December) in UTC: in
+// every time zone the year its record gets is then the same (the one of
+// the latest 21 December up to today), and the run has no need of the
+// zone's file. New Year itself needs none: a fax of 12-21 is of the year
+// gone on both sides of it.
+bool FarFromTheSampleFaxsDay() {
   using namespace std::chrono;
   const sys_days today = floor<days>(system_clock::now());
-  const year this_year = year_month_day(today).year();
-  return today - sys_days(this_year / January / 1) >= days(2) &&
-         sys_days(this_year / December / 31) - today >= days(2);
+  const sys_days fax_day(year_month_day(today).year() / December / 21);
+  return today - fax_day > days(2) || fax_day - today > days(2);
 }
 
 // About 8 KB of ordinary lines, the sample line last.
@@ -84,7 +86,7 @@ std::string TypicalLog() {
 // start); a directory read of each of the two paths' components alone
 // would add more than 30, the screen text a byte at a time 340, a stat of
 // each directory of the two paths 10, the time-zone file 7 (read only
-// around New Year).
+// within two days of the fax's day and month).
 constexpr int kMostCalls = 90;
 // With no terminal and the Lastuser file there already, nothing would need
 // giving back if a signal ended the run, so the dispositions of the
@@ -130,7 +132,7 @@ TEST(SystemCalls, ATypicalRunMakesFewCalls) {
   // stat of each directory on the way would add the scratch directory's
   // depth for each path.
   EXPECT_LE(count.path_stats, 5) << calls;
-  if (FarFromNewYear()) {
+  if (FarFromTheSampleFaxsDay()) {
     EXPECT_EQ(count.zone_file, 0) << calls;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -34,13 +35,6 @@ std::string Clean(std::string field) {
 std::string Slot(const std::string& field) {
   return std::string(1, char(field.size())) + field +
          std::string(40 - field.size(), ' ');
-}
-
-int ThisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
 }
 
 // A reception entry as BGFAX writes it: date, time, elapsed time, bytes
@@ -116,6 +110,29 @@ int ExitCodeFor(const LogReading& reading) {
   return -1;
 }
 
+int YearFor(const std::string& field1) {
+  using namespace std::chrono;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const year_month_day today{year(local.tm_year + 1900),
+                             month(unsigned(local.tm_mon + 1)),
+                             day(unsigned(local.tm_mday))};
+  const std::regex date("([0-9]{2})-([0-9]{2})");
+  std::smatch parts;
+  if (!std::regex_match(field1, parts, date)) return int(today.year());
+  const month m(unsigned(std::stoi(parts[1])));
+  const day d(unsigned(std::stoi(parts[2])));
+  // A day of its month in some year (2000 was a leap year).
+  if (!year_month_day(year(2000), m, d).ok()) return int(today.year());
+  for (year y = today.year();; --y) {
+    const year_month_day candidate(y, m, d);
+    if (candidate.ok() && sys_days(candidate) <= sys_days(today)) {
+      return int(y);
+    }
+  }
+}
+
 std::string RecordFor(const std::string& line) {
   const std::string field1 = Clean(Cut(line, 1, 5));
   const std::string field7 = Clean(Cut(line, 7, 5));
@@ -127,7 +144,7 @@ std::string RecordFor(const std::string& line) {
   record += std::string(13, '\0');
   record += Slot(field46) + Slot(field72) + Slot(field18) + Slot(field33);
   record += '\x05' + field7 + std::string(6, '\0');
-  record += '\x0B' + field1 + std::to_string(ThisYear()) + "  ";
+  record += '\x0B' + field1 + std::to_string(YearFor(field1)) + "  ";
   return record;
 }
 

@@ -37,7 +37,12 @@ LogReading ReadLogPlainly(const std::string& log);
 // The error number each reading ends with: 0, 62 or 5.
 int ExitCodeFor(const LogReading& reading);
 
-// The Lastuser record for a last line, dated this year.
+// The year a record gives the fax of `field1` today: that of the latest
+// date with its month and day that is not after today's local date; this
+// year for a Field1 that is no such date.
+int YearFor(const std::string& field1);
+
+// The Lastuser record for a last line, with the year YearFor gives it.
 std::string RecordFor(const std::string& line);
 
 // The messages of the failure reports in a run's standard output, in order

@@ -63,13 +63,11 @@ inline std::vector<std::string> UsageLines(
   };
 }
 
-// What the help text says after the usage lines: where the options stand,
-// and what BGFAX and MCMAIL must hold, with an example.
+// What the help text says after the usage lines: what BGFAX and MCMAIL
+// must hold, with an example.
 inline std::vector<std::string> HelpTrailer() {
   return {
       "",
-      "Options stand before the task, in any order; --list takes no other "
-      "option.",
       "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL",
       "that of McMail's Lastuser files, MCMAILt.INH for the task's last "
       "character t.",

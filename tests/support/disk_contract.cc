@@ -198,6 +198,31 @@ void AFullDiskTakesAShortWrite(DiskBench& bench, Verdict& verdict) {
   disk.Close(handle);
 }
 
+// The room a write would find, asked without writing: a few bytes fit
+// (the bench's disk is not full), nothing written needs none, and more
+// than the disk holds does not fit, the answer a short write gives.
+void CheckRoomAnswersAsTheWrite(DiskBench& bench, Verdict& verdict) {
+  if (!Made(verdict, bench.MakeFile("ROOM.DAT", "0123456789"), "ROOM.DAT")) {
+    return;
+  }
+  Disk& disk = bench.disk();
+  const Text path = bench.PathOf("ROOM.DAT");
+  const Text made = bench.PathOf("NEW.DAT");
+  ExpectOk(verdict, disk.CheckRoom(path, 10, 202, false), "room for 202 bytes");
+  ExpectOk(verdict, disk.CheckRoom(path, 10, 0, false), "room for none");
+  ExpectOk(verdict, disk.CheckRoom(made, 0, 202, true),
+           "room for a new file of 202 bytes");
+  const int64_t more = bench.MoreThanTheDiskHolds();
+  ExpectCode(verdict, disk.CheckRoom(path, 10, more, false),
+             kDosInsufficientDiskSpace, kDosInsufficientDiskSpace,
+             "the room for more than the disk holds");
+  ExpectCode(verdict, disk.CheckRoom(made, 0, more, true),
+             kDosInsufficientDiskSpace, kDosInsufficientDiskSpace,
+             "the room for a new file larger than the disk");
+  ExpectContents(verdict, bench, "ROOM.DAT", "0123456789");
+  Expect(verdict, !bench.Contents("NEW.DAT"), "the check made NEW.DAT");
+}
+
 void WritesAndTruncateAtThePosition(DiskBench& bench, Verdict& verdict) {
   Disk& disk = bench.disk();
   const Handle handle = MadeAndOpened(bench, verdict, "CUT.DAT", "0123456789",
@@ -456,6 +481,7 @@ const std::vector<DiskCase>& DiskContract() {
       {"HeldDenyWriteIsRefusedAfterTheWait",
        HeldDenyWriteIsRefusedAfterTheWait},
       {"AFullDiskTakesAShortWrite", AFullDiskTakesAShortWrite},
+      {"CheckRoomAnswersAsTheWrite", CheckRoomAnswersAsTheWrite},
       {"WritesAndTruncateAtThePosition", WritesAndTruncateAtThePosition},
       {"CommitPutsTheBytesOnTheDisk", CommitPutsTheBytesOnTheDisk},
       {"ReadBlockIsOneBufferForTheDisksLife",

@@ -46,6 +46,9 @@ class DiskBench {
   virtual std::optional<int64_t> Waited() = 0;
   // A file that can be opened for writing on a volume with no room left.
   virtual Text FullDiskFile(Text* path) = 0;
+  // A byte count larger than the free room of the bench's disk, and than
+  // a file there may grow to.
+  virtual int64_t MoreThanTheDiskHolds() = 0;
   // The block ReadBlock gives on this machine: its size and the boundary
   // its start keeps.
   virtual size_t BlockSize() = 0;

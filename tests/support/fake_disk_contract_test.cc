@@ -38,6 +38,11 @@ class FakeBench : public contract::DiskBench {
     disk_.write_room = 100;
     return "";
   }
+  int64_t MoreThanTheDiskHolds() override {
+    // A disk of 100 clusters, a few of them taken.
+    disk_.disk_clusters = 100;
+    return 100 * disk_.cluster_size;
+  }
   size_t BlockSize() override { return kHostBlockSize; }
   size_t BlockAlignment() override { return 1; }
   std::unique_ptr<Disk> AnotherDisk() override {

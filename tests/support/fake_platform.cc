@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/pc/disk_room.h"
+#include "platform/pc/network_root.h"
+
 namespace trovane::testing {
 
 DosError DosCode(uint8_t code, uint8_t extended) {
@@ -64,8 +67,9 @@ DosError FakeDisk::Scripted(Op op) {
   return always[op];
 }
 
-Text FakeDisk::HostPathOf(const Text& path) {
-  if (host_root.empty() || path.size() < 2 || path[1] != ':') return path;
+Text FakeDisk::HostPathOf(const DiskPath& at) {
+  const Text& path = at.Spelled();
+  if (host_root.empty() || path.size() < 2 || path[1] != ':') return at.dos;
   Text host = host_root + path.substr(2);
   for (size_t i = host_root.size(); i < host.size(); ++i) {
     if (host[i] == '\\') host[i] = '/';
@@ -79,8 +83,9 @@ std::optional<Text> FakeDisk::CurrentDirectory(int drive) {
   return found->second;
 }
 
-DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
+DosError FakeDisk::Open(const DiskPath& at, Access access, Sharing sharing,
                         Handle* handle) {
+  const Text& path = at.dos;
   log.push_back("open " + path + " " + std::to_string(int(access)) + " " +
                 std::to_string(int(sharing)));
   if (DosError e = Scripted(kOpen); !e.ok()) return e;
@@ -99,7 +104,8 @@ DosError FakeDisk::Open(const Text& path, Access access, Sharing sharing,
   return {};
 }
 
-DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
+DosError FakeDisk::CreateNew(const DiskPath& at, Handle* handle) {
+  const Text& path = at.dos;
   log.push_back("create " + path);
   if (DosError e = Scripted(kCreate); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
@@ -114,20 +120,47 @@ DosError FakeDisk::CreateNew(const Text& path, Handle* handle) {
   return {};
 }
 
-DosError FakeDisk::CheckNewFile(const Text& path) {
+DosError FakeDisk::CheckNewFile(const DiskPath& at) {
+  const Text& path = at.dos;
   log.push_back("check new " + path);
   if (DosError e = Scripted(kCreate); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
   return {};
 }
 
-DosError FakeDisk::CheckWriteAccess(const Text& path) {
+DosError FakeDisk::CheckWriteAccess(const DiskPath& at) {
+  const Text& path = at.dos;
   log.push_back("check write " + path);
   if (DosError e = Scripted(kCheckWrite); !e.ok()) return e;
   if (!directories.count(Parent(path))) return DosCode(kDosPathNotFound);
   if (directories.count(path)) return DosCode(kDosAccessDenied);
   if (!files.count(path)) return DosCode(kDosFileNotFound);
   if (read_only.count(path)) return DosCode(kDosAccessDenied);
+  return {};
+}
+
+size_t FakeDisk::NetworkRoot(const Text& path) {
+  return network_roots ? NetworkRootLength(path) : 0;
+}
+
+int64_t FakeDisk::FreeClusters() const {
+  int64_t used = 0;
+  for (const auto& file : files) {
+    used +=
+        ClustersBeyond<int64_t>(0, int64_t(file.second.size()), cluster_size);
+  }
+  return disk_clusters ? *disk_clusters - used : 0;
+}
+
+DosError FakeDisk::CheckRoom(const DiskPath& at, int64_t file_size,
+                             int64_t bytes, bool new_file) {
+  log.push_back("check room " + at.dos + " " + std::to_string(file_size) + " " +
+                std::to_string(bytes) + (new_file ? " new" : ""));
+  if (DosError e = Scripted(kCheckRoom); !e.ok()) return e;
+  if (disk_clusters &&
+      ClustersBeyond(file_size, bytes, cluster_size) > FreeClusters()) {
+    return NoRoom();
+  }
   return {};
 }
 
@@ -162,9 +195,13 @@ DosError FakeDisk::Write(Handle handle, const char* buffer, size_t n,
   if (file.access == Access::kRead) return DosCode(kDosAccessDenied);
   Text& data = files[file.path];
   size_t take = write_room ? std::min(n, *write_room) : n;
-  if (disk_room) {
-    take = std::min(take, *disk_room);
-    *disk_room -= take;
+  if (disk_clusters) {
+    // Up to the end of the file's last cluster, and the free ones.
+    const int64_t room_end = (int64_t(data.size()) + cluster_size - 1) /
+                                 cluster_size * cluster_size +
+                             FreeClusters() * cluster_size;
+    take =
+        size_t(std::clamp<int64_t>(room_end - file.position, 0, int64_t(take)));
   }
   if (data.size() < size_t(file.position)) data.resize(file.position, '\0');
   data.replace(file.position, std::min(take, data.size() - file.position),
@@ -240,7 +277,8 @@ FileId FakeDisk::IdOf(Handle handle) {
   return id;
 }
 
-DosError FakeDisk::DeleteMadeFile(const Text& path, const FileId& made) {
+DosError FakeDisk::DeleteMadeFile(const DiskPath& at, const FileId& made) {
+  const Text& path = at.dos;
   if (files.count(path) && !held_by_other.count(path) && !IsOpenFile(path)) {
     // Another program's bytes, or another file under the name: kept.
     bool other_file = made.known && ids[path] != made.index;

@@ -23,7 +23,10 @@ class FakeSystem : public System {
   Text tail = "\r";
   std::vector<Text> environment;
   DosVersion version{5, 0};
+  // Today: the last day of the year, after every month and day of it.
   int year = 2026;
+  int month = 12;
+  int day = 31;
   bool break_checking = true;
   bool intercepting = false;
   bool stdin_console = true;
@@ -50,7 +53,9 @@ class FakeSystem : public System {
   }
   std::vector<Text> Environment() override { return environment; }
   DosVersion Version() override { return version; }
-  int CurrentYear() override { return year; }
+  int ByToday(DateRule rule, const Text& text) override {
+    return rule(text, CalendarDate{year, month, day});
+  }
   bool BreakChecking() override { return break_checking; }
   void SetBreakChecking(bool on) override { break_checking = on; }
   void InterceptDeviceErrors(bool on) override { intercepting = on; }
@@ -131,6 +136,7 @@ class FakeDisk : public Disk {
     kClose,
     kDelete,
     kCheckWrite,
+    kCheckRoom,
     kOpCount
   };
 
@@ -143,9 +149,13 @@ class FakeDisk : public Disk {
   DosError always[kOpCount];
   // Every write takes at most this many bytes (a full disk); nullopt: all.
   std::optional<size_t> write_room;
-  // What the whole disk still takes, every write counted (a disk filling
-  // up); nullopt: no end.
-  std::optional<size_t> disk_room;
+  // A disk of this many clusters of `cluster_size` bytes, the files' own
+  // among them (each takes the clusters its size fills): a write takes
+  // only what the free ones hold, and CheckRoom answers by them. nullopt:
+  // a disk without end.
+  std::optional<int64_t> disk_clusters;
+  int64_t cluster_size = 512;
+  int64_t FreeClusters() const;
   // The size of the block buffer ReadBlock gives; 0: no memory for it.
   size_t block_size = kHostBlockSize;
   // The reads: how many bytes the largest asked for, and how many went
@@ -188,10 +198,15 @@ class FakeDisk : public Disk {
   void AddDirectory(const Text& path);
 
   int CurrentDrive() override { return current_drive; }
+  // With `network_roots`, the roots of Windows paths
+  // (platform/pc/network_root.h), as the Windows disk has them; without,
+  // none, as on DOS.
+  bool network_roots = false;
+  size_t NetworkRoot(const Text& path) override;
   std::optional<Text> CurrentDirectory(int drive) override;
-  DosError Open(const Text& path, Access access, Sharing sharing,
+  DosError Open(const DiskPath& path, Access access, Sharing sharing,
                 Handle* handle) override;
-  DosError CreateNew(const Text& path, Handle* handle) override;
+  DosError CreateNew(const DiskPath& path, Handle* handle) override;
   DosError Read(Handle handle, char* buffer, size_t n, size_t* got) override;
   DosError Write(Handle handle, const char* buffer, size_t n,
                  size_t* written) override;
@@ -208,21 +223,26 @@ class FakeDisk : public Disk {
   // Logged as "check new <path>"; meets the creation's scripted failures
   // (next[kCreate], always[kCreate]) as CreateNew would, and 03h for a
   // missing directory.
-  DosError CheckNewFile(const Text& path) override;
+  DosError CheckNewFile(const DiskPath& path) override;
   // Logged as "check write <path>"; meets next[kCheckWrite] and
   // always[kCheckWrite]; 05h for a read-only file or a directory, as the
   // open for writing.
-  DosError CheckWriteAccess(const Text& path) override;
+  DosError CheckWriteAccess(const DiskPath& path) override;
+  // Logged as "check room <path> <size> <bytes>" (and " new" for a new
+  // file); meets next[kCheckRoom] and always[kCheckRoom]; then the free
+  // clusters of `disk_clusters`.
+  DosError CheckRoom(const DiskPath& path, int64_t file_size, int64_t bytes,
+                     bool new_file) override;
   FileId IdOf(Handle handle) override;
-  // The fake's names are case-blind, as DOS's: a spelling changes nothing.
-  void NoteSpelling(const Text& spelled) override { (void)spelled; }
   // Logged as "delete <path>", as Delete; refuses a file that is not empty
   // or not `made`.
-  DosError DeleteMadeFile(const Text& path, const FileId& made) override;
+  DosError DeleteMadeFile(const DiskPath& path, const FileId& made) override;
   // With `host_root` set, "C:\BBS\X" is `host_root` + "/BBS/X", as on a
-  // host whose paths are not DOS paths; otherwise the path itself.
+  // host whose paths are not DOS paths, in the case of the path's spelling
+  // ("C:\bbs\X": `host_root` + "/bbs/X"); otherwise the DOS path itself.
+  // The fake's names are case-blind, as DOS's.
   Text host_root;
-  Text HostPathOf(const Text& path) override;
+  Text HostPathOf(const DiskPath& path) override;
   // The host's words for a failure: "reason <host>" for a failure that
   // carries a host number, nothing for one that does not.
   Text HostReason(const DosError& error) override {

@@ -19,7 +19,7 @@ namespace {
     Text CommandTail() override { return {}; }                        \
     std::vector<Text> Environment() override { return {}; }           \
     DosVersion Version() override { return {}; }                      \
-    int CurrentYear() override { return 0; }                          \
+    int ByToday(DateRule, const Text&) override { return 0; }         \
     bool BreakChecking() override { return false; }                   \
     void SetBreakChecking(bool) override {}                           \
     void InterceptDeviceErrors(bool) override {}                      \
@@ -121,10 +121,11 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
   struct Name : Disk {                                                         \
     int CurrentDrive() override { return 2; }                                  \
     std::optional<Text> CurrentDirectory(int) override { return Text(); }      \
-    DosError Open(const Text&, Access, Sharing, Handle*) override {            \
+    size_t NetworkRoot(const Text&) override { return 0; }                     \
+    DosError Open(const DiskPath&, Access, Sharing, Handle*) override {        \
       return {};                                                               \
     }                                                                          \
-    DosError CreateNew(const Text&, Handle*) override { return {}; }           \
+    DosError CreateNew(const DiskPath&, Handle*) override { return {}; }       \
     DosError Read(Handle, char*, size_t, size_t*) override { return {}; }      \
     DosError Write(Handle, const char*, size_t, size_t*) override {            \
       return {};                                                               \
@@ -135,57 +136,60 @@ TEST(Seam, EveryHostDependentSystemServiceIsTheBackendsToDecide) {
     DosError Close(Handle) override { return {}; }                             \
     void FlushBuffers() override {}                                            \
     BlockBuffer ReadBlock() override { return {}; }                            \
-    DosError DeleteMadeFile(const Text&, const FileId&) override {             \
+    DosError DeleteMadeFile(const DiskPath&, const FileId&) override {         \
       return {};                                                               \
     }                                                                          \
-    DosError CheckNewFile(const Text&) override { return {}; }                 \
+    DosError CheckNewFile(const DiskPath&) override { return {}; }             \
     skipped                                                                    \
   };
 
-#define TROVANE_HOST_PATH                      \
-  Text HostPathOf(const Text& path) override { \
-    return path;                               \
+#define TROVANE_HOST_PATH                          \
+  Text HostPathOf(const DiskPath& path) override { \
+    return path.dos;                               \
   }
 #define TROVANE_ID_OF            \
   FileId IdOf(Handle) override { \
     return {};                   \
   }
-#define TROVANE_NOTE_SPELLING \
-  void NoteSpelling(const Text&) override {}
 #define TROVANE_HOST_REASON                   \
   Text HostReason(const DosError&) override { \
     return Text();                            \
   }
-#define TROVANE_CHECK_WRITE_ACCESS                  \
-  DosError CheckWriteAccess(const Text&) override { \
-    return {};                                      \
+#define TROVANE_CHECK_WRITE_ACCESS                      \
+  DosError CheckWriteAccess(const DiskPath&) override { \
+    return {};                                          \
+  }
+
+#define TROVANE_CHECK_ROOM                                               \
+  DosError CheckRoom(const DiskPath&, int64_t, int64_t, bool) override { \
+    return {};                                                           \
   }
 
 TROVANE_DISK_WITHOUT(DiskWithoutHostPath,
-                     TROVANE_ID_OF TROVANE_NOTE_SPELLING TROVANE_HOST_REASON
-                         TROVANE_CHECK_WRITE_ACCESS)
+                     TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
 TROVANE_DISK_WITHOUT(DiskWithoutIdOf,
-                     TROVANE_HOST_PATH TROVANE_NOTE_SPELLING TROVANE_HOST_REASON
-                         TROVANE_CHECK_WRITE_ACCESS)
-TROVANE_DISK_WITHOUT(DiskWithoutNoteSpelling,
+                     TROVANE_HOST_PATH TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
+TROVANE_DISK_WITHOUT(DiskWithoutHostReason,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_CHECK_WRITE_ACCESS
+                         TROVANE_CHECK_ROOM)
+TROVANE_DISK_WITHOUT(DiskWithoutCheckWriteAccess,
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_ROOM)
+TROVANE_DISK_WITHOUT(DiskWithoutCheckRoom,
                      TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
                          TROVANE_CHECK_WRITE_ACCESS)
-TROVANE_DISK_WITHOUT(DiskWithoutHostReason,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
-                         TROVANE_CHECK_WRITE_ACCESS)
-TROVANE_DISK_WITHOUT(DiskWithoutCheckWriteAccess,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
-                         TROVANE_HOST_REASON)
 TROVANE_DISK_WITHOUT(DiskWithAll,
-                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_NOTE_SPELLING
-                         TROVANE_HOST_REASON TROVANE_CHECK_WRITE_ACCESS)
+                     TROVANE_HOST_PATH TROVANE_ID_OF TROVANE_HOST_REASON
+                         TROVANE_CHECK_WRITE_ACCESS TROVANE_CHECK_ROOM)
 
 TEST(Seam, EveryHostDependentDiskServiceIsTheBackendsToDecide) {
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostPath>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutIdOf>);
-  EXPECT_TRUE(std::is_abstract_v<DiskWithoutNoteSpelling>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutHostReason>);
   EXPECT_TRUE(std::is_abstract_v<DiskWithoutCheckWriteAccess>);
+  EXPECT_TRUE(std::is_abstract_v<DiskWithoutCheckRoom>);
   EXPECT_FALSE(std::is_abstract_v<DiskWithAll>);
 }
 

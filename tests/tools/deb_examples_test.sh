@@ -48,9 +48,9 @@ for file in trovane@.path trovane@.service trovane-watch; do
        [ "$file" = trovane-watch ] || printf 'systemd/')$file\""
 done
 check "the service calls the program where the package puts it" \
-  'grep -q "^ExecStart=/usr/bin/trovane %i$" "$doc/trovane@.service" && [ -x "$root/usr/bin/trovane" ]'
+  'grep -q "^ExecStart=/usr/bin/trovane --catch-up %i$" "$doc/trovane@.service" && [ -x "$root/usr/bin/trovane" ]'
 check "the watcher calls the program where the package puts it" \
-  'grep -q " /usr/bin/trovane 01 " "$doc/trovane-watch" && sh -n "$doc/trovane-watch"'
+  'grep -q " /usr/bin/trovane --catch-up 01 " "$doc/trovane-watch" && sh -n "$doc/trovane-watch"'
 
 # The analyzer looks at the units within the root: the system's own units
 # (sysinit.target and the like) copied in, the package's as a sysop

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The README's ways of running trovane once per fax, taken from the README
 # itself: the systemd path unit and service must pass systemd-analyze
-# verify without a word, and the inotifywait loop must append one record
-# for each time the log is written, and none in between.
+# verify without a word, and the inotifywait loop must carry every fax
+# over once, however the log is written.
 #   readme_watchers_test.sh SOURCE_DIR TROVANE
 # Exits 77 (skipped) without systemd-analyze or inotifywait.
 set -u
@@ -72,30 +72,35 @@ mkdir -p "$work/bgfax" "$work/mcmail"
 sed -e "s#/bbs/bgfax#$work/bgfax#" -e "s#/bbs/mcmail#$work/mcmail#" \
     -e "s#/usr/bin/trovane#$trovane#" -e "s#/var/log/trovane.log#$work/err.log#" \
     "$work/trovane-watch" >"$work/watch.sh"
-line='12-21 14:05 02:49  176203 14400 FAX0236.FAX  +1 212 555 0147        6  Finished'
-printf 'first\r\n%s\r\n' "$line" >"$work/bgfax/FAXIN.LOG"
+# Fax n as BGFAX logs it; every fax's fields differ.
+fax() { printf '12-21 14:%02d 02:49  176203 14400 FAX%04d.FAX  +1 212 555 0147        6  Finished\r\n' "$1" "$1"; }
+fax 1 >"$work/bgfax/FAXIN.LOG"
 setsid sh "$work/watch.sh" </dev/null >/dev/null 2>&1 &
 watcher=$!
 sleep 1  # inotifywait sets its watch
-size() { if [ -f "$work/mcmail/MCMAIL1.INH" ]; then wc -c <"$work/mcmail/MCMAIL1.INH"; else echo 0; fi; }
-wait_size() {
+records() { if [ -f "$work/mcmail/MCMAIL1.INH" ]; then
+              MCMAIL=$work/mcmail "$trovane" --list 01 |
+                grep -o 'FAX[0-9]*[.]FAX' | tr '\n' ' '; fi; }
+wait_for() {
   n=0
-  while [ "$(size)" -lt "$1" ] && [ "$n" -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  while [ "$(records)" != "$1" ] && [ "$n" -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  sleep 0.5  # and nothing more comes
+  got=$(records)
+  if [ "$got" = "$1" ]; then echo "ok   inotifywait loop: $2"; else
+    fail "inotifywait loop: $2: the file holds '$got', not '$1'; errors: $(cat "$work/err.log" 2>/dev/null)"
+  fi
 }
-[ "$(size)" -eq 0 ] || fail "a record before the log was written"
-printf 'second\r\n%s\r\n' "$line" >>"$work/bgfax/FAXIN.LOG"
-wait_size 1
-sleep 0.5
-one=$(size)
-# The log written anew (a new file renamed over it) counts as well.
-printf 'third\r\n%s\r\n' "$line" >"$work/bgfax/new.log"
+[ -z "$(records)" ] || fail "a record before the log was written"
+fax 2 >>"$work/bgfax/FAXIN.LOG"
+wait_for "FAX0002.FAX " "a fax appended to the log"
+# Faxes logged back to back: each once, in order.
+for n in 3 4 5; do fax "$n" >>"$work/bgfax/FAXIN.LOG"; done
+wait_for "FAX0002.FAX FAX0003.FAX FAX0004.FAX FAX0005.FAX " "three faxes back to back"
+# An open for writing that writes nothing adds nothing.
+: >>"$work/bgfax/FAXIN.LOG"
+wait_for "FAX0002.FAX FAX0003.FAX FAX0004.FAX FAX0005.FAX " "an open with no write"
+# The log written anew (a new file renamed over it), of one line.
+fax 6 >"$work/bgfax/new.log"
 mv "$work/bgfax/new.log" "$work/bgfax/FAXIN.LOG"
-wait_size $((one + 1))
-sleep 0.5
-two=$(size)
-if [ "$one" -ge 192 ] && [ "$one" -le 202 ] && [ "$two" -eq $((one * 2)) ]; then
-  echo "ok   inotifywait loop: one record each time the log is written ($one, then $two bytes)"
-else
-  fail "inotifywait loop: $one then $two bytes; errors: $(cat "$work/err.log" 2>/dev/null)"
-fi
+wait_for "FAX0002.FAX FAX0003.FAX FAX0004.FAX FAX0005.FAX FAX0006.FAX " "a rotated log of one fax"
 exit "$failed"

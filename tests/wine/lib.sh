@@ -35,6 +35,15 @@ slot() {
   printf "%$((40 - ${#1}))s" ''
 }
 
+# The year of the latest 21 December that is not after today: the year a
+# record gives a fax of 12-21.
+fax_year() {
+  local year
+  year=$(date +%Y)
+  if [ "$(date +%m%d)" -lt 1221 ]; then year=$((year - 1)); fi
+  echo "$year"
+}
+
 # The record of the log's last line: 13h, thirteen 00h, the slots of
 # Field46, Field72, Field18 and Field33, 05h, Field7, six 00h, 0Bh, Field1,
 # the year, two spaces.
@@ -44,5 +53,5 @@ expected_record() {
   slot 'Finished'
   slot '176203'
   slot 'FAX0236.FAX '
-  printf '\005%s\000\000\000\000\000\000\013%s%s  ' '14:05' '12-21' "$(date +%Y)"
+  printf '\005%s\000\000\000\000\000\000\013%s%s  ' '14:05' '12-21' "$(fax_year)"
 }

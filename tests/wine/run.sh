@@ -20,9 +20,11 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/trovane-wine-e2e.XXXXXX")
 holder_pid=
 mounted=
+share_link=
 cleanup() {
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
   [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+  [ -n "$share_link" ] && rm -f "$share_link"
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
@@ -283,6 +285,16 @@ mkdir -p full
 if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   mounted=$work/full
   dd if=/dev/zero of=full/filler bs=4096 2>/dev/null
+  # The dry run first: it asks Windows for the free clusters
+  # (GetDiskFreeSpaceEx) and fails as the transfer below does.
+  BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/full") run full_dry empty.in --dry-run 01
+  if [ "$status" -eq 61 ] &&
+     flat full_dry.out | grep -Eq "<>$(report_regex 'Disk full')" &&
+     [ ! -e full/MCMAIL1.INH ]; then
+    pass "full disk, dry run: \"Disk full\", exit code 61, as the transfer"
+  else
+    fail full_dry "exit code $status: $(flat full_dry.out)"
+  fi
   BGFAX=$BGFAX_W MCMAIL=$(windows_path "$work/full") run full_disk empty.in 01
   if [ "$status" -eq 61 ] &&
      flat full_disk.out | grep -Eq "<>$(report_regex 'Disk full')" &&
@@ -315,7 +327,6 @@ help_row='[ TROVANE --dry-run 01: what a run would do.  TROVANE --list 01: its r
 LC_ALL=C awk -v row="$help_row" 'NR == 13 { print row "\r"; next } { print }' usage.out >help_expected.out
 # After the usage lines, what BGFAX and MCMAIL must hold.
 printf '%s\r\n' '' \
-  'Options stand before the task, in any order; --list takes no other option.' \
   "BGFAX names the directory of FAXIN.LOG, BGFAX's reception log; MCMAIL" \
   "that of McMail's Lastuser files, MCMAILt.INH for the task's last character t." \
   'For example, with BGFAX=C:\BGFAX and MCMAIL=C:\MCMAIL, TROVANE 01 reads' \
@@ -635,6 +646,61 @@ if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   else
     fail native_usage "native $(flat native_usage.out) / windows $(flat usage.out)"
   fi
+fi
+
+# 18. Network paths as Windows takes them: a share (\\server\share), the
+# same with slashes, and the paths Windows hands on as they stand
+# (\\?\Z:\..., \\?\UNC\server\share\...). Wine serves a share
+# \\localhost\NAME from its prefix's dosdevices/unc/localhost/NAME, a link
+# into the scratch directory here (in the test's own prefix, removed at
+# the end). The file name the program joins keeps the DOS rules.
+prefix=${TROVANE_WINEPREFIX:-${TMPDIR:-/tmp}/trovane-wine-$(id -u)}
+share=trv$$
+if [ -d "$prefix/dosdevices" ]; then
+  mkdir -p "$prefix/dosdevices/unc/localhost"
+  share_link=$prefix/dosdevices/unc/localhost/$share
+  ln -s "$work" "$share_link"
+  for form in "\\\\localhost\\$share\\unc_a" "//localhost/$share/unc_b" \
+              "\\\\?\\UNC\\localhost\\$share\\unc_c" \
+              "\\\\?\\$(windows_path "$work/unc_d")"; do
+    dir=$(printf '%s' "$form" | sed 's/.*[\\/]//')
+    case $dir in
+      unc_a) label='a share, \\\\localhost\\NAME' ;;
+      unc_b) label='a share written with slashes' ;;
+      unc_c) label='a literal share path, \\\\?\\UNC\\...' ;;
+      *) label='a literal drive path, \\\\?\\Z:\\...' ;;
+    esac
+    mkdir -p "$dir"
+    BGFAX="\\\\localhost\\$share\\bgfax" MCMAIL=$form run "$dir" empty.in 01
+    transferred=$status
+    BGFAX="\\\\localhost\\$share\\bgfax" MCMAIL=$form run "${dir}_dry" empty.in --dry-run 01
+    if [ "$transferred" -eq 0 ] && [ "$status" -eq 0 ] &&
+       cmp -s record.bin "$dir/MCMAIL1.INH" &&
+       grep -q 'Dry run: would append record 2' "${dir}_dry.out"; then
+      pass "$label: the record is in, and a dry run finds it"
+    else
+      fail "$label" "exit codes $transferred, $status: $(flat "$dir.out") $(cat "$dir.err") / $(flat "${dir}_dry.out")"
+    fi
+  done
+  # A missing folder on the share: 76, as on a drive, the path named as
+  # Windows takes it.
+  BGFAX="\\\\localhost\\$share\\bgfax" MCMAIL="\\\\localhost\\$share\\nowhere" run unc_missing empty.in 01
+  if [ "$status" -eq 76 ] &&
+     grep -q "LOCALHOST.$(printf '%s' "$share" | tr a-z A-Z).NOWHERE.MCMAIL1.INH" unc_missing.err; then
+    pass "a missing folder on a share: 76, the share named"
+  else
+    fail unc_missing "exit code $status: $(cat unc_missing.err)"
+  fi
+  # The file name the program joins keeps the DOS rules: a wildcard in it
+  # is refused with 64 behind a share as on a drive.
+  BGFAX="\\\\localhost\\$share\\bgfax" MCMAIL="\\\\localhost\\$share\\unc_a" run unc_name empty.in '*'
+  if [ "$status" -eq 64 ]; then
+    pass "a bad file name behind a share: 64"
+  else
+    fail unc_name "exit code $status: $(cat unc_name.err)"
+  fi
+else
+  fail "network paths" "no Wine prefix at $prefix"
 fi
 
 summary "wine e2e"

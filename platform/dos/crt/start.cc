@@ -154,7 +154,10 @@ struct Destructor {
   void (*function)(void*);
   void* object;
 };
-constexpr int kMaxDestructors = 32;
+// TROVANE.EXE registers one (ReadFaxLog's static line store)
+// and the test tools at most one; every slot is .bss inside the 48 KiB
+// the program asks DOS for at least.
+constexpr int kMaxDestructors = 8;
 Destructor destructors[kMaxDestructors];
 int destructor_count = 0;
 
