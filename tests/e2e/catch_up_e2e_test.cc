@@ -2,14 +2,12 @@
 // the Lastuser file holds goes in once, in log order, whatever came between
 // two runs (bursts, a rotated log, the mailer's own records, blank lines, a
 // file cut short), with runs at once, beside plain runs and a writer of the
-// log, on a disk that fills up at any byte, and for a log of any length in
-// a few MiB.
+// log, on a disk that fills up at any byte, under signals at any moment,
+// and for a log of any length in a few MiB; in a terminal and redirected;
+// and the README's watcher loop run for real.
 //
-// The records expected are worked out here from the file formats
-// (transfer_files.h); only the year each date gets is taken from the
-// program, from a plain run of a line with that date, so that these tests
-// hold whichever year rule the program follows, as long as the catch-up
-// follows the same one as a plain run.
+// The records expected come from catch_up_files.h: from the file formats,
+// with the year a plain run gives the same date.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
