@@ -563,6 +563,46 @@ INSTANTIATE_TEST_SUITE_P(
                       AtOnceCase{"SixBesideTwoPlain", 6, 2, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A plain run appends a newer fax while a catch-up that has read the log
+// waits for the file: the catch-up still appends the faxes after the one
+// it matched, behind the plain run's record, so that none is lost (taking
+// the plain run's fax as the last one would skip the faxes between); the
+// next catch-up goes on from the newest. The catch-up is held between
+// its open of the log and its first lock of the Lastuser file by a delay
+// of its second getcwd, which prepares the Lastuser file's path (the
+// first prepares the log's).
+TEST(CatchUpBesidePlainE2eTest, APlainRunsNewerFaxLosesNoneOfTheFaxesBefore) {
+  TROVANE_SKIP_WITHOUT_STRACE();
+  TransferDirs dirs;
+  const std::vector<std::string> lines = Faxes(0, 6);
+  dirs.WriteLog(LogOf({lines.begin(), lines.begin() + 6}));
+  WriteFile(dirs.lastuser(), Records(lines, 1, 4));  // faxes 1 to 3
+  ScratchDir outputs;
+  RunOptions slow = CatchUp(dirs);
+  slow.wrapper = StraceWrapper({"getcwd:delay_enter=700000:when=2"});
+  TrovaneProcess catch_up(slow, outputs.path());
+  ASSERT_TRUE(catch_up.started());
+  std::this_thread::sleep_for(milliseconds(300));
+  // Fax 6 comes, and a plain run appends it at once.
+  dirs.WriteLog(LogOf(lines));
+  const RunResult plain = RunTrovane(dirs.Options());
+  ASSERT_EQ(plain.exit_code, 0) << plain.Describe();
+  ASSERT_LT(plain.elapsed, milliseconds(300)) << "the plain run waited";
+  const RunResult run = catch_up.Wait();
+  ASSERT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(RunLine(run.out),
+            Filled("Caught up: records 5 to 6 (2 faxes) appended to @ after "
+                   "record 3, the fax of the log's line 4",
+                   dirs));
+  EXPECT_EQ(ReadFile(dirs.lastuser()),
+            Records(lines, 1, 4) + Record(lines[6]) + Records(lines, 4, 6));
+  // The next catch-up goes on after the newest fax it holds, fax 5.
+  const RunResult next = RunTrovane(CatchUp(dirs));
+  ASSERT_EQ(next.exit_code, 0) << next.Describe();
+  EXPECT_EQ(ReadFile(dirs.lastuser()),
+            Records(lines, 1, 4) + Record(lines[6]) + Records(lines, 4, 7));
+}
+
 // ---- a full disk ----
 
 // A file-size limit at every byte of a three-record catch-up's block: the
