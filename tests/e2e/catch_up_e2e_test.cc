@@ -800,9 +800,12 @@ TEST(CatchUpMemoryE2eTest, AHundredThousandFaxesAfterTheMatchInAFewMiB) {
   const long nothing_peak = PeakResidentKib(CatchUp(dirs), &nothing);
   ASSERT_EQ(nothing.exit_code, 0) << nothing.Describe();
   ASSERT_GT(peak, 0);
+#ifndef TROVANE_SHARED_RUNTIME
   // Measured: 1.9 MiB, as for a plain run of the same log and a catch-up
-  // with nothing to do.
+  // with nothing to do. (A sanitizer build's runtimes take more, whatever
+  // the log.)
   EXPECT_LT(peak, 4096) << "KiB at the peak";
+#endif
   std::printf(
       "peak resident set: a catch-up of 99,999 faxes %ld KiB (in %lld ms); "
       "a plain run of the same log %ld KiB; a catch-up with nothing to do "
