@@ -218,6 +218,10 @@ TEST(CatchUpE2eTest, EachKindOfFileAndLogGetsTheFaxesItsRuleTakes) {
   const std::string callers = RecordFor(CallerLine("01-01", "10:00"));
   const std::string caller =
       callers.substr(0, callers.size() - 6) + ProgramYear("01-01") + "  ";
+  // Callers at 09:00 on 01-01, sixty-four of them.
+  const std::string caller_at_nine = Record(CallerLine("01-01", "09:00"));
+  std::string many_callers;
+  for (int i = 0; i < 64; ++i) many_callers += caller_at_nine;
   const std::vector<RuleCase> cases = {
       {"a rotated log of three new faxes: all three",
        Records({OnNewYear(600), OnNewYear(601)}),
@@ -253,6 +257,21 @@ TEST(CatchUpE2eTest, EachKindOfFileAndLogGetsTheFaxesItsRuleTakes) {
       {"callers' records after the last fax: the faxes after that fax",
        old + caller + caller, faxes, Records(faxes, 2),
        "Caught up: records 5 to 8 (4 faxes) appended to @ after record 2, "
+       "the fax of the log's line 2"},
+      {"64 callers after the last fax, which is not among the last 64 "
+       "records: the faxes later than the newest caller",
+       Records({OnNewYear(500), OnNewYear(501)}) + many_callers,
+       {OnNewYear(500), OnNewYear(501), OnNewYear(600), OnNewYear(601)},
+       Records({OnNewYear(600), OnNewYear(601)}),
+       "Caught up: records 67 to 68 (2 faxes) appended to @: no record "
+       "matches a log line, so the faxes later than record 66 were taken"},
+      {"63 callers after the last fax, the 64th record from the end: the "
+       "faxes after it",
+       Records({OnNewYear(500), OnNewYear(501)}) +
+           many_callers.substr(0, 63 * caller_at_nine.size()),
+       {OnNewYear(500), OnNewYear(501), OnNewYear(502), OnNewYear(601)},
+       Records({OnNewYear(502), OnNewYear(601)}),
+       "Caught up: records 66 to 67 (2 faxes) appended to @ after record 2, "
        "the fax of the log's line 2"},
       {"a missing file: the log's last fax", std::nullopt, faxes,
        Record(faxes.back()),
@@ -341,6 +360,52 @@ TEST(CatchUpE2eTest, TheLogIsReadAsAPlainRunReadsIt) {
     const RunResult run = RunTrovane(CatchUp(dirs));
     EXPECT_EQ(run.exit_code, 0) << run.Describe();
     EXPECT_EQ(ReadFile(dirs.lastuser()), Record(faxes[1]) + c.appended);
+  }
+}
+
+// Where a plain run fails, a catch-up fails the same way: the same report,
+// exit code and line on standard error, and the Lastuser file as it was
+// (none made where there was none).
+TEST(CatchUpE2eTest, FailsAsAPlainRunFails) {
+  const std::vector<std::string> faxes = Faxes(0, 4);
+  const struct {
+    const char* name;
+    std::optional<std::string> log;  // none: missing
+    bool mcmail;                     // whether the directory is there
+    std::optional<std::string> file;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"a missing log", std::nullopt, true, Record(faxes[0]), 53,
+       "File not found"},
+      {"a missing log and no file", std::nullopt, true, std::nullopt, 53,
+       "File not found"},
+      {"an empty log", "", true, Record(faxes[0]), 62,
+       "Input past end of file"},
+      {"a line of 40,000 bytes amid the faxes",
+       LogOf({faxes[0], faxes[1], std::string(40000, 'x'), faxes[2]}), true,
+       Record(faxes[0]), 5, "Illegal function call"},
+      {"a missing Mcmail directory", LogOf(faxes), false, std::nullopt, 76,
+       "Path not found"},
+  };
+  for (const auto& c : cases) {
+    for (bool catch_up : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (catch_up ? ", catch-up" : ", plain"));
+      TransferDirs dirs;
+      if (c.log) dirs.WriteLog(*c.log);
+      if (c.file) WriteFile(dirs.lastuser(), *c.file);
+      if (!c.mcmail) std::filesystem::remove_all(dirs.mcmail());
+      const RunResult run =
+          RunTrovane(catch_up ? CatchUp(dirs) : dirs.Options());
+      EXPECT_EQ(run.exit_code, c.exit_code) << run.Describe();
+      EXPECT_EQ(Reports(run.out), std::vector<std::string>{c.message});
+      EXPECT_TRUE(IsOneFailureLine(run.err, c.message)) << run.err;
+      if (c.file) {
+        EXPECT_EQ(ReadFile(dirs.lastuser()), *c.file);
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dirs.lastuser()));
+      }
+    }
   }
 }
 
