@@ -771,12 +771,14 @@ TEST(CatchUpSignalsE2eTest, ASignalEndsTheRunBetweenWholeBlocks) {
   const std::vector<std::string> lines = Faxes(0, 3000);
   dirs.WriteLog(LogOf(lines));
   const std::string old = Record(lines[0]);
-  // Where each whole block ends.
-  std::map<size_t, size_t> blocks;  // file size -> faxes in
-  for (size_t in = 0; in < lines.size() - 1; in += 64) {
-    blocks[old.size() + Records(lines, 1, 1 + in).size()] = in;
-  }
+  // Where each whole block ends: file size -> faxes in.
   const std::string all = Records(lines);
+  std::map<size_t, size_t> blocks;
+  size_t size = old.size();
+  for (size_t in = 0; in < lines.size() - 1; ++in) {
+    if (in % 64 == 0) blocks[size] = in;
+    size += Record(lines[1 + in]).size();
+  }
   blocks[all.size()] = lines.size() - 1;
   WriteFile(dirs.lastuser(), old);
   const RunResult whole = RunTrovane(CatchUp(dirs));
@@ -802,7 +804,8 @@ TEST(CatchUpSignalsE2eTest, ASignalEndsTheRunBetweenWholeBlocks) {
     ASSERT_TRUE(block != blocks.end())
         << "round " << round << ": " << bytes.size()
         << " bytes, no whole block; " << end.Describe();
-    ASSERT_EQ(bytes, Records(lines, 0, 1 + block->second)) << round;
+    ASSERT_TRUE(all.compare(0, bytes.size(), bytes) == 0)
+        << "round " << round << ": not the records of the first faxes";
     if (end.exit_code == 0) {
       ASSERT_EQ(bytes, all) << "a run that ended with 0";
     }
