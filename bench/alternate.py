@@ -6,8 +6,12 @@ are printed, one line per command: "<us> <KiB>".
 
 Usage: alternate.py ROUNDS -- CMD1 ARGS... -- CMD2 ARGS... [-- ...]
 Standard input of every run is /dev/null, its output goes to /dev/null.
+A command whose first word is --before=SHELL has the shell command SHELL
+run before each of its runs, untimed (to give a run work of its own, such
+as a new line in a log).
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -43,14 +47,26 @@ def main():
     devnull = os.open(os.devnull, os.O_RDWR)
     best = [None] * len(commands)
     peak = [0] * len(commands)
+    before = [None] * len(commands)
+    for i, argv in enumerate(commands):
+        if argv[0].startswith("--before="):
+            before[i] = argv[0][len("--before="):]
+            commands[i] = argv[1:]
+
+    def timed(i):
+        if before[i] is not None:
+            subprocess.run(["sh", "-c", before[i]], check=True,
+                           stdin=devnull, stdout=devnull)
+        return run_once(commands[i], devnull)
+
     for i, argv in enumerate(commands):  # one warm-up run each
-        _, _, code = run_once(argv, devnull)
+        _, _, code = timed(i)
         if code != 0:
             print(f"{' '.join(argv)} exited with {code}", file=sys.stderr)
             sys.exit(1)
     for _ in range(rounds):
-        for i, argv in enumerate(commands):
-            wall, rss, _ = run_once(argv, devnull)
+        for i in range(len(commands)):
+            wall, rss, _ = timed(i)
             if best[i] is None or wall < best[i]:
                 best[i] = wall
             peak[i] = max(peak[i], rss)

@@ -3,7 +3,8 @@
 # measured in one run, each against its floor measured beside it:
 #
 #   1. a typical run (an 8 KB log and a Lastuser file on tmpfs) against
-#      starting an empty program, /bin/true;
+#      starting an empty program, /bin/true, and a catch-up run of one new
+#      fax on the same files;
 #   2. a 256 MiB log in the page cache against `cat FILE >/dev/null` (the
 #      kernel's copy of every byte) and `wc -l FILE`, with the peak
 #      resident set;
@@ -20,8 +21,8 @@
 # machine's time, which does not depend on the host's load.
 #
 # Usage: bench/floors.sh path/to/trovane path/to/build-dos [scratch]
-# Goals (a non-zero exit when one is missed): typical run at most 1.3x
-# /bin/true, 256 MiB at most 1.1x cat with a peak RSS under 8 MiB, DOS at
+# Goals (a non-zero exit when one is missed): typical run and its catch-up
+# at most 1.3x /bin/true, 256 MiB at most 1.1x cat with a peak RSS under 8 MiB, DOS at
 # most 1.5x READ4K. BENCH_ROUNDS sets the rounds of the host comparisons.
 set -euo pipefail
 
@@ -68,14 +69,32 @@ trap 'rm -rf "$typical" "$big_mcmail"' EXIT
 mkdir -p "$typical/bgfax" "$typical/mcmail"
 { head -n 99 "$block"; last_line typical; } \
   >"$typical/bgfax/FAXIN.LOG"
-read -r t_us true_us < <(BGFAX="$typical/bgfax" MCMAIL="$typical/mcmail" \
-  python3 "$here/alternate.py" "$rounds" -- "$binary" 01 -- /bin/true |
-  paste -sd' ' | awk '{ print $1, $3 }')
+# The catch-up run (task 02, a file of its own) gets one new fax before
+# each of its runs, untimed: the log stays the typical one, its first 98
+# lines, the fax before and the new one. The run reads the log and the
+# file's records, matches the fax before and appends the new one.
+log="$typical/bgfax/FAXIN.LOG"
+next_fax="n=\$(cat '$typical/count' 2>/dev/null || echo 0); n=\$((n + 1));
+  echo \$n >'$typical/count'; { head -n 98 '$block'; tail -n 1 '$log';
+  printf '12-31 23:59       1 pages 14400 FAXNEXT.FAX  %-20s 001s \
+RECEIVED\\r\\n' \"NEXT \$n\"; } >'$log.new' && mv '$log.new' '$log'"
+read -r t_us c_us true_us < <(BGFAX="$typical/bgfax" \
+  MCMAIL="$typical/mcmail" python3 "$here/alternate.py" "$rounds" \
+  -- "$binary" 01 -- "--before=$next_fax" "$binary" --catch-up 02 \
+  -- /bin/true | awk '{ print $1 }' | paste -sd' ')
 typical_ratio=$(ratio "$t_us" "$true_us")
+catch_up_ratio=$(ratio "$c_us" "$true_us")
 printf '%-44s %10s  %s\n' "typical run (8 KB log, tmpfs)" "$(ms "$t_us")" \
   "${typical_ratio}x /bin/true ($(ms "$true_us"))"
+printf '%-44s %10s  %s\n' "  a catch-up of one new fax on it" "$(ms "$c_us")" \
+  "${catch_up_ratio}x /bin/true"
 grep -q "LAST OF typical" "$typical/mcmail/MCMAIL1.INH" ||
   { echo "  the typical run did not append the log's last line" >&2; verdict=1; }
+# Every catch-up appended its new fax, and only that: a record of each,
+# the first run's too (a file without records takes the last fax).
+[ "$(wc -c <"$typical/mcmail/MCMAIL2.INH")" -eq $(( $(cat "$typical/count") * 202 )) ] &&
+  grep -q "NEXT $(cat "$typical/count")" "$typical/mcmail/MCMAIL2.INH" ||
+  { echo "  the catch-up did not append one record for each new fax" >&2; verdict=1; }
 if command -v strace >/dev/null; then
   # As timed, onto the file the first run made; then a run that makes it.
   count_calls() {
@@ -90,6 +109,8 @@ if command -v strace >/dev/null; then
     "${appending:-?} appending, ${making:-?} making the file"
 fi
 above "$typical_ratio" 1.3 && { echo "  goal: at most 1.3x" >&2; verdict=1; }
+above "$catch_up_ratio" 1.3 &&
+  { echo "  goal: a catch-up at most 1.3x too" >&2; verdict=1; }
 
 # ---- 2. the 256 MiB log ----
 

@@ -11,6 +11,8 @@ add_executable(trovane_dos_tests ${dos_test_sources}
   ${CMAKE_SOURCE_DIR}/tests/e2e/tmux_harness.cc
   ${CMAKE_SOURCE_DIR}/tests/e2e/run_binary.cc
   ${CMAKE_SOURCE_DIR}/tests/e2e/host_tools.cc
+  ${CMAKE_SOURCE_DIR}/tests/e2e/transfer_files.cc
+  ${CMAKE_SOURCE_DIR}/tests/e2e/catch_up_files.cc
   ${CMAKE_SOURCE_DIR}/tests/support/disk_contract.cc)
 target_include_directories(trovane_dos_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(trovane_dos_tests PRIVATE GTest::gtest)

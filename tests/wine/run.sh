@@ -524,6 +524,113 @@ for kind in zero fifo; do
   fi
 done
 
+# 18. --catch-up: the runs a BBS event would make for each kind of file and
+# log, the log copied in before each. Every fax goes in once: the file
+# ends with the records the case names, and with the native build's bytes
+# on the same files, each run saying the same of what it did.
+# fax N [DATE]: fax N as BGFAX logs it (date 12-19 to 12-22 by N, the
+# time minute N of the day, the bytes received 40000+N), without its CR LF.
+fax() {
+  date=${2:-12-$(printf %02d $((19 + $1 % 4)))}
+  printf '%s %02d:%02d 00:48%8d 14400 FAX%04d.FAX  %-20s %3d  Finished' \
+    "$date" $(($1 / 60 % 24)) $(($1 % 60)) $((40000 + $1)) "$1" \
+    "+1 212 555 $(printf %04d "$1")" $((1 + $1 % 20))
+}
+# faxes FROM TO [DATE]: those faxes, CR LF after each.
+faxes() {
+  n=$1
+  while [ "$n" -le "$2" ]; do fax "$n" "${3:-}"; printf '\r\n'; n=$((n + 1)); done
+}
+# The run's own line, its last, with the Lastuser file's name as "@".
+run_line() {
+  LC_ALL=C tr -d '\r' <"$1" | tail -n 1 |
+    LC_ALL=C sed 's#[A-Z]:\\[^ ]*\\MCMAIL1\.INH\( ([^)]*)\)\{0,1\}#@#g'
+}
+# catch_up NAME BYTES LOG...: catch-up runs in cu/NAME with FAXIN.LOG as
+# each LOG file has it before the run, from cu/NAME/mc/MCMAIL1.INH as the
+# case left it (none: missing); the file must end BYTES long, with the
+# native build's bytes.
+catch_up() {
+  cu_name=$1 cu_bytes=$2
+  shift 2
+  cu_dir=$work/cu/$cu_name
+  mkdir -p "$cu_dir/bgfax" "$cu_dir/mc" "$cu_dir/native/bgfax" "$cu_dir/native/mc"
+  [ -e "$cu_dir/mc/MCMAIL1.INH" ] && cp "$cu_dir/mc/MCMAIL1.INH" "$cu_dir/native/mc/"
+  cu_step=0 codes= why=
+  for log in "$@"; do
+    cu_step=$((cu_step + 1))
+    cp "$log" "$cu_dir/bgfax/FAXIN.LOG"
+    BGFAX=$(windows_path "$cu_dir/bgfax") MCMAIL=$(windows_path "$cu_dir/mc") \
+      run "cu_${cu_name}_$cu_step" empty.in --catch-up 01
+    codes="$codes $status"
+    cp "$log" "$cu_dir/native/bgfax/FAXIN.LOG"
+    BGFAX=$cu_dir/native/bgfax MCMAIL=$cu_dir/native/mc "$TROVANE_NATIVE" \
+      --catch-up 01 <empty.in >"cu_${cu_name}_$cu_step.native" 2>/dev/null
+    [ "$(run_line "cu_${cu_name}_$cu_step.out")" = "$(run_line "cu_${cu_name}_$cu_step.native")" ] ||
+      why="$why; run $cu_step says '$(run_line "cu_${cu_name}_$cu_step.out")', natively '$(run_line "cu_${cu_name}_$cu_step.native")'"
+  done
+  size=$(wc -c <"$cu_dir/mc/MCMAIL1.INH" 2>/dev/null || echo none)
+  [ "$size" = "$cu_bytes" ] || why="$why; $size bytes, not $cu_bytes"
+  cmp -s "$cu_dir/mc/MCMAIL1.INH" "$cu_dir/native/mc/MCMAIL1.INH" ||
+    why="$why; the native build's file differs"
+  [ "$codes" = "$(printf ' 0%.0s' "$@")" ] || why="$why; exit codes$codes"
+  if [ -z "$why" ]; then
+    pass "--catch-up, $cu_name: $size bytes, the native build's"
+  else
+    fail "catch_up_$cu_name" "${why#; }"
+  fi
+}
+# plain_record DIR LINE: a plain native run's record of LINE appended to
+# DIR/MCMAIL1.INH.
+plain_record() {
+  mkdir -p "$work/cu/plain"
+  printf 'first\r\n%s\r\n' "$2" >"$work/cu/plain/FAXIN.LOG"
+  BGFAX=$work/cu/plain MCMAIL=$1 "$TROVANE_NATIVE" 01 <empty.in >/dev/null 2>&1
+}
+if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
+  mkdir -p cu/logs
+  faxes 0 1 >cu/logs/b1; faxes 0 2 >cu/logs/b2; faxes 0 4 >cu/logs/b4
+  faxes 0 9 >cu/logs/b9; faxes 0 3 >cu/logs/f3
+  # Bursts of one, two and five faxes, then none: faxes 1 to 9 once each.
+  catch_up bursts $((9 * 202)) cu/logs/b1 cu/logs/b2 cu/logs/b4 cu/logs/b9 \
+    cu/logs/b9
+  # A rotated log, of three new faxes and of one: no record matches, the
+  # faxes later than the newest record go in (all of 01-01, a date never
+  # after today, so that their years are today's).
+  for case in rotated3 rotated1; do
+    mkdir -p "cu/$case/mc"
+    plain_record "$work/cu/$case/mc" "$(fax 600 01-01)"
+    plain_record "$work/cu/$case/mc" "$(fax 601 01-01)"
+  done
+  faxes 605 607 01-01 >cu/logs/r3
+  faxes 700 700 01-01 >cu/logs/r1
+  faxes 500 500 01-01 >cu/logs/r0
+  catch_up rotated3 $((5 * 202)) cu/logs/r3
+  catch_up rotated1 $((3 * 202)) cu/logs/r1 cu/logs/r0
+  # Callers' records after the last fax: the faxes after that fax.
+  mkdir -p cu/callers/mc
+  head -c 404 cu/bursts/mc/MCMAIL1.INH >cu/callers/mc/MCMAIL1.INH
+  caller=$(printf '%-45s%-26sSysop' '01-01 10:00' 'Joe Caller')
+  plain_record "$work/cu/callers/mc" "$caller"
+  plain_record "$work/cu/callers/mc" "$caller"
+  catch_up callers $((5 * 202)) cu/logs/f3
+  # An empty file: the log's last fax only.
+  mkdir -p cu/empty/mc
+  : >cu/empty/mc/MCMAIL1.INH
+  catch_up empty 202 cu/logs/f3
+  # A file cut inside a record: after its whole records (fax 1), faxes 2
+  # and 3 after the piece.
+  mkdir -p cu/cut/mc
+  head -c 300 cu/bursts/mc/MCMAIL1.INH >cu/cut/mc/MCMAIL1.INH
+  catch_up cut $((300 + 2 * 202)) cu/logs/f3
+  # Blank lines are no faxes.
+  mkdir -p cu/blank/mc
+  head -c 202 cu/bursts/mc/MCMAIL1.INH >cu/blank/mc/MCMAIL1.INH
+  printf '\r\n%s\r\n   \r\n%s\r\n\r\n%s\r\n \r\n%s\r\n\r\n' "$(fax 0)" \
+    "$(fax 1)" "$(fax 2)" "$(fax 3)" >cu/logs/blank
+  catch_up blank $((3 * 202)) cu/logs/blank
+fi
+
 # 13. The same transfer on the native build gives the same bytes.
 if [ -n "${TROVANE_NATIVE:-}" ] && [ -x "$TROVANE_NATIVE" ]; then
   mkdir -p native
