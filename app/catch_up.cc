@@ -23,6 +23,10 @@ namespace {
 // not at all.
 constexpr int kBlockRecords = 64;
 
+// A Lastuser file up to this long (some 300 records) is read under the
+// append's hold, as fast as the look that would spare it.
+constexpr int64_t kReadUnderTheHold = 64 * 1024;
+
 // The second reading of the log: each fax the rule takes made into a
 // record and handed to the disk, a block at a time. While a record is
 // written the Lastuser file is the file in hand, else the log.
@@ -196,11 +200,18 @@ Text CatchUpRun(Runtime& runtime, const CommandLine& command_line) {
     walk = check.walk;
     exists = check.exists;
   } else {
-    // What the file held at a look, read holding nobody up; under the
-    // append's hold only what came since.
+    // A short file is read under the append's hold, which others wait
+    // for no longer than for a transfer. A longer one is read as far as
+    // a look finds it holding nobody up, and under the hold only what
+    // came since.
     const DiskPath prepared = PrepareLastuserPath(runtime, lastuser_path);
-    const RecordWalk ahead = WalkLastuserFileAhead(runtime, prepared, *records);
     OpenPreparedLastuserFile(runtime, prepared);
+    RecordWalk ahead;
+    if (runtime.files.lastuser.append_position > kReadUnderTheHold) {
+      CloseFile(runtime, runtime.files.lastuser, kSiteCloseAll);
+      ahead = WalkLastuserFileAhead(runtime, prepared, *records);
+      OpenPreparedLastuserFile(runtime, prepared);
+    }
     walk = WalkHeldRecords(runtime, *records, ahead);
   }
   const FileInHand lastuser = runtime.in_hand;

@@ -263,9 +263,32 @@ TEST_F(CatchUpTest, ManyFaxesGoOutInWholeBlocksEachHeldFromSignals) {
   }
   const Text block = Text(64, 'w') + "C";
   EXPECT_EQ(steps, block + block + block + Text(8, 'w') + "C");
-  EXPECT_EQ(fake_.system.signal_holds, 5);
+  EXPECT_EQ(fake_.system.signal_holds, 4);
   EXPECT_TRUE(fake_.disk.changes_unheld.empty());
   EXPECT_EQ(fake_.system.signals_held, 0);
+}
+
+// A short file is read under the append's hold alone; a longer one first
+// as a listing reads it, holding nobody up, and under the hold only what
+// came since.
+TEST_F(CatchUpTest, ALongFileIsReadBeforeTheHold) {
+  for (int records : {10, 400}) {
+    SCOPED_TRACE(records);
+    std::vector<Text> lines;
+    for (int n = 0; n < records + 2; ++n) lines.push_back(FaxLine(n));
+    File() = Records({lines.begin(), lines.begin() + records});
+    Log(lines);
+    fake_.disk.log.clear();
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(File(), Records(lines));
+    int reading = 0, appending = 0;
+    for (const std::string& entry : fake_.disk.log) {
+      if (entry.rfind("open C:\\BBS\\MCMAIL1.INH 0 ", 0) == 0) ++reading;
+      if (entry.rfind("open C:\\BBS\\MCMAIL1.INH 2 ", 0) == 0) ++appending;
+    }
+    EXPECT_EQ(reading, records > 300 ? 2 : 0);
+    EXPECT_EQ(appending, records > 300 ? 2 : 1);
+  }
 }
 
 TEST_F(CatchUpTest, AFullDiskLeavesWholeRecordsOnly) {

@@ -107,6 +107,8 @@ void HandPendingToDisk(Runtime& runtime, OpenFile& file, CallSite site,
   DosError error;
   FileOperation operation = FileOperation::kWrite;
   bool fell_short = false;
+  // Nothing to write and nothing to commit: no section.
+  if (size == 0 && (!commit || file.committed)) return;
   runtime.platform.system.HoldSignals();
   if (size > 0)
     error = WriteWithin(disk, file, pending.data(), size, &fell_short);
