@@ -112,7 +112,10 @@ class RunLog {
   }
   // What the run's line says of a receiver's log: the lines skipped.
   Text Skipped() const {
-    return skipped_ == 0 ? Text() : "; " + SkippedLine(command_line_, skipped_);
+#if TROVANE_RECEIVERS
+    if (skipped_ != 0) return "; " + SkippedLine(command_line_, skipped_);
+#endif
+    return Text();
   }
   // FAXIN.LOG's faxes are numbered by their lines, a receiver's by their
   // place among its receptions.

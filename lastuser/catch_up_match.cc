@@ -157,33 +157,35 @@ void CatchUpScan::Line(const char* bytes, size_t n, int64_t next) {
   if (!IsBlankLine(bytes, n)) Seen(start, next, bytes, n, nullptr);
 }
 
+#if TROVANE_RECEIVERS
 void CatchUpScan::Fax(const LogFields& fields) {
   fields_ = true;
   ++lines_;
   Seen(lines_ - 1, lines_, nullptr, 0, &fields);
 }
+#endif
 
 void CatchUpScan::Seen(int64_t start, int64_t next, const char* bytes, size_t n,
                        const LogFields* fields) {
-  // Kept as the newest fax so far: its first columns, or its fields.
-  const auto keep = [&](Text& line, LogFields& kept) {
-    if (fields != nullptr) {
-      kept = *fields;
-    } else {
-      line.assign(bytes, n < kFieldColumns ? n : kFieldColumns);
-    }
-  };
   if (dates_) {
-    if (Later(fields != nullptr ? *fields : FieldsOfLine(bytes, n))) {
-      if (later_++ == 0) later_start_ = start;
-      keep(last_later_, last_later_fields_);
-    }
-    return;
+    if (!Later(fields != nullptr ? *fields : FieldsOfLine(bytes, n))) return;
+    if (later_++ == 0) later_start_ = start;
+  } else {
+    ++faxes_;
+    last_start_ = start;
   }
-  ++faxes_;
-  keep(last_, last_fields_);
-  last_start_ = start;
-  if (records_.newest() == 0) return;
+  // Kept as the newest fax so far: its first columns, or the fields a
+  // receiver's log gave (which not every build reads).
+#if TROVANE_RECEIVERS
+  if (fields != nullptr) {
+    (dates_ ? last_later_fields_ : last_fields_) = *fields;
+  } else
+#endif
+  {
+    (dates_ ? last_later_ : last_)
+        .assign(bytes, n < kFieldColumns ? n : kFieldColumns);
+  }
+  if (dates_ || records_.newest() == 0) return;
   const int64_t record = records_.NewestWith(
       fields != nullptr ? KeyOfFields(*fields) : KeyOfLine(bytes, n));
   if (record != 0 && record >= best_) {
@@ -196,7 +198,9 @@ void CatchUpScan::Seen(int64_t start, int64_t next, const char* bytes, size_t n,
 
 LogFields CatchUpScan::Shown() const {
   const bool later = later_ > 0;
+#if TROVANE_RECEIVERS
   if (fields_) return later ? last_later_fields_ : last_fields_;
+#endif
   const Text& line = later ? last_later_ : last_;
   return FieldsOfLine(line.data(), line.size());
 }

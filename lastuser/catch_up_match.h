@@ -80,16 +80,22 @@ class CatchUpScan final : public LineVisitor {
   CatchUpScan(const RecentRecords& records, System& system)
       : records_(records), system_(system) {}
   void Line(const char* bytes, size_t n, int64_t next) override;
+#if TROVANE_RECEIVERS
   // A fax another log gives as its fields (a receiver's reception, oldest
   // first), taken as a line of FAXIN.LOG is: numbered by its place among
   // them, which stands for where its line begins and ends.
   void Fax(const LogFields& fields);
+#endif
 
   // The rule the lines settle, once the reading is over.
   CatchUpRule rule() const;
   // The record whose fax the log's line `matched_line` is (kAfterMatch).
-  int64_t matched_record() const { return best_; }
-  long matched_line() const { return best_line_; }
+  int64_t matched_record() const {
+    return best_;
+  }
+  long matched_line() const {
+    return best_line_;
+  }
   // The faxes to append.
   long count() const;
   // The newest of them (the summary's), or, when there are none, the
@@ -97,11 +103,15 @@ class CatchUpScan final : public LineVisitor {
   LogFields Shown() const;
   // Where the second reading starts (with after_cr when not 0).
   int64_t start() const;
-  long lines() const { return lines_; }
+  long lines() const {
+    return lines_;
+  }
 
   // Only where no record matches is each fax's date compared with the
   // newest record's: in a reading of its own, after this one.
-  bool NeedsDates() const { return rule() == CatchUpRule::kByDate; }
+  bool NeedsDates() const {
+    return rule() == CatchUpRule::kByDate;
+  }
   void ReadDates() {
     dates_ = true;
     lines_ = 0;
@@ -138,7 +148,9 @@ class CatchUpScan final : public LineVisitor {
   // them, and where the first one starts.
   long later_ = 0;
   Text last_later_;
+#if TROVANE_RECEIVERS
   LogFields last_later_fields_;
+#endif
   int64_t later_start_ = 0;
   int64_t previous_next_ = 0;
 };
