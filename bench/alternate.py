@@ -8,7 +8,9 @@ Usage: alternate.py ROUNDS -- CMD1 ARGS... -- CMD2 ARGS... [-- ...]
 Standard input of every run is /dev/null, its output goes to /dev/null.
 A command whose first word is --before=SHELL has the shell command SHELL
 run before each of its runs, untimed (to give a run work of its own, such
-as a new line in a log).
+as a new line in a log); --before-python=CODE runs CODE in this process
+instead (its names kept from one run to the next), so that no process the
+before-step starts leaves the machine's caches to the timed run.
 """
 import os
 import subprocess
@@ -48,13 +50,19 @@ def main():
     best = [None] * len(commands)
     peak = [0] * len(commands)
     before = [None] * len(commands)
+    in_process = [False] * len(commands)
     for i, argv in enumerate(commands):
-        if argv[0].startswith("--before="):
-            before[i] = argv[0][len("--before="):]
-            commands[i] = argv[1:]
+        for prefix in ("--before=", "--before-python="):
+            if argv[0].startswith(prefix):
+                before[i] = argv[0][len(prefix):]
+                in_process[i] = prefix == "--before-python="
+                commands[i] = argv[1:]
+    names = {}
 
     def timed(i):
-        if before[i] is not None:
+        if before[i] is not None and in_process[i]:
+            exec(before[i], names)
+        elif before[i] is not None:
             subprocess.run(["sh", "-c", before[i]], check=True,
                            stdin=devnull, stdout=devnull)
         return run_once(commands[i], devnull)

@@ -74,13 +74,22 @@ mkdir -p "$typical/bgfax" "$typical/mcmail"
 # lines, the fax before and the new one. The run reads the log and the
 # file's records, matches the fax before and appends the new one.
 log="$typical/bgfax/FAXIN.LOG"
-next_fax="n=\$(cat '$typical/count' 2>/dev/null || echo 0); n=\$((n + 1));
-  echo \$n >'$typical/count'; { head -n 98 '$block'; tail -n 1 '$log';
-  printf '12-31 23:59       1 pages 14400 FAXNEXT.FAX  %-20s 001s \
-RECEIVED\\r\\n' \"NEXT \$n\"; } >'$log.new' && mv '$log.new' '$log'"
+# The new fax is written by the timing script itself, in Python, not by a
+# shell it starts: the processes of a shell step would leave the machine's
+# caches cold for the run that follows them, and the plain run it is
+# compared with has none before it. The count is kept in a file too, for
+# the checks below.
+next_fax="import os
+n = globals().get('n', 0) + 1
+lines = open('$block', 'rb').read().split(b'\\n')[:98]
+prev = open('$log', 'rb').read().split(b'\\n')[-2]
+new = b'12-31 23:59       1 pages 14400 FAXNEXT.FAX  %-20s 001s RECEIVED' % (b'NEXT %d' % n)
+open('$log.new', 'wb').write(b'\\n'.join(lines) + b'\\n' + prev + b'\\n' + new + b'\\r\\n')
+os.rename('$log.new', '$log')
+open('$typical/count', 'w').write('%d\\n' % n)"
 read -r t_us c_us true_us < <(BGFAX="$typical/bgfax" \
   MCMAIL="$typical/mcmail" python3 "$here/alternate.py" "$rounds" \
-  -- "$binary" 01 -- "--before=$next_fax" "$binary" --catch-up 02 \
+  -- "$binary" 01 -- "--before-python=$next_fax" "$binary" --catch-up 02 \
   -- /bin/true | awk '{ print $1 }' | paste -sd' ')
 typical_ratio=$(ratio "$t_us" "$true_us")
 catch_up_ratio=$(ratio "$c_us" "$true_us")

@@ -143,10 +143,13 @@ int64_t ReadFaxLogLines(Runtime& runtime, int64_t from, bool after_cr,
   BlockBuffer block = LogBlock(disk);
   Text& line = LineStore();
   const Handle handle = runtime.files.log.handle;
+  // The first reading starts where the open left the log.
   int64_t position = 0;
-  DosError error = disk.Seek(handle, from, SeekFrom::kStart, &position);
-  if (!error.ok()) {
-    RaiseFileFailure(runtime, error, FileOperation::kSeek, kSiteReadLine);
+  if (up_to != INT64_MAX || from != 0) {
+    DosError error = disk.Seek(handle, from, SeekFrom::kStart, &position);
+    if (!error.ok()) {
+      RaiseFileFailure(runtime, error, FileOperation::kSeek, kSiteReadLine);
+    }
   }
   LogFile file(disk, handle, up_to - from);
   LineReader reader(file, block, line.data());

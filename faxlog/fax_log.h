@@ -39,8 +39,9 @@ void OpenFaxLog(Runtime& runtime, const Text& path);
 // Reads the open log from byte `from` (0, or the `next` of a line handed
 // on before, then with `after_cr`) up to byte `up_to` or its end, handing
 // every line to `visitor`. Returns the offset where the reading ended: the
-// log's end as it saw it. A line too long and a read refused raise as in
-// ReadFaxLog; a log of fewer than two lines is read as it is.
+// log's end as it saw it. The first reading (from 0, to the end) reads on
+// from where the open left the log. A line too long and a read refused
+// raise as in ReadFaxLog; a log of fewer than two lines is read as it is.
 int64_t ReadFaxLogLines(Runtime& runtime, int64_t from, bool after_cr,
                         int64_t up_to, LineVisitor& visitor);
 

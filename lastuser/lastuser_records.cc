@@ -143,7 +143,23 @@ RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
     if (!b.Has(base)) return Part();
     const uint8_t length = b[base];
     if (length > kLongestSlotText) return NotARecord();
-    for (size_t i = 1; i < kSlotSize; ++i) {
+    size_t i = 1;
+    if (b.Has(base + kSlotSize - 1)) {
+      // The whole slot in view, as it nearly always is: the spaces after
+      // the text compared at once, not byte by byte (a walk through a
+      // long file spends its time here).
+      static constexpr char kSpaces[kSlotText + 1] =
+          "                                        ";
+      if (std::memcmp(bytes + base + 1 + length, kSpaces, kSlotText - length) !=
+          0) {
+        return NotARecord();
+      }
+      for (; i <= length; ++i) {
+        if (!IsFieldByte(b[base + i])) return NotARecord();
+      }
+      continue;
+    }
+    for (; i < kSlotSize; ++i) {
       if (!b.Has(base + i)) return Part();
       const uint8_t byte = b[base + i];
       if (i <= length ? !IsFieldByte(byte) : byte != ' ') return NotARecord();

@@ -137,6 +137,7 @@ void WriteHeld(Runtime& runtime, OpenFile& file, const Text& bytes,
   bool fell_short = false;
   const DosError error = WriteWithin(runtime.platform.disk, file, bytes.data(),
                                      bytes.size(), &fell_short);
+  file.block_bytes += int64_t(bytes.size());
   if (!error.ok() || fell_short) {
     file.in_block = false;
     EndSection(runtime, file, error, FileOperation::kWrite, fell_short, site,
@@ -147,14 +148,15 @@ void WriteHeld(Runtime& runtime, OpenFile& file, const Text& bytes,
 void EndBlock(Runtime& runtime, OpenFile& file, bool keep, CallSite site) {
   if (!file.in_block) return;
   file.in_block = false;
+  const int64_t block_bytes = file.block_bytes;
+  file.block_bytes = 0;
   DosError error;
   if (keep) {
     error = runtime.platform.disk.Commit(file.handle);
     if (error.ok()) {
       // In and committed: a failure from here on puts back only what
       // follows, and the file the run made is one that holds records now.
-      runtime.platform.disk.Seek(file.handle, 0, SeekFrom::kCurrent,
-                                 &file.append_position);
+      file.append_position += block_bytes;
       file.append->old_tail.clear();
       file.append->made.here = false;
       file.committed = true;

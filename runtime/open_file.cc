@@ -9,6 +9,7 @@ void OpenFile::Take(Handle opened, bool made) {
   append_position = 0;
   written = false;
   in_block = false;
+  block_bytes = 0;
   committed = false;
   if (append != nullptr) append->made.here = made;
 }

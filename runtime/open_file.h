@@ -60,6 +60,7 @@ struct OpenFile {
   // A block of records is being written straight to the disk, the
   // signals held (close.h's WriteHeld).
   bool in_block = false;
+  int64_t block_bytes = 0;  // what the block in progress has written
   // Everything written to it is committed (a catch-up's last block): its
   // close has nothing more to commit.
   bool committed = false;
