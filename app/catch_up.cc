@@ -79,10 +79,11 @@ class RunLog {
   RunLog(Runtime& runtime, const CommandLine& command_line)
       : runtime_(runtime), command_line_(command_line) {}
 
-  // FAXIN.LOG is opened first: a run without one touches no Lastuser file.
-  void Open() {
+  // FAXIN.LOG (at `path`) is opened first: a run without one touches no
+  // Lastuser file.
+  void Open(const Text& path) {
     if (command_line_.source != FaxSource::kBgfax) return;
-    OpenFaxLog(runtime_, FaxLogPath(runtime_.platform.system));
+    OpenFaxLog(runtime_, path);
     log_ = runtime_.in_hand;
   }
   // Every fax from `from` on (a line's end, or a reception's place) to
@@ -190,10 +191,17 @@ Text NamedFile(Disk& disk, const DiskPath& prepared) {
 
 Text CatchUpRun(Runtime& runtime, const CommandLine& command_line) {
   const bool dry_run = command_line.dry_run;
-  const Text lastuser_path =
-      LastuserPath(runtime.platform.system, command_line.designator);
+  // Both paths from one look at the environment, which is let go before
+  // any file is read.
+  Text log_path, lastuser_path;
+  {
+    const std::vector<Text> environment = runtime.platform.system.Environment();
+    log_path = BuildFaxLogPath(LookUpEnvironment(environment, kFromBgfax));
+    lastuser_path = BuildLastuserPath(LookUpEnvironment(environment, "MCMAIL"),
+                                      command_line.designator);
+  }
   RunLog log(runtime, command_line);
-  log.Open();
+  log.Open(log_path);
   auto records = std::make_unique<RecentRecords>();
   RecordWalk walk;
   AppendCheck check;

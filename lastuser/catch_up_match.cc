@@ -35,6 +35,14 @@ FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
   return key;
 }
 
+// Which bit of RecentRecords' dates stands for a date and time: the key's
+// first ten bytes, Field1 and Field7 each filled up with 00h.
+unsigned DateBit(const char* ten) {
+  unsigned hash = 0;
+  for (int i = 0; i < 10; ++i) hash = hash * 31 + uint8_t(ten[i]);
+  return hash & 255;
+}
+
 // Two digits at `p`, or a number above 99.
 unsigned TwoDigits(const char* p) {
   const unsigned high = unsigned(p[0] - '0');
@@ -107,6 +115,8 @@ void RecentRecords::Record(int64_t number, const char* bytes, size_t length) {
   const int slot = int(number % kKept);
   keys_[slot] = KeyOfRecord(bytes, length);
   numbers_[slot] = number;
+  const unsigned bit = DateBit(keys_[slot].bytes);
+  dates_[bit / 8] = uint8_t(dates_[bit / 8] | (1u << (bit % 8)));
   newest_ = number;
   int year = 0;
   for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2; ++i) {
@@ -122,6 +132,20 @@ int64_t RecentRecords::NewestWith(const FaxKey& key) const {
     if (numbers_[slot] == number && keys_[slot] == key) return number;
   }
   return 0;
+}
+
+bool RecentRecords::MayHold(const char* line, size_t n) const {
+  // DateBit of the line's key, from the line itself: each field's bytes,
+  // then 00h up to its width.
+  unsigned hash = 0;
+  for (const FieldPlace place : {kPlaceField1, kPlaceField7}) {
+    const FieldCut cut = CutField(line, n, place);
+    for (size_t i = 0; i < place.width; ++i) {
+      hash = hash * 31 + (i < cut.size ? uint8_t(line[cut.start + i]) : 0u);
+    }
+  }
+  const unsigned bit = hash & 255;
+  return (dates_[bit / 8] >> (bit % 8)) & 1u;
 }
 
 bool IsBlankLine(const char* bytes, size_t n) {
@@ -186,6 +210,7 @@ void CatchUpScan::Seen(int64_t start, int64_t next, const char* bytes, size_t n,
         .assign(bytes, n < kFieldColumns ? n : kFieldColumns);
   }
   if (dates_ || records_.newest() == 0) return;
+  if (fields == nullptr && !records_.MayHold(bytes, n)) return;
   const int64_t record = records_.NewestWith(
       fields != nullptr ? KeyOfFields(*fields) : KeyOfLine(bytes, n));
   if (record != 0 && record >= best_) {

@@ -55,12 +55,18 @@ class RecentRecords final : public RecordVisitor {
   uint32_t newest_stamp() const { return newest_stamp_; }
   // The newest kept record with this key; 0 for none.
   int64_t NewestWith(const FaxKey& key) const;
+  // False when no kept record can be the fax of this log line: its date
+  // and time are those of none of them (or of one no longer kept), which
+  // most lines of a log tell at once, before their key is cut.
+  bool MayHold(const char* line, size_t n) const;
   // As after no walk.
   void Clear() { newest_ = 0; }
 
  private:
   FaxKey keys_[kKept];
   int64_t numbers_[kKept];
+  // One bit for each date and time the records have (a hash of them).
+  uint8_t dates_[32] = {};
   int64_t newest_ = 0;
   uint32_t newest_stamp_ = 0;
 };
