@@ -110,10 +110,12 @@ TEST_F(DosTrapsTest, OptionsStandBeforeTheTask) {
                 "(202 bytes)\r\n"),
             std::string::npos);
   EXPECT_EQ(dos.Get("CATCHEL.TXT"), std::optional(kLevelZero));
-  EXPECT_NE(dos.Get("CATCH.TXT").value_or("").find(
-                "\r\nDry run: would create C:\\MC\\MCMAIL1.INH with record 1 "
+  EXPECT_NE(
+      dos.Get("CATCH.TXT")
+          .value_or("")
+          .find("\r\nDry run: would create C:\\MC\\MCMAIL1.INH with record 1 "
                 "(1 fax)\r\n"),
-            std::string::npos);
+      std::string::npos);
   for (const char* name : {"AFTER", "MGETTY", "LIST"}) {
     EXPECT_EQ(dos.Get(std::string(name) + "EL.TXT"), std::optional(kLevelTwo))
         << name;
