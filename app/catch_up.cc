@@ -14,7 +14,6 @@
 #include "lastuser/lastuser_record.h"
 #include "lastuser/record_layout.h"
 #include "runtime/close.h"
-#include "runtime/environment.h"
 
 namespace trovane {
 namespace {
@@ -191,17 +190,10 @@ Text NamedFile(Disk& disk, const DiskPath& prepared) {
 
 Text CatchUpRun(Runtime& runtime, const CommandLine& command_line) {
   const bool dry_run = command_line.dry_run;
-  // Both paths from one look at the environment, which is let go before
-  // any file is read.
-  Text log_path, lastuser_path;
-  {
-    const std::vector<Text> environment = runtime.platform.system.Environment();
-    log_path = BuildFaxLogPath(LookUpEnvironment(environment, kFromBgfax));
-    lastuser_path = BuildLastuserPath(LookUpEnvironment(environment, "MCMAIL"),
-                                      command_line.designator);
-  }
+  const Text lastuser_path =
+      LastuserPath(runtime.platform.system, command_line.designator);
   RunLog log(runtime, command_line);
-  log.Open(log_path);
+  log.Open(FaxLogPath(runtime.platform.system));
   auto records = std::make_unique<RecentRecords>();
   RecordWalk walk;
   AppendCheck check;

@@ -43,13 +43,6 @@ unsigned DateBit(const char* ten) {
   return hash & 255;
 }
 
-// Two digits at `p`, or a number above 99.
-unsigned TwoDigits(const char* p) {
-  const unsigned high = unsigned(p[0] - '0');
-  const unsigned low = unsigned(p[1] - '0');
-  return (high > 9 || low > 9) ? 100 : high * 10 + low;
-}
-
 }  // namespace
 
 bool FaxKey::operator==(const FaxKey& other) const {
@@ -135,16 +128,14 @@ int64_t RecentRecords::NewestWith(const FaxKey& key) const {
 }
 
 bool RecentRecords::MayHold(const char* line, size_t n) const {
-  // DateBit of the line's key, from the line itself: each field's bytes,
-  // then 00h up to its width.
-  unsigned hash = 0;
-  for (const FieldPlace place : {kPlaceField1, kPlaceField7}) {
-    const FieldCut cut = CutField(line, n, place);
-    for (size_t i = 0; i < place.width; ++i) {
-      hash = hash * 31 + (i < cut.size ? uint8_t(line[cut.start + i]) : 0u);
-    }
-  }
-  const unsigned bit = hash & 255;
+  // The first ten bytes of the line's key: Field1 and Field7, each filled
+  // up with 00h.
+  char ten[10] = {};
+  const FieldCut date = CutField(line, n, kPlaceField1);
+  const FieldCut time = CutField(line, n, kPlaceField7);
+  std::memcpy(ten, line + date.start, date.size);
+  std::memcpy(ten + 5, line + time.start, time.size);
+  const unsigned bit = DateBit(ten);
   return (dates_[bit / 8] >> (bit % 8)) & 1u;
 }
 

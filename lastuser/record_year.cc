@@ -1,17 +1,12 @@
 #include "lastuser/record_year.h"
 
 namespace trovane {
-namespace {
 
-// The two decimal digits at `digits` as a number; 100 when either is no
-// digit, which no month or day is.
 unsigned TwoDigits(const char* digits) {
   const unsigned tens = unsigned(digits[0] - '0');
   const unsigned ones = unsigned(digits[1] - '0');
   return tens > 9 || ones > 9 ? 100 : tens * 10 + ones;
 }
-
-}  // namespace
 
 bool ReadMonthDay(const Text& field1, unsigned* month, unsigned* day) {
   const char* const date = field1.data();

@@ -14,6 +14,10 @@ namespace trovane {
 // gives today's year.
 int RecordYear(const Text& field1, const CalendarDate& today);
 
+// The two decimal digits at `digits` as a number; 100 when either is no
+// digit, which no month, day, hour or minute is.
+unsigned TwoDigits(const char* digits);
+
 // Field1 as BGFAX writes a date: MM-DD of a real month and a day it has in
 // some year. True with `month` and `day` set.
 bool ReadMonthDay(const Text& field1, unsigned* month, unsigned* day);

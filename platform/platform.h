@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,23 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// The value of the first of `entries` ("NAME=value", in order) that spells
+// `name` exactly, byte for byte and in the same case, followed by "=":
+// every byte after the "=", unchanged. Empty when none does. An empty
+// entry ends the environment block, as on DOS, so entries behind it are
+// never seen.
+template <class Entries>
+Text EnvironmentValue(const Entries& entries, std::string_view name) {
+  for (const std::string_view entry : entries) {
+    if (entry.empty()) break;
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+        entry[name.size()] == '=') {
+      return Text(entry.substr(name.size() + 1));
+    }
+  }
+  return Text();
+}
+
 // Process-level DOS services: the PSP, version, date, Ctrl-Break state and
 // the standard handles.
 class System {
@@ -139,6 +157,11 @@ class System {
   virtual Text CommandTail() = 0;
   // The environment block as its raw "NAME=value" entries, in order.
   virtual std::vector<Text> Environment() = 0;
+  // The value of one variable of that block (EnvironmentValue): a host
+  // that has its block at hand looks in it without copying it.
+  virtual Text Variable(std::string_view name) {
+    return EnvironmentValue(Environment(), name);
+  }
   // INT 21h AH=30h.
   virtual DosVersion Version() = 0;
   // Today's local date (INT 21h AH=2Ah; years 1980-2099 on DOS).

@@ -9,10 +9,7 @@
 
 namespace trovane {
 
-// The value of the first entry that spells `name` exactly, byte for byte
-// and in the same case, followed by "=": every byte after the "=",
-// unchanged. Empty when no entry matches. An empty entry ends the
-// environment block, as on DOS, so entries behind it are never seen.
+// EnvironmentValue (platform.h) on a copy of the block.
 Text LookUpEnvironment(const std::vector<Text>& entries, const Text& name);
 
 // The value of the system's variable `name`, empty when it is absent.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <span>
 
 #include "platform/pc/ascii_stand_ins.h"
 #include "platform/pc/cp437.h"
@@ -106,6 +107,12 @@ std::vector<Text> PosixSystem::Environment() {
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) entries.emplace_back(environ[i]);
   return entries;
+}
+
+Text PosixSystem::Variable(std::string_view name) {
+  size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  return EnvironmentValue(std::span<char* const>(environ, count), name);
 }
 
 CalendarDate LocalDateAt(std::time_t now) {

@@ -44,6 +44,7 @@ class PosixSystem : public System {
 
   Text CommandTail() override { return tail_; }
   std::vector<Text> Environment() override;
+  Text Variable(std::string_view name) override;
   // DOS 5.00: the backend has what sharing modes need.
   DosVersion Version() override { return DosVersion{5, 0}; }
   CalendarDate Today() override;

@@ -75,6 +75,22 @@ TEST(PosixSystemTest, EnvironmentInOrder) {
   unsetenv("TROVANE_INTAKE_TEST");
 }
 
+// A variable is looked up in the block itself, by the rule the copy of it
+// is looked up by.
+TEST(PosixSystemTest, AVariableIsTheValueTheBlockHolds) {
+  setenv("TROVANE_INTAKE_TEST", "C:\\BG=FAX ", 1);
+  PosixSystem system(1, nullptr);
+  for (const char* name : {"TROVANE_INTAKE_TEST", "TROVANE_INTAKE", "PATH",
+                           "trovane_intake_test", "NO_SUCH_VARIABLE_HERE"}) {
+    EXPECT_EQ(system.Variable(name),
+              EnvironmentValue(system.Environment(), name))
+        << name;
+  }
+  EXPECT_EQ(system.Variable("TROVANE_INTAKE_TEST"), "C:\\BG=FAX ");
+  EXPECT_EQ(system.Variable("TROVANE_INTAKE"), "");
+  unsetenv("TROVANE_INTAKE_TEST");
+}
+
 int YearOf(const Text&, const CalendarDate& date) {
   return date.year;
 }
