@@ -38,9 +38,13 @@ FaxKey KeyOf(const char* const texts[6], const size_t sizes[6]) {
 // Which bit of RecentRecords' dates stands for a date and time: the key's
 // first ten bytes, Field1 and Field7 each filled up with 00h.
 unsigned DateBit(const char* ten) {
-  unsigned hash = 0;
-  for (int i = 0; i < 10; ++i) hash = hash * 31 + uint8_t(ten[i]);
-  return hash & 255;
+  // Taken four bytes at a time: this is asked for every record and every
+  // line. Only this run compares the bits, so the byte order is no matter.
+  uint32_t words[3] = {};
+  std::memcpy(words, ten, 10);
+  uint32_t hash = 0;
+  for (uint32_t word : words) hash = (hash ^ word) * 0x9E3779B1u;
+  return hash >> 24;
 }
 
 }  // namespace
@@ -111,11 +115,17 @@ void RecentRecords::Record(int64_t number, const char* bytes, size_t length) {
   const unsigned bit = DateBit(keys_[slot].bytes);
   dates_[bit / 8] = uint8_t(dates_[bit / 8] | (1u << (bit % 8)));
   newest_ = number;
+  // Its year; the date it goes with is read only when asked for, once the
+  // walk is over (the newest record's alone is ever wanted).
   int year = 0;
   for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2; ++i) {
     year = year * 10 + (bytes[i] - '0');
   }
-  newest_stamp_ = StampOf(keys_[slot], year);
+  newest_year_ = year;
+}
+
+uint32_t RecentRecords::newest_stamp() const {
+  return newest_ == 0 ? 0 : StampOf(keys_[newest_ % kKept], newest_year_);
 }
 
 int64_t RecentRecords::NewestWith(const FaxKey& key) const {

@@ -52,7 +52,7 @@ class RecentRecords final : public RecordVisitor {
   // The newest record, 0 when the walk found none, and its date (0 when
   // it has none to go by).
   int64_t newest() const { return newest_; }
-  uint32_t newest_stamp() const { return newest_stamp_; }
+  uint32_t newest_stamp() const;
   // The newest kept record with this key; 0 for none.
   int64_t NewestWith(const FaxKey& key) const;
   // False when no kept record can be the fax of this log line: its date
@@ -68,7 +68,7 @@ class RecentRecords final : public RecordVisitor {
   // One bit for each date and time the records have (a hash of them).
   uint8_t dates_[32] = {};
   int64_t newest_ = 0;
-  uint32_t newest_stamp_ = 0;
+  int newest_year_ = 0;
 };
 
 // Which lines a catch-up appends.

@@ -25,6 +25,7 @@ class Bytes {
   uint8_t operator[](size_t at) const {
     return static_cast<uint8_t>(bytes_[at]);
   }
+  const char* at(size_t at) const { return bytes_ + at; }
 
  private:
   const char* bytes_;
@@ -34,6 +35,20 @@ class Bytes {
 // Field text: anything but the bytes the log reader never lets through.
 bool IsFieldByte(uint8_t byte) {
   return byte != 0x00 && byte != kEndOfFileByte;
+}
+
+// Whether the bytes at `at`, a record's lead byte, go on as a record's
+// lead does (as far as the data goes): the 00h bytes compared at once
+// where all are in view.
+constexpr char kZeros[kLeadZeros] = {};
+bool StartsRecord(const Bytes& b, size_t at) {
+  if (b.Has(at + kLeadZeros)) {
+    return std::memcmp(b.at(at + 1), kZeros, kLeadZeros) == 0;
+  }
+  for (size_t i = 1; i <= kLeadZeros && b.Has(at + i); ++i) {
+    if (b[at + i] != 0x00) return false;
+  }
+  return true;
 }
 
 // kLoose: Field1, the year and the spaces are there, but what follows
@@ -62,10 +77,7 @@ Check EndsWithField1Of(const Bytes& b, size_t field1, size_t l1, bool at_end,
   if (at == n && at_end) return Check::kYes;
   if (!b.Has(at)) return Check::kUnknown;
   if (b[at] != kRecordLead) return Check::kLoose;
-  for (size_t i = 1; i <= kLeadZeros && b.Has(at + i); ++i) {
-    if (b[at + i] != 0x00) return Check::kLoose;
-  }
-  return Check::kYes;
+  return StartsRecord(b, at) ? Check::kYes : Check::kLoose;
 }
 
 RecordScan Part() {
@@ -134,32 +146,33 @@ RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
   const Bytes b(bytes, n);
   if (!b.Has(0)) return Part();
   if (b[0] != kRecordLead) return NotARecord();
-  for (size_t at = 1; at <= kLeadZeros; ++at) {
-    if (!b.Has(at)) return Part();
-    if (b[at] != 0x00) return NotARecord();
+  if (!StartsRecord(b, 0)) return NotARecord();
+  if (!b.Has(kLeadZeros)) return Part();
+  // The four slots in view, as they nearly always are: their bytes are
+  // compared and searched a slot at a time, not one by one (a walk through
+  // a long file spends its time here). No length byte is 1Ah, nor any
+  // space, so one search finds a 1Ah in any of the texts.
+  const bool slots_in_view = b.Has(kField7Lead - 1);
+  if (slots_in_view &&
+      std::memchr(bytes + kFirstSlot, kEndOfFileByte, kSlots * kSlotSize)) {
+    return NotARecord();
   }
   for (size_t slot = 0; slot < kSlots; ++slot) {
     const size_t base = kFirstSlot + slot * kSlotSize;
     if (!b.Has(base)) return Part();
     const uint8_t length = b[base];
     if (length > kLongestSlotText) return NotARecord();
-    size_t i = 1;
-    if (b.Has(base + kSlotSize - 1)) {
-      // The whole slot in view, as it nearly always is: the spaces after
-      // the text compared at once, not byte by byte (a walk through a
-      // long file spends its time here).
+    if (slots_in_view) {
       static constexpr char kSpaces[kSlotText + 1] =
           "                                        ";
       if (std::memcmp(bytes + base + 1 + length, kSpaces, kSlotText - length) !=
-          0) {
+              0 ||
+          std::memchr(bytes + base + 1, 0x00, length) != nullptr) {
         return NotARecord();
-      }
-      for (; i <= length; ++i) {
-        if (!IsFieldByte(b[base + i])) return NotARecord();
       }
       continue;
     }
-    for (; i < kSlotSize; ++i) {
+    for (size_t i = 1; i < kSlotSize; ++i) {
       if (!b.Has(base + i)) return Part();
       const uint8_t byte = b[base + i];
       if (i <= length ? !IsFieldByte(byte) : byte != ' ') return NotARecord();
@@ -183,6 +196,15 @@ RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
   const size_t field1_lead = zeros + kField7Zeros;
   if (!b.Has(field1_lead)) return Part();
   if (b[field1_lead] != kField1LeadByte) return NotARecord();
+  // At most one length of Field1 is followed by four digits and two
+  // spaces (any two of them would need a byte that is both), so the
+  // usual one, five bytes, is tried first, and ends the look when it is
+  // the record's end.
+  if (EndsWithField1Of(b, field1_lead + 1, kFieldMost, at_end, n) ==
+      Check::kYes) {
+    return {RecordScan::kWhole,
+            field1_lead + 1 + kFieldMost + kYearDigits + kRecordEndSize};
+  }
   bool could_be = false;
   size_t loose = 0;  // a Field1 length that ends the record but no more
   bool has_loose = false;

@@ -93,11 +93,19 @@ struct DamageCase {
 TEST(ScanRecordTest, BytesNoRecordHoldsAreNotARecord) {
   const Text record = LastuserRecord(testing::SampleFields(), 2026);
   const DamageCase cases[] = {
-      {"LeadByte", 0, 'X'},         {"LeadZeros", 7, 1},
-      {"SlotLengthOver20", 14, 21}, {"SlotPaddingNotSpace", 54, '.'},
-      {"Field7Lead", 178, 4},       {"EndOfFileMarkInAField", 15, 0x1A},
-      {"ZerosAfterField7", 186, 1}, {"Field1Lead", 190, 0x0A},
-      {"YearNotDigits", 197, 'x'},  {"NoTwoSpaces", 201, '.'},
+      {"LeadByte", 0, 'X'},
+      {"LeadZeros", 7, 1},
+      {"SlotLengthOver20", 14, 21},
+      {"SlotPaddingNotSpace", 54, '.'},
+      {"Field7Lead", 178, 4},
+      {"EndOfFileMarkInAField", 15, 0x1A},
+      {"ZerosAfterField7", 186, 1},
+      {"Field1Lead", 190, 0x0A},
+      {"YearNotDigits", 197, 'x'},
+      {"NoTwoSpaces", 201, '.'},
+      {"ZeroInAField", 16, 0x00},
+      {"EndOfFileMarkInTheLastSlot", 139, 0x1A},
+      {"EndOfFileMarkInPadding", 170, 0x1A},
   };
   for (const DamageCase& c : cases) {
     Text damaged = record;

@@ -347,8 +347,15 @@ DosError PosixDisk::OpenDescriptor(const DiskPath& path, Access access,
   // Of the flags F_SETFL can change, the open set O_NONBLOCK alone.
   fcntl(opened, F_SETFL, 0);
   if (access == Access::kRead) NoteReadLimit(opened, info.st_size);
+  NoteOpened(path, host.path);
   *fd = opened;
   return {};
+}
+
+void PosixDisk::NoteOpened(const DiskPath& path, const std::string& host) {
+  Opened& slot = opened_[next_opened_];
+  next_opened_ = (next_opened_ + 1) % kOpenedKept;
+  slot = {path.dos, path.spelled, host};
 }
 
 void PosixDisk::NoteReadLimit(int fd, int64_t end) {
@@ -636,6 +643,14 @@ DosError PosixDisk::Unlink(const DiskPath& path, const FileId& made) {
 }
 
 Text PosixDisk::HostPathOf(const DiskPath& path) {
+  // A file this run opened is named as its open found it: the walk to it
+  // again would only ask the same directories the same questions.
+  for (const Opened& opened : opened_) {
+    if (!opened.host.empty() && opened.dos == path.dos &&
+        opened.spelled == path.spelled) {
+      return opened.host;
+    }
+  }
   return HostPathForMessage(path.dos, path.spelled);
 }
 

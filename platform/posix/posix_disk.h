@@ -95,6 +95,16 @@ class PosixDisk : public Disk {
     int64_t at = 0;  // the position, as the reads and seeks moved it
   };
   void NoteReadLimit(int fd, int64_t end);
+  // The host files the last opens found, for HostPathOf: the log's and
+  // the Lastuser file's.
+  struct Opened {
+    Text dos, spelled;
+    std::string host;
+  };
+  static constexpr int kOpenedKept = 2;
+  void NoteOpened(const DiskPath& path, const std::string& host);
+  Opened opened_[kOpenedKept];
+  int next_opened_ = 0;
   ReadLimit* LimitOf(int fd);
   ReadLimit limits_[4];
 
