@@ -75,16 +75,18 @@ mkdir -p "$typical/bgfax" "$typical/mcmail"
 # file's records, matches the fax before and appends the new one.
 log="$typical/bgfax/FAXIN.LOG"
 # The new fax is written by the timing script itself, in Python, not by a
-# shell it starts: the processes of a shell step would leave the machine's
-# caches cold for the run that follows them, and the plain run it is
-# compared with has none before it. The count is kept in a file too, for
+# shell it starts, and with the log's first lines made once: a shell step's
+# processes, or a megabyte split anew before each run, would leave the
+# machine's caches cold for the run that follows, and the plain run it is
+# compared with has no step before it. The count is kept in a file too, for
 # the checks below.
 next_fax="import os
 n = globals().get('n', 0) + 1
-lines = open('$block', 'rb').read().split(b'\\n')[:98]
+if 'head' not in globals():
+    head = b'\\n'.join(open('$block', 'rb').read().split(b'\\n')[:98]) + b'\\n'
 prev = open('$log', 'rb').read().split(b'\\n')[-2]
 new = b'12-31 23:59       1 pages 14400 FAXNEXT.FAX  %-20s 001s RECEIVED' % (b'NEXT %d' % n)
-open('$log.new', 'wb').write(b'\\n'.join(lines) + b'\\n' + prev + b'\\n' + new + b'\\r\\n')
+open('$log.new', 'wb').write(head + prev + b'\\n' + new + b'\\r\\n')
 os.rename('$log.new', '$log')
 open('$typical/count', 'w').write('%d\\n' % n)"
 read -r t_us c_us true_us < <(BGFAX="$typical/bgfax" \

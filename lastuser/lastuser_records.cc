@@ -102,7 +102,10 @@ void AppendColumn(Text& line, const char* text, size_t n, size_t width) {
 class RecordReader {
  public:
   RecordReader(Runtime& runtime, int64_t end, BlockBuffer block)
-      : runtime_(runtime), left_(end), block_(block) {}
+      : runtime_(runtime),
+        left_(end),
+        block_(block),
+        window_(block.size < kWindow ? block.size : kWindow) {}
 
   // Moves the window on to `offset` (relative to its start) and fills it
   // with at least kRecordLookahead bytes, or all that is left.
@@ -112,8 +115,8 @@ class RecordReader {
     std::memmove(block_.data, block_.data + start_, have_ - start_);
     have_ -= start_;
     start_ = 0;
-    while (have_ < block_.size && left_ > 0) {
-      size_t want = block_.size - have_;
+    while (have_ < window_ && left_ > 0) {
+      size_t want = window_ - have_;
       if (int64_t(want) > left_) want = size_t(left_);
       size_t got = 0;
       DosError error = runtime_.platform.disk.Read(
@@ -136,6 +139,12 @@ class RecordReader {
   Runtime& runtime_;
   int64_t left_;  // bytes not yet read
   BlockBuffer block_;
+  // The part of the block a read fills. A block's pages are the machine's
+  // only when first written to, one by one at some cost each; the log's
+  // reading fills as many of them after the walk. A few more reads are
+  // cheaper than a page each for a long file.
+  static constexpr size_t kWindow = 8 * 1024;
+  size_t window_;
   size_t start_ = 0;
   size_t have_ = 0;
 };

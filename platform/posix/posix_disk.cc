@@ -485,13 +485,34 @@ DosError PosixDisk::CheckWriteAccess(const DiskPath& path) {
   return {};
 }
 
+namespace {
+
+// The run's block, in the program's image: a run then maps and unmaps no
+// pages for it, which (with the flush of the processor's page tables that
+// an unmapping takes) costs a short run about as much as its reads. Pages
+// of it are the machine's only once written to, as a mapping's are. One
+// disk holds it at a time; another one (the tests make several) maps its
+// own.
+alignas(4096) char g_image_block[kHostBlockSize];
+bool g_image_block_held = false;
+
+}  // namespace
+
 PosixDisk::~PosixDisk() {
   ForgetMade();
   if (took_signals_) GiveBackFatalSignals();
-  if (block_ != nullptr) munmap(block_, kHostBlockSize);
+  if (block_ == g_image_block) {
+    g_image_block_held = false;
+  } else if (block_ != nullptr) {
+    munmap(block_, kHostBlockSize);
+  }
 }
 
 BlockBuffer PosixDisk::ReadBlock() {
+  if (block_ == nullptr && !g_image_block_held) {
+    g_image_block_held = true;
+    block_ = g_image_block;
+  }
   if (block_ == nullptr) {
     // Whole pages of their own: page-aligned, and given back whole.
     void* pages = mmap(nullptr, kHostBlockSize, PROT_READ | PROT_WRITE,
