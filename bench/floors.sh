@@ -66,20 +66,24 @@ typical=$(mktemp -d "$tmp/trovane-typical.XXXXXX")
 # disk would be the disk's time, not the log's (some 2 ms on this one).
 big_mcmail=$(mktemp -d "$tmp/trovane-big.XXXXXX")
 trap 'rm -rf "$typical" "$big_mcmail"' EXIT
-mkdir -p "$typical/bgfax" "$typical/mcmail"
+mkdir -p "$typical/bgfax" "$typical/catch-up" "$typical/mcmail"
 { head -n 99 "$block"; last_line typical; } \
   >"$typical/bgfax/FAXIN.LOG"
-# The catch-up run (task 02, a file of its own) gets one new fax before
-# each of its runs, untimed: the log stays the typical one, its first 98
-# lines, the fax before and the new one. The run reads the log and the
-# file's records, matches the fax before and appends the new one.
-log="$typical/bgfax/FAXIN.LOG"
+# The catch-up run (task 02, a file of its own, and a log of its own in
+# $typical/catch-up) gets one new fax in each round: the log stays the
+# typical one, its first 98 lines, the fax before and the new one. The run
+# reads the log and the file's records, matches the fax before and appends
+# the new one.
+log="$typical/catch-up/FAXIN.LOG"
+cp "$typical/bgfax/FAXIN.LOG" "$log"
 # The new fax is written by the timing script itself, in Python, not by a
-# shell it starts, and with the log's first lines made once: a shell step's
-# processes, or a megabyte split anew before each run, would leave the
-# machine's caches cold for the run that follows, and the plain run it is
-# compared with has no step before it. The count is kept in a file too, for
-# the checks below.
+# shell it starts, and with the log's first lines made once; and it is
+# written at the start of each round, before a run of /bin/true that is not
+# counted. Any step leaves the machine's caches colder for the run right
+# after it (a shell's processes most, a megabyte split anew much): here it
+# falls on no run that is timed, and the plain run and the catch-up each
+# follow a run of the program, as in an event script. The count is kept in
+# a file too, for the checks below.
 next_fax="import os
 n = globals().get('n', 0) + 1
 if 'head' not in globals():
@@ -89,9 +93,14 @@ new = b'12-31 23:59       1 pages 14400 FAXNEXT.FAX  %-20s 001s RECEIVED' % (b'N
 open('$log.new', 'wb').write(head + prev + b'\\n' + new + b'\\r\\n')
 os.rename('$log.new', '$log')
 open('$typical/count', 'w').write('%d\\n' % n)"
-read -r t_us c_us true_us < <(BGFAX="$typical/bgfax" \
-  MCMAIL="$typical/mcmail" python3 "$here/alternate.py" "$rounds" \
-  -- "$binary" 01 -- "--before-python=$next_fax" "$binary" --catch-up 02 \
+# Each run is told its log, by a step too small to matter.
+plain_log="import os; os.environ['BGFAX'] = '$typical/bgfax'"
+catch_up_log="import os; os.environ['BGFAX'] = '$typical/catch-up'"
+read -r _ t_us c_us true_us < <(MCMAIL="$typical/mcmail" \
+  python3 "$here/alternate.py" "$rounds" \
+  -- "--before-python=$next_fax" /bin/true \
+  -- "--before-python=$plain_log" "$binary" 01 \
+  -- "--before-python=$catch_up_log" "$binary" --catch-up 02 \
   -- /bin/true | awk '{ print $1 }' | paste -sd' ')
 typical_ratio=$(ratio "$t_us" "$true_us")
 catch_up_ratio=$(ratio "$c_us" "$true_us")

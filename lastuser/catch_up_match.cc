@@ -110,18 +110,34 @@ uint32_t StampOf(const FaxKey& key, int year) {
 
 void RecentRecords::Record(int64_t number, const char* bytes, size_t length) {
   const int slot = int(number % kKept);
-  keys_[slot] = KeyOfRecord(bytes, length);
-  numbers_[slot] = number;
-  const unsigned bit = DateBit(keys_[slot].bytes);
-  dates_[bit / 8] = uint8_t(dates_[bit / 8] | (1u << (bit % 8)));
+  placed_[slot] = bytes;
+  placed_length_[slot] = uint16_t(length);
   newest_ = number;
-  // Its year; the date it goes with is read only when asked for, once the
-  // walk is over (the newest record's alone is ever wanted).
-  int year = 0;
-  for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2; ++i) {
-    year = year * 10 + (bytes[i] - '0');
+}
+
+void RecentRecords::BytesGone() {
+  int64_t number = newest_ - kKept + 1;
+  if (number < first_placed_) number = first_placed_;
+  for (; number <= newest_; ++number) {
+    const int slot = int(number % kKept);
+    const char* bytes = placed_[slot];
+    const size_t length = placed_length_[slot];
+    keys_[slot] = KeyOfRecord(bytes, length);
+    numbers_[slot] = number;
+    const unsigned bit = DateBit(keys_[slot].bytes);
+    dates_[bit / 8] = uint8_t(dates_[bit / 8] | (1u << (bit % 8)));
+    if (number == newest_) {
+      // Its year; the date it goes with is read only when asked for (the
+      // newest record's alone is ever wanted).
+      int year = 0;
+      for (size_t i = length - kYearDigits - kRecordEndSize; i < length - 2;
+           ++i) {
+        year = year * 10 + (bytes[i] - '0');
+      }
+      newest_year_ = year;
+    }
   }
-  newest_year_ = year;
+  first_placed_ = newest_ + 1;
 }
 
 uint32_t RecentRecords::newest_stamp() const {

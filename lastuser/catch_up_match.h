@@ -47,7 +47,10 @@ class RecentRecords final : public RecordVisitor {
   // How far back a log line is looked for.
   static constexpr int kKept = 64;
 
+  // Where each record is, kept until its bytes go: only the last 64 of
+  // them get keys (the walk through a long file hands on many more).
   void Record(int64_t number, const char* bytes, size_t length) override;
+  void BytesGone() override;
 
   // The newest record, 0 when the walk found none, and its date (0 when
   // it has none to go by).
@@ -60,10 +63,18 @@ class RecentRecords final : public RecordVisitor {
   // most lines of a log tell at once, before their key is cut.
   bool MayHold(const char* line, size_t n) const;
   // As after no walk.
-  void Clear() { newest_ = 0; }
+  void Clear() {
+    newest_ = 0;
+    first_placed_ = 1;
+  }
 
  private:
   FaxKey keys_[kKept];
+  // The records handed on whose bytes are still in place, from
+  // first_placed_ to newest_ (the last kKept of them), by number.
+  const char* placed_[kKept];
+  uint16_t placed_length_[kKept];
+  int64_t first_placed_ = 1;
   int64_t numbers_[kKept];
   // One bit for each date and time the records have (a hash of them).
   uint8_t dates_[32] = {};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lastuser/lastuser_file_test_world.h"
 #include "lastuser/lastuser_record.h"
 
 namespace trovane {
@@ -74,6 +75,7 @@ TEST(FaxKeyTest, ARecordWithALongerFieldHasNone) {
   const Text empty;
   RecentRecords records;
   records.Record(1, record.data(), record.size());
+  records.BytesGone();
   EXPECT_EQ(records.NewestWith(KeyOfLine(empty.data(), 0)), 0);
   const Text far = Text(90, ' ') + "text beyond every field";
   EXPECT_EQ(records.NewestWith(KeyOfLine(far.data(), far.size())), 0);
@@ -116,6 +118,7 @@ TEST(RecentRecordsTest, KeepsTheLast64NewestFirst) {
     lines.push_back(LineWith({{1, "12-21"}, {33, "FAX" + std::to_string(n)}}));
     const Text record = LastuserRecord(ExtractLogFields(lines.back()), 2026);
     records.Record(n, record.data(), record.size());
+    records.BytesGone();
   }
   auto newest_with = [&](int n) {
     return records.NewestWith(
@@ -128,10 +131,48 @@ TEST(RecentRecordsTest, KeepsTheLast64NewestFirst) {
   // The same fax twice: the newer record.
   const Text again = LastuserRecord(ExtractLogFields(lines[39]), 2026);
   records.Record(101, again.data(), again.size());
+  records.BytesGone();
   EXPECT_EQ(newest_with(40), 101);
   records.Clear();
   EXPECT_EQ(records.newest(), 0);
   EXPECT_EQ(records.newest_stamp(), 0u);
+}
+
+// Through a walk, whatever its block: the keys come from the records'
+// bytes while they are in place, the last 64 of them.
+TEST(RecentRecordsTest, AWalkThroughAnyBlockKeepsTheLast64) {
+  std::vector<Text> lines;
+  Text file;
+  for (int n = 1; n <= 150; ++n) {
+    lines.push_back(LineWith(
+        {{1, "12-21"}, {7, "14:05"}, {33, "FAX" + std::to_string(n)}}));
+    file += LastuserRecord(ExtractLogFields(lines.back()), 2026);
+  }
+  for (size_t block :
+       {kRecordLookahead, size_t(300), size_t(4096), kHostBlockSize}) {
+    SCOPED_TRACE(block);
+    testing::World world;
+    world.fake.disk.block_size = block;
+    world.fake.disk.AddFile(testing::kPrepared, file);
+    Handle handle = -1;
+    ASSERT_TRUE(world.fake.disk
+                    .Open(testing::kPrepared, Access::kRead,
+                          Sharing::kDenyWrite, &handle)
+                    .ok());
+    world.files.lastuser.Take(handle);
+    RecentRecords records;
+    WalkRecords(world.runtime, int64_t(file.size()), &records, {}, true);
+    EXPECT_EQ(records.newest(), 150);
+    for (int n = 150; n >= 86; --n) {
+      EXPECT_EQ(records.NewestWith(
+                    KeyOfLine(lines[n - 1].data(), lines[n - 1].size())),
+                n > 86 ? n : 0)
+          << n;
+    }
+    // The newest record's date and time, in its year.
+    EXPECT_EQ(records.newest_stamp(),
+              StampOf(KeyOfLine(lines[149].data(), lines[149].size()), 2026));
+  }
 }
 
 TEST(CatchUpLinesTest, OnlySpacesOrNothingIsNoFax) {

@@ -101,22 +101,21 @@ void AppendColumn(Text& line, const char* text, size_t n, size_t width) {
 // window after the other so that a whole record is always in view.
 class RecordReader {
  public:
-  RecordReader(Runtime& runtime, int64_t end, BlockBuffer block)
-      : runtime_(runtime),
-        left_(end),
-        block_(block),
-        window_(block.size < kWindow ? block.size : kWindow) {}
+  RecordReader(Runtime& runtime, int64_t end, BlockBuffer block,
+               RecordVisitor* visitor)
+      : runtime_(runtime), left_(end), block_(block), visitor_(visitor) {}
 
   // Moves the window on to `offset` (relative to its start) and fills it
   // with at least kRecordLookahead bytes, or all that is left.
   void Advance(size_t offset) {
     start_ += offset;
     if (have_ - start_ >= kRecordLookahead || left_ == 0) return;
+    if (visitor_ != nullptr) visitor_->BytesGone();
     std::memmove(block_.data, block_.data + start_, have_ - start_);
     have_ -= start_;
     start_ = 0;
-    while (have_ < window_ && left_ > 0) {
-      size_t want = window_ - have_;
+    while (have_ < block_.size && left_ > 0) {
+      size_t want = block_.size - have_;
       if (int64_t(want) > left_) want = size_t(left_);
       size_t got = 0;
       DosError error = runtime_.platform.disk.Read(
@@ -139,12 +138,7 @@ class RecordReader {
   Runtime& runtime_;
   int64_t left_;  // bytes not yet read
   BlockBuffer block_;
-  // The part of the block a read fills. A block's pages are the machine's
-  // only when first written to, one by one at some cost each; the log's
-  // reading fills as many of them after the walk. A few more reads are
-  // cheaper than a page each for a long file.
-  static constexpr size_t kWindow = 8 * 1024;
-  size_t window_;
+  RecordVisitor* visitor_;
   size_t start_ = 0;
   size_t have_ = 0;
 };
@@ -290,14 +284,14 @@ RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor,
   }
   RecordWalk walk = from;
   walk.end = end;
-  RecordReader reader(runtime, end - from.whole_end, block);
+  RecordReader reader(runtime, end - from.whole_end, block, visitor);
   reader.Advance(0);
   while (reader.size() > 0) {
     const RecordScan scan =
         ScanRecord(reader.data(), reader.size(), reader.at_end());
     if (scan.kind != RecordScan::kWhole) {
       if (scan.kind == RecordScan::kNotARecord) walk.not_records = true;
-      if (scan.kind == RecordScan::kPart || !past_non_records) return walk;
+      if (scan.kind == RecordScan::kPart || !past_non_records) break;
       // A byte that starts no record: the records may go on further.
       ++position;
       reader.Advance(1);
@@ -311,6 +305,7 @@ RecordWalk WalkRecords(Runtime& runtime, int64_t end, RecordVisitor* visitor,
     walk.whole_end = position;
     reader.Advance(scan.length);
   }
+  if (visitor != nullptr) visitor->BytesGone();
   return walk;
 }
 

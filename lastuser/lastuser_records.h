@@ -59,7 +59,12 @@ struct RecordWalk {
 // Called for each whole record, in file order.
 class RecordVisitor {
  public:
+  // A record's bytes stay where they are until BytesGone.
   virtual void Record(int64_t number, const char* bytes, size_t length) = 0;
+  // The bytes of the records handed on so far are about to be overwritten
+  // (the walk moves on in its block, or is over): a visitor that kept
+  // where they are takes what it needs of them now.
+  virtual void BytesGone() {}
 
  protected:
   ~RecordVisitor() = default;

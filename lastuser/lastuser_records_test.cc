@@ -204,6 +204,55 @@ TEST(WalkRecordsTest, ReadsEveryRecordThroughABlockOfAnySize) {
   }
 }
 
+// A visitor that takes the records' bytes only when the walk says they
+// go, as the catch-up's does.
+class Placed final : public RecordVisitor {
+ public:
+  void Record(int64_t, const char* bytes, size_t length) override {
+    placed.emplace_back(bytes, length);
+  }
+  void BytesGone() override {
+    for (const auto& [bytes, length] : placed)
+      taken.emplace_back(bytes, length);
+    placed.clear();
+  }
+  std::vector<std::pair<const char*, size_t>> placed;
+  std::vector<Text> taken;
+};
+
+TEST(WalkRecordsTest, ARecordsBytesStayInPlaceUntilTheWalkSaysTheyGo) {
+  const std::vector<Text> shapes = RecordsOfEveryShape();
+  std::vector<Text> records;
+  Text file;
+  for (int round = 0; round < 4; ++round) {
+    for (const Text& r : shapes) {
+      records.push_back(r);
+      file += r;
+    }
+  }
+  // Bytes that are no record between them: the walk passes them by.
+  const Text damaged = file.substr(0, 1000) + "no record" + file.substr(1000);
+  for (size_t block :
+       {kRecordLookahead, size_t(300), size_t(4096), kHostBlockSize}) {
+    SCOPED_TRACE(block);
+    for (const Text* bytes : std::vector<const Text*>{&file, &damaged}) {
+      World world;
+      world.fake.disk.block_size = block;
+      world.fake.disk.AddFile(testing::kPrepared, *bytes);
+      ASSERT_TRUE(OpenAsLastuser(world));
+      Gathered gathered;
+      WalkRecords(world.runtime, int64_t(bytes->size()), &gathered, {}, true);
+      Placed placed;
+      WalkRecords(world.runtime, int64_t(bytes->size()), &placed, {}, true);
+      EXPECT_TRUE(placed.placed.empty());
+      EXPECT_EQ(placed.taken, gathered.records);
+      if (bytes == &file) {
+        EXPECT_EQ(placed.taken, records);
+      }
+    }
+  }
+}
+
 TEST(WalkRecordsTest, StopsAtAPartOrAtBytesNoRecordHolds) {
   const Text record = LastuserRecord(testing::SampleFields(), 2026);
   struct Case {

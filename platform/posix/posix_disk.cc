@@ -487,38 +487,43 @@ DosError PosixDisk::CheckWriteAccess(const DiskPath& path) {
 
 namespace {
 
-// The run's block, in the program's image: a run then maps and unmaps no
-// pages for it, which (with the flush of the processor's page tables that
-// an unmapping takes) costs a short run about as much as its reads. Pages
-// of it are the machine's only once written to, as a mapping's are. One
-// disk holds it at a time; another one (the tests make several) maps its
-// own.
-alignas(4096) char g_image_block[kHostBlockSize];
-bool g_image_block_held = false;
+// The run's block: mapped once for the process and never unmapped, since
+// the end of the process gives it back anyway, and an unmapping (with the
+// flush of the processor's page tables it takes) costs a short run about
+// as much as its reads. One disk holds it at a time; another one (the
+// tests make several) maps its own, and gives that back.
+char* g_process_block = nullptr;
+bool g_process_block_held = false;
+
+char* MapBlock() {
+  // Whole pages of their own: page-aligned, and given back whole.
+  void* pages = mmap(nullptr, kHostBlockSize, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
+}
 
 }  // namespace
 
 PosixDisk::~PosixDisk() {
   ForgetMade();
   if (took_signals_) GiveBackFatalSignals();
-  if (block_ == g_image_block) {
-    g_image_block_held = false;
+  if (block_ != nullptr && block_ == g_process_block) {
+    g_process_block_held = false;
   } else if (block_ != nullptr) {
     munmap(block_, kHostBlockSize);
   }
 }
 
 BlockBuffer PosixDisk::ReadBlock() {
-  if (block_ == nullptr && !g_image_block_held) {
-    g_image_block_held = true;
-    block_ = g_image_block;
-  }
-  if (block_ == nullptr) {
-    // Whole pages of their own: page-aligned, and given back whole.
-    void* pages = mmap(nullptr, kHostBlockSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) return {};
-    block_ = static_cast<char*>(pages);
+  if (block_ != nullptr) return {block_, kHostBlockSize};
+  if (!g_process_block_held) {
+    if (g_process_block == nullptr) g_process_block = MapBlock();
+    if (g_process_block == nullptr) return {};
+    g_process_block_held = true;
+    block_ = g_process_block;
+  } else {
+    block_ = MapBlock();
+    if (block_ == nullptr) return {};
   }
   return {block_, kHostBlockSize};
 }

@@ -46,8 +46,9 @@ class PosixDisk : public Disk {
   DosError Commit(Handle handle) override;
   DosError Close(Handle handle) override;
   void FlushBuffers() override;
-  // kHostBlockSize bytes, page-aligned: the program image's block, or, while
-  // another disk holds that, anonymous pages mapped at the first call.
+  // kHostBlockSize bytes of anonymous pages, mapped at the first call: the
+  // process's block, kept to its end, or, while another disk holds that,
+  // pages of this disk's own.
   BlockBuffer ReadBlock() override;
   // The directory resolved as for a creation, then access(2) for writing
   // and searching it: EACCES and EROFS as a creation would meet them; and
