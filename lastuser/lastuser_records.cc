@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/messages.h"
 #include "lastuser/record_layout.h"
+#include "lastuser/record_scan.h"
 #include "runtime/file_errors.h"
 
 namespace trovane {
@@ -103,7 +104,12 @@ class RecordReader {
  public:
   RecordReader(Runtime& runtime, int64_t end, BlockBuffer block,
                RecordVisitor* visitor)
-      : runtime_(runtime), left_(end), block_(block), visitor_(visitor) {}
+      : runtime_(runtime),
+        left_(end),
+        block_(block),
+        visitor_(visitor),
+        window_(end <= kShortWalk && block.size > kShortWindow ? kShortWindow
+                                                               : block.size) {}
 
   // Moves the window on to `offset` (relative to its start) and fills it
   // with at least kRecordLookahead bytes, or all that is left.
@@ -114,8 +120,8 @@ class RecordReader {
     std::memmove(block_.data, block_.data + start_, have_ - start_);
     have_ -= start_;
     start_ = 0;
-    while (have_ < block_.size && left_ > 0) {
-      size_t want = block_.size - have_;
+    while (have_ < window_ && left_ > 0) {
+      size_t want = window_ - have_;
       if (int64_t(want) > left_) want = size_t(left_);
       size_t got = 0;
       DosError error = runtime_.platform.disk.Read(
@@ -137,8 +143,16 @@ class RecordReader {
  private:
   Runtime& runtime_;
   int64_t left_;  // bytes not yet read
+  // A short walk (a catch-up's under the append's hold, say) reads through
+  // the first pages of the block only, a few reads more: a page is the
+  // machine's only once first written to, at some cost each, and the log's
+  // reading after it fills as many. A long one reads whole blocks, fewer
+  // reads where each one waits long (a file on a network drive).
+  static constexpr int64_t kShortWalk = 64 * 1024;
+  static constexpr size_t kShortWindow = 8 * 1024;
   BlockBuffer block_;
   RecordVisitor* visitor_;
+  size_t window_;
   size_t start_ = 0;
   size_t have_ = 0;
 };
@@ -146,6 +160,15 @@ class RecordReader {
 }  // namespace
 
 RecordScan ScanRecord(const char* bytes, size_t n, bool at_end) {
+  if (n >= kRecordLookahead) {
+    if (const size_t length = UsualRecordAhead(bytes)) {
+      return {RecordScan::kWhole, length};
+    }
+  }
+  return ScanRecordInFull(bytes, n, at_end);
+}
+
+RecordScan ScanRecordInFull(const char* bytes, size_t n, bool at_end) {
   const Bytes b(bytes, n);
   if (!b.Has(0)) return Part();
   if (b[0] != kRecordLead) return NotARecord();

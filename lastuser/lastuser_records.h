@@ -37,6 +37,10 @@ struct RecordScan {
 // Looks at `n` bytes from a record's place. `at_end`: they are all the data
 // there is (else at least kRecordLookahead bytes are given).
 RecordScan ScanRecord(const char* bytes, size_t n, bool at_end);
+// The same, every byte looked at one way, without the fast look at the
+// usual record (record_scan.h) that ScanRecord tries first; the tests hold
+// the two to one answer.
+RecordScan ScanRecordInFull(const char* bytes, size_t n, bool at_end);
 
 // One listing line for a whole record: its number, right-aligned in four
 // columns, then Field1 (the date) and the year, Field7 (the time), and the
