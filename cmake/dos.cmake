@@ -1,6 +1,7 @@
 # Toolchain for the MS-DOS program: the host's g++ emitting 386 real-mode
-# code (-m16; the package g++-multilib brings the 32-bit headers), linked
-# without any library into a small-model MZ .EXE by platform/dos/crt/dos.ld.
+# code (-m16; the package g++-multilib brings the 32-bit headers), optimised
+# at link time (CMakeLists.txt) and linked without any library into a
+# small-model MZ .EXE by platform/dos/crt/dos.ld.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)

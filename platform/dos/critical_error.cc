@@ -4,15 +4,20 @@
 
 extern "C" {
 // Written by the handler, read by the backend; all in the data segment.
-volatile uint8_t trovane_critical_seen;
-volatile uint8_t trovane_critical_code;
-volatile uint8_t trovane_critical_character;
-volatile uint8_t trovane_critical_ignore;
+// The handler below is assembly, which the compiler does not read: `used`
+// keeps each of these a global of its own name, which the link-time
+// optimiser of the DOS build would otherwise be free to make local to its
+// part of the program and rename, away from the handler's references, and
+// volatile keeps every read of what only the handler writes.
+[[gnu::used]] volatile uint8_t trovane_critical_seen;
+[[gnu::used]] volatile uint8_t trovane_critical_code;
+[[gnu::used]] volatile uint8_t trovane_critical_character;
+[[gnu::used]] volatile uint8_t trovane_critical_ignore;
 // The extended error (function 59h) of the failing call, read on the way
 // out of DOS; 0 before DOS 3.0, which has no function 59h.
-volatile uint8_t trovane_critical_extended;
+[[gnu::used]] volatile uint8_t trovane_critical_extended;
 // DOS 3.0 or later: the call that leaves DOS's critical-error state is 59h.
-volatile uint8_t trovane_critical_dos3;
+[[gnu::used]] volatile uint8_t trovane_critical_dos3;
 void trovane_int24();
 // In the code segment: the handler finds the data segment through CS.
 extern uint16_t trovane_int24_data_segment;

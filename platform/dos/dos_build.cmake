@@ -1,12 +1,24 @@
 # The DOS build (cmake/dos.cmake): TROVANE.EXE and the tools of the DOSBox
-# tests, each linked by crt/dos.ld to ELF and written out as MZ .EXE by
-# objcopy (ld would ignore --gc-sections if the script asked for binary
-# output itself).
+# tests, each optimised at link time (CMakeLists.txt), linked by crt/dos.ld
+# to ELF and written out as MZ .EXE by objcopy (ld would ignore
+# --gc-sections if the script asked for binary output itself).
 set(dos_dir ${CMAKE_SOURCE_DIR}/platform/dos)
 set(dos_crt_sources ${dos_dir}/crt/start.cc ${dos_dir}/crt/runtime.cc)
-# Or gcc turns the byte loops of memcmp and friends into calls of themselves.
+# The start-up code and the runtime are compiled to plain code, not for
+# the link-time optimiser (CMakeLists.txt), which reads neither assembly
+# nor the linker script nor the calls the code generator makes on its own:
+# it would drop or make local what only those use, and the link would fail
+# on undefined references. The entry is assembly that calls
+# trovane_dos_start and sets trovane_psp_segment and trovane_stack_top
+# before any C++ runs; the 64-bit divisions (__udivmoddi4 and friends)
+# and mem* are called by generated code. As plain objects they keep their
+# names, and --gc-sections still drops what no one calls.
+set_source_files_properties(${dos_dir}/crt/start.cc PROPERTIES
+  COMPILE_OPTIONS -fno-lto)
+# And without loop patterns, or gcc turns the byte loops of memcmp and
+# friends into calls of themselves.
 set_source_files_properties(${dos_dir}/crt/runtime.cc PROPERTIES
-  COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+  COMPILE_OPTIONS "-fno-lto;-fno-tree-loop-distribute-patterns")
 
 # Links `target` (an executable of this build) as NAME.EXE, then prints
 # its segments' sizes from the linker map and fails the build when they
@@ -23,7 +35,15 @@ function(trovane_dos_link target name)
   endif()
   target_sources(${target} PRIVATE ${dos_crt_sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_options(${target} PRIVATE -Wl,-T,${dos_dir}/crt/dos.ld
+  # The link runs the optimiser and the code generator over the whole
+  # program, so it is given the options the compile had: the toolchain's
+  # and the build type's come with CMAKE_CXX_FLAGS, which CMake passes to
+  # the link as well, the rest from the target's own compile options. g++
+  # takes most of them from what the objects record, but not all (the
+  # function and data sections, which --gc-sections works on, are the
+  # link's own), and its manual asks for the same options at both steps.
+  target_link_options(${target} PRIVATE $<TARGET_PROPERTY:COMPILE_OPTIONS>
+    -Wl,-T,${dos_dir}/crt/dos.ld
     -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${dos_dir}/crt/dos.ld)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -39,8 +59,8 @@ endfunction()
 # The run keeps its console and open files in a stack frame. Measured
 # in DOSBox, a run takes up to 33 KiB of heap (the last line's store, 32
 # KiB, the environment and the paths), a catch-up 5 KiB more (the keys of
-# the file's last 64 records), and between 5 and 6 KiB of stack (the DOS
-# tests stop with "Stack overflow" at 5 KiB): the least data segment is
+# the file's last 64 records), and a little over 6 KiB of stack (the DOS
+# tests stop with "Stack overflow" at 6 KiB): the least data segment is
 # 38.5 KiB of heap and 7 KiB of stack above .bss, under 56 KiB in all,
 # which is what DOS is asked for at least (crt/dos.ld). Where DOS
 # gives more, up to the whole segment, the heap has it. The build prints

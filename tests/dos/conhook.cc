@@ -17,10 +17,11 @@ using trovane::dos::PeekByte;
 using trovane::dos::Registers;
 
 extern "C" {
-// In the data segment: what the hook kept.
+// In the data segment: what the hook kept. Globals of these names for the
+// hook's assembly, which the link-time optimiser does not read.
 constexpr uint16_t kKept = 4096;
-volatile uint8_t conhook_kept[kKept];
-volatile uint16_t conhook_count;
+[[gnu::used]] volatile uint8_t conhook_kept[kKept];
+[[gnu::used]] volatile uint16_t conhook_count;
 void conhook_int21();
 // In the code segment, where the hook finds them through CS.
 extern uint16_t conhook_data_segment;

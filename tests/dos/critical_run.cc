@@ -40,10 +40,12 @@ using trovane::dos::PeekByte;
 using trovane::dos::Registers;
 
 extern "C" {
-// In the data segment: what went through function 06h.
+// In the data segment: what went through function 06h. Globals of these
+// names for the hook's assembly, which the link-time optimiser does not
+// read.
 constexpr uint16_t kKept = 4096;
-volatile uint8_t critrun_kept[kKept];
-volatile uint16_t critrun_count;
+[[gnu::used]] volatile uint8_t critrun_kept[kKept];
+[[gnu::used]] volatile uint16_t critrun_count;
 void critrun_int21();
 }
 
