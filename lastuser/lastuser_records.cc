@@ -1,5 +1,6 @@
 #include "lastuser/lastuser_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/failure.h"
@@ -108,8 +109,8 @@ class RecordReader {
         left_(end),
         block_(block),
         visitor_(visitor),
-        window_(end <= kShortWalk && block.size > kShortWindow ? kShortWindow
-                                                               : block.size) {}
+        window_(std::min(block.size,
+                         end <= kShortWalk ? kShortWindow : kLongWindow)) {}
 
   // Moves the window on to `offset` (relative to its start) and fills it
   // with at least kRecordLookahead bytes, or all that is left.
@@ -143,13 +144,15 @@ class RecordReader {
  private:
   Runtime& runtime_;
   int64_t left_;  // bytes not yet read
-  // A short walk (a catch-up's under the append's hold, say) reads through
-  // the first pages of the block only, a few reads more: a page is the
-  // machine's only once first written to, at some cost each, and the log's
-  // reading after it fills as many. A long one reads whole blocks, fewer
+  // A walk reads through the first pages of the block only, a few reads
+  // more: a page is the machine's only once first written to, at some cost
+  // each (a 200 KB file read whole would take 50 of them), and the log's
+  // reading after it fills as many. A short walk (a catch-up's under the
+  // append's hold, say) takes 8 KiB at a time; a long one 64 KiB, fewer
   // reads where each one waits long (a file on a network drive).
   static constexpr int64_t kShortWalk = 64 * 1024;
   static constexpr size_t kShortWindow = 8 * 1024;
+  static constexpr size_t kLongWindow = 64 * 1024;
   BlockBuffer block_;
   RecordVisitor* visitor_;
   size_t window_;

@@ -45,6 +45,82 @@ inline bool IsFieldByte(char byte) {
   return byte != 0x00 && byte != 0x1A;
 }
 
+// The bytes from Field7's lead to the end of the next record's lead, as
+// the record of 202 bytes has them (Field7 and Field1 five bytes each, the
+// usual one): each place an exact byte, a field's byte or a digit. 38 of
+// them, in three blocks of 16 at Field7's lead, 16 and 22 on.
+constexpr size_t kTail = kLongestRecord + 1 + kLeadZeros - kField7Lead;
+static_assert(kTail == 38);
+constexpr char kTailBytes[kTail] = {kField7LeadByte,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    kField1LeadByte,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    ' ',
+                                    ' ',
+                                    kRecordLead,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0};
+constexpr uint64_t kTailField = uint64_t(0x1F) << 1 | uint64_t(0x1F) << 13;
+constexpr uint64_t kTailDigit = uint64_t(0xF) << 18;
+constexpr uint64_t kTailAll = (uint64_t(1) << kTail) - 1;
+constexpr uint64_t kTailExact = kTailAll & ~kTailField & ~kTailDigit;
+
+// A mask of the 38 tail places from three blocks' masks.
+inline uint64_t TailMask(uint32_t a, uint32_t b, uint32_t c) {
+  return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 22;
+}
+
+inline uint32_t Mask(__m128i v) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(v));
+}
+
+bool IsLongestTail(const char* p) {
+  const char* tail = p + kField7Lead;
+  const __m128i v[3] = {Load(tail), Load(tail + 16), Load(tail + 22)};
+  const size_t from[3] = {0, 16, 22};
+  uint32_t exact[3], stop[3], digit[3];
+  for (int i = 0; i < 3; ++i) {
+    exact[i] = Mask(_mm_cmpeq_epi8(v[i], Load(kTailBytes + from[i])));
+    stop[i] = Mask(_mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_setzero_si128()),
+                                _mm_cmpeq_epi8(v[i], _mm_set1_epi8(0x1A))));
+    const __m128i above_zero = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
+    digit[i] = Mask(
+        _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
+  }
+  return (TailMask(exact[0], exact[1], exact[2]) & kTailExact) == kTailExact &&
+         (TailMask(stop[0], stop[1], stop[2]) & kTailField) == 0 &&
+         (TailMask(digit[0], digit[1], digit[2]) & kTailDigit) == kTailDigit;
+}
+
 }  // namespace
 
 size_t UsualRecordAheadSse2(const char* p) {
@@ -75,6 +151,7 @@ size_t UsualRecordAheadSse2(const char* p) {
       return 0;
     }
   }
+  if (IsLongestTail(p)) return kLongestRecord;
   // Field7 up to its first 00h, the six 00h, Field1's lead, five bytes of
   // Field1, the year and the two spaces; then the next record's lead.
   if (static_cast<uint8_t>(p[kField7Lead]) != kField7LeadByte) return 0;
