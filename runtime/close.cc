@@ -19,6 +19,8 @@ bool PutBackFailed(Diagnosis& diagnosis, const OpenFile& file,
 
 bool RestoreOldContents(Runtime& runtime, OpenFile& file) {
   Disk& disk = runtime.platform.disk;
+  // The put-back changes the file too: the close commits it.
+  file.committed = false;
   const FixedBytes<kOldTailSize>& old_tail = file.append->old_tail;
   const int64_t expected =
       file.append_position + static_cast<int64_t>(old_tail.size());

@@ -85,11 +85,23 @@ TEST_F(CloseTest, OutputIsWrittenInOneWriteCommittedAndClosed) {
   EXPECT_EQ(fake_.disk.OpenHandles(), 0);
 }
 
-TEST_F(CloseTest, NothingPendingWritesNothing) {
+// A file the run wrote nothing to has nothing to commit (a catch-up with
+// no fax to append, or the first open of a long file's catch-up).
+TEST_F(CloseTest, NothingWrittenWritesAndCommitsNothing) {
   files_.buffers.pending.clear();
   EXPECT_EQ(Close(), 0);
-  EXPECT_EQ(log(), (Log{"commit", "close"}));
+  EXPECT_EQ(log(), (Log{"close"}));
   EXPECT_EQ(file(), kOld);
+  EXPECT_EQ(fake_.system.signal_holds, 0);
+}
+
+// What the run wrote before the close is committed by it, though nothing
+// is left to write.
+TEST_F(CloseTest, NothingPendingStillCommitsWhatWasWritten) {
+  WritePending(runtime_, lastuser(), kSiteCloseAll, /*in_progress=*/false);
+  EXPECT_EQ(Close(), 0);
+  EXPECT_EQ(log(), (Log{"write 202", "commit", "close"}));
+  EXPECT_EQ(file(), kOld.substr(0, 10) + kRecord);
 }
 
 TEST_F(CloseTest, PlainFileIsJustClosed) {

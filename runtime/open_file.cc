@@ -10,7 +10,8 @@ void OpenFile::Take(Handle opened, bool made) {
   written = false;
   in_block = false;
   block_bytes = 0;
-  committed = false;
+  // Nothing of this run is in it yet: nothing to commit.
+  committed = true;
   if (append != nullptr) append->made.here = made;
 }
 

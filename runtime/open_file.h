@@ -61,9 +61,9 @@ struct OpenFile {
   // signals held (close.h's WriteHeld).
   bool in_block = false;
   int64_t block_bytes = 0;  // what the block in progress has written
-  // Everything written to it is committed (a catch-up's last block): its
-  // close has nothing more to commit.
-  bool committed = false;
+  // Everything this run wrote to it is committed (nothing yet, or a
+  // catch-up's last block): its close has nothing more to commit.
+  bool committed = true;
   // Set for the file that may be opened for appending; null for one only
   // ever read.
   AppendBuffers* append = nullptr;
