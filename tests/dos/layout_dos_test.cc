@@ -30,6 +30,8 @@ std::vector<Placed> InputSections(const std::string& map,
   std::istringstream lines(map);
   std::string line;
   bool inside = false;
+  // A section's name, on a line of its own when it is long.
+  std::string name;
   // "  0x00000004  0x2c file.o", after a line with the section's name when
   // that is long; a symbol's line has one number only.
   const std::regex entry(
@@ -40,10 +42,15 @@ std::vector<Placed> InputSections(const std::string& map,
       continue;
     }
     std::smatch match;
-    if (!inside || !std::regex_match(line, match, entry)) continue;
+    if (!inside) continue;
+    if (!std::regex_match(line, match, entry)) {
+      name = line;
+      continue;
+    }
     placed.push_back(Placed{std::stoul(match[1].str(), nullptr, 16),
                             std::stoul(match[2].str(), nullptr, 16),
-                            match[3].str()});
+                            name + " " + match[3].str()});
+    name.clear();
   }
   return placed;
 }
@@ -58,7 +65,7 @@ TEST_P(DosLayoutTest, NoObjectLiesWhereANullPointerPoints) {
   ASSERT_FALSE(data.empty()) << path << ": no .data in the map";
   bool objects = false;
   for (const Placed& p : data) {
-    if (p.size == 0 || p.what.compare(0, 5, "LONG ") == 0) continue;
+    if (p.size == 0 || p.what.find(" LONG ") != std::string::npos) continue;
     objects = true;
     EXPECT_NE(p.address, 0u) << path << ": an object at offset 0 of the "
                              << "data segment, from " << p.what;

@@ -61,7 +61,6 @@ SECTIONS
    * come first changes with the optimiser's choices. */
   .data : {
     LONG(0)
-    __data_objects = .;
     *(.rodata .rodata.*)
     . = ALIGN(4);
     __init_array_start = .;
@@ -72,7 +71,6 @@ SECTIONS
     . = ALIGN(16);
   } > data AT> file
   __file_data_size = SIZEOF(.data);
-  ASSERT(__data_objects > 0, "an object of the data segment at offset 0, the null pointer")
 
   .bss (NOLOAD) : {
     __bss_start = .;
