@@ -2,7 +2,8 @@
  *
  * File:    32-byte MZ header | code (<= 64 KiB) | initialised data
  * Memory:  code segment at load+2 paragraphs, offset 0
- *          data segment right after the code, offset 0: .rodata,
+ *          data segment right after the code, offset 0: a word no object
+ *          takes (a null pointer points there), .rodata,
  *          .init_array, .data, then .bss, heap and stack, at most 64 KiB.
  *
  * No relocation entries: DOS adds the load segment to the header's CS and
@@ -53,7 +54,13 @@ SECTIONS
   __data_paragraph = __code_size / 16;
   ASSERT(__code_size <= 0x10000, "the code does not fit one segment")
 
+  /* Offset 0 of the data segment is where a null pointer points: the
+   * compiled code takes an object there for none (a string's address at
+   * 0 becomes a null pointer, a test of it is folded away), so its first
+   * word is left unused and the first object lies at 4. Which object would
+   * come first changes with the optimiser's choices. */
   .data : {
+    LONG(0)
     *(.rodata .rodata.*)
     . = ALIGN(4);
     __init_array_start = .;
