@@ -179,8 +179,9 @@ RecordScan ScanRecordInFull(const char* bytes, size_t n, bool at_end) {
   if (!b.Has(kLeadZeros)) return Part();
   // The four slots in view, as they nearly always are: their bytes are
   // compared and searched a slot at a time, not one by one (a walk through
-  // a long file spends its time here). No length byte is 1Ah, nor any
-  // space, so one search finds a 1Ah in any of the texts.
+  // a long file spends its time here). A length byte of 1Ah would be too
+  // long anyway, and a space is none, so one search over the four slots
+  // finds a 1Ah in any of their texts.
   const bool slots_in_view = b.Has(kField7Lead - 1);
   if (slots_in_view &&
       std::memchr(bytes + kFirstSlot, kEndOfFileByte, kSlots * kSlotSize)) {
