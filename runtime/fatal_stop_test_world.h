@@ -13,7 +13,6 @@
 #include "runtime/diagnosis.h"
 #include "runtime/open_file.h"
 #include "runtime/runtime.h"
-#include "runtime/diagnosis.h"
 #include "tests/support/expect_failure.h"
 #include "tests/support/fake_platform.h"
 
