@@ -205,22 +205,34 @@ TEST(LastuserRecord, YearHasFourDigits) {
   }
 }
 
+// An empty Lastuser file open for the record's output, as the run's.
+struct OutputWorld {
+  OutputWorld() {
+    fake.disk.AddFile(kFile, "");
+    Handle handle = -1;
+    opened =
+        fake.disk.Open(kFile, Access::kReadWrite, Sharing::kDenyWrite, &handle)
+            .ok();
+    files.lastuser.Take(handle);
+    files.lastuser.output = true;
+    fake.disk.log.clear();
+  }
+  static constexpr const char* kFile = "C:\\MCMAIL1.INH";
+  FakePlatform fake;
+  Console console{fake.platform};
+  OpenFiles files;
+  Runtime runtime{fake.platform, console, files};
+  bool opened = false;
+};
+
 // The writer puts the record into the file's write buffer and nothing on the
 // disk, with the year as it is when the record is written.
 TEST(WriteLastuserRecord, FillsTheBufferOnlyWithTodaysYear) {
-  FakePlatform fake;
-  Console console(fake.platform);
-  OpenFiles files;
-  Runtime runtime{fake.platform, console, files};
-  fake.disk.AddFile("C:\\MCMAIL1.INH", "");
-  Handle handle = -1;
-  ASSERT_TRUE(fake.disk
-                  .Open("C:\\MCMAIL1.INH", Access::kReadWrite,
-                        Sharing::kDenyWrite, &handle)
-                  .ok());
-  files.lastuser.Take(handle);
-  files.lastuser.output = true;
-  fake.disk.log.clear();
+  OutputWorld world;
+  ASSERT_TRUE(world.opened);
+  FakePlatform& fake = world.fake;
+  OpenFiles& files = world.files;
+  Runtime& runtime = world.runtime;
 
   fake.system.year = 1999;
   WriteLastuserRecord(runtime, Full());
@@ -246,18 +258,11 @@ TEST(WriteLastuserRecord, TheYearIsTheFaxsByTodaysDate) {
       {"12-3x", 1, 2, "12-3x2027  "}, {"12-21", 12, 21, "12-212027  "},
   };
   for (const auto& c : cases) {
-    FakePlatform fake;
-    Console console(fake.platform);
-    OpenFiles files;
-    Runtime runtime{fake.platform, console, files};
-    fake.disk.AddFile("C:\\MCMAIL1.INH", "");
-    Handle handle = -1;
-    ASSERT_TRUE(fake.disk
-                    .Open("C:\\MCMAIL1.INH", Access::kReadWrite,
-                          Sharing::kDenyWrite, &handle)
-                    .ok());
-    files.lastuser.Take(handle);
-    files.lastuser.output = true;
+    OutputWorld world;
+    ASSERT_TRUE(world.opened);
+    FakePlatform& fake = world.fake;
+    OpenFiles& files = world.files;
+    Runtime& runtime = world.runtime;
     fake.system.year = 2027;
     fake.system.month = c.month;
     fake.system.day = c.day;

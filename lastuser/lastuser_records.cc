@@ -15,7 +15,6 @@ namespace {
 // The record's constant bytes and places, as the record writer lays them
 // out.
 using namespace record_layout;
-constexpr uint8_t kEndOfFileByte = 0x1A;
 
 // The bytes at a record's place, each looked at once; a place beyond the
 // data is "unknown", which makes the record a part when the data ends
@@ -33,11 +32,6 @@ class Bytes {
   const char* bytes_;
   size_t n_;
 };
-
-// Field text: anything but the bytes the log reader never lets through.
-bool IsFieldByte(uint8_t byte) {
-  return byte != 0x00 && byte != kEndOfFileByte;
-}
 
 // Whether the bytes at `at`, a record's lead byte, go on as a record's
 // lead does (as far as the data goes): the 00h bytes compared at once

@@ -37,6 +37,13 @@ inline constexpr size_t kLongestRecord = kField7Lead + 1 + kFieldMost +
                                          kYearDigits + kRecordEndSize;
 static_assert(kField7Lead == 178 && kLongestRecord == 202);
 
+// Field text: anything but the bytes the log reader never lets through,
+// 00h (dropped) and 1Ah (the log's end), so that a record holds no 1Ah.
+inline constexpr uint8_t kEndOfFileByte = 0x1A;
+inline constexpr bool IsFieldByte(uint8_t byte) {
+  return byte != 0x00 && byte != kEndOfFileByte;
+}
+
 }  // namespace trovane::record_layout
 
 #endif  // TROVANE_LASTUSER_RECORD_LAYOUT_H_

@@ -40,9 +40,8 @@ inline bool IsLeadEndingTheView(const char* p) {
   return (same & 0xFFFC) == 0xFFFC;
 }
 
-// Field text: anything but the bytes the log reader never lets through.
 inline bool IsFieldByte(char byte) {
-  return byte != 0x00 && byte != 0x1A;
+  return record_layout::IsFieldByte(static_cast<uint8_t>(byte));
 }
 
 // The bytes from Field7's lead to the end of the next record's lead, as
@@ -110,8 +109,9 @@ bool IsLongestTail(const char* p) {
   uint32_t exact[3], stop[3], digit[3];
   for (int i = 0; i < 3; ++i) {
     exact[i] = Mask(_mm_cmpeq_epi8(v[i], Load(kTailBytes + from[i])));
-    stop[i] = Mask(_mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(v[i], _mm_set1_epi8(0x1A))));
+    stop[i] =
+        Mask(_mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_setzero_si128()),
+                          _mm_cmpeq_epi8(v[i], _mm_set1_epi8(kEndOfFileByte))));
     const __m128i above_zero = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
     digit[i] = Mask(
         _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero));
@@ -128,7 +128,7 @@ size_t UsualRecordAheadSse2(const char* p) {
   // No 1Ah in the four slots (no length byte is one, nor a space), read
   // as ten blocks of 16 and one more up to their end.
   __m128i marks = _mm_setzero_si128();
-  const __m128i mark = _mm_set1_epi8(0x1A);
+  const __m128i mark = _mm_set1_epi8(kEndOfFileByte);
   for (size_t at = kFirstSlot; at + 16 <= kField7Lead; at += 16) {
     marks = _mm_or_si128(marks, _mm_cmpeq_epi8(Load(p + at), mark));
   }
